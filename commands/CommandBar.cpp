@@ -914,8 +914,12 @@ void TCommandBar::ShowOverflow()
     int width = Width();
     if (Vertical)
         width = inner->Height() > 0 ? inner->Width() : inner->Width();
+    else if (BarIndex == barDocument)
+        width = std::max(width, inner->Width()); // many documents drop down twice as wide
     const int height = inner->Height();
     POINT at = ClientToScreen(POINT{0, Height()});
+    if (!Vertical && width > Width())
+        at.x = std::max(0, std::min<int>(at.x, GetSystemMetrics(SM_CXSCREEN) - width));
     if (Vertical) {
         const POINT topLeft = ClientToScreen(POINT{0, 0});
         at.y = topLeft.y;

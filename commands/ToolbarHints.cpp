@@ -9,6 +9,10 @@
 #include "commands/ToolbarImages.h"
 #include "commands/ToolbarManager.h"
 #include "document/Doc.h"
+#include "document/FieldIndex.h"
+#include "editing/Bookmarks.h"
+#include "document/Formats.h"
+#include "document/Lists.h"
 #include "document/Selection.h"
 #include "foundation/MarkupViewer.h"
 #include "platform/DC.h"
@@ -228,6 +232,15 @@ TBarLabelCounts CollectBarLabelCounts(TDoc* doc)
         return c;
     c.Pictures = CollectSelectedShapes(*doc, nullptr, nullptr, 1);
     c.HorizontalLines = CollectSelectedShapes(*doc, nullptr, nullptr, 2);
+    auto count = [doc](TSelectionObjectList which) { return int32_t(SelectedObjectsOf(*doc, which).size()); };
+    c.Hyperlinks = count(soHyperlinks);
+    c.Footnotes = count(soFootnotes);
+    c.Endnotes = count(soEndnotes);
+    c.DropCaps = count(soDropCaps);
+    const TParFormat& f = doc->CurParFormat;
+    if (!IsParAttrUndefined(f, ppList) && GetParAttr(f, ppList))
+        if (const TAutoList* list = ListOfHandle(GetParAttr(f, ppList)))
+            c.OutlineList = list->Kind() == 2;
     return c;
 }
 

@@ -12,6 +12,7 @@
 #include "commands/Menus.h"
 #include "document/Selection.h"
 #include "commands/FontBand.h"
+#include "commands/HotKeys.h"
 #include "commands/ToolbarBand.h"
 #include "commands/ToolbarGallery.h"
 #include "document/Doc.h"
@@ -271,6 +272,12 @@ void TToolbarManager::ApplyPopupColor(int32_t command, int32_t color)
     RefreshMainUI();
 }
 
+std::u16string PaletteColorKeyText(int32_t command, int32_t color)
+{
+    const uint32_t key = ParametricKey(command == cmFontColor ? 2 : 3, Format(u"%d", {color}));
+    return key ? HotKeyToText(key) : std::u16string();
+}
+
 void TToolbarManager::DropColorPopup(TCommandBarButton* button)
 {
     const int32_t command = button->Command;
@@ -286,6 +293,7 @@ void TToolbarManager::DropColorPopup(TCommandBarButton* button)
     pal->SpecialCaptions[0] = none ? u"(None)" : u"Auto";
     pal->SpecialDisplayColors[0] = int32_t(none ? clWindow : clWindowText);
     pal->CurrentColor = ColorPopupCurrent(command);
+    pal->HotKeyTextOf = PaletteColorKeyText;
     bool chosen = false;
     pal->OnChange = [&chosen, this](TObject*) {
         chosen = true;

@@ -78,6 +78,13 @@ public:
     void DrawComboPreview(TComboBoxHint& hint, HDC dc, int index);
 };
 
+// The hot key of a parameterised command's value (0 font, 1 size, 2 font
+// colour, 3 highlight), 0 when none is assigned.
+uint32_t ParametricKey(int kind, const std::u16string& value);
+// The text of the hot key that applies a colour of the font colour (705)
+// or highlight (704) palette, empty when none does.
+std::u16string PaletteColorKeyText(int32_t command, int32_t color);
+
 // With previews on, the style, font and font-size boxes get their preview
 // pop-up beside the open list.
 void AttachComboPreview(TCommandBarComboBox* combo);

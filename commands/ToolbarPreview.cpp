@@ -66,13 +66,6 @@ std::u16string WithHotKey(const std::u16string& text, uint32_t key)
     return key ? Format(u"%s (%s)", {text, HotKeyToText(key)}) : text;
 }
 
-uint32_t ParametricKey(int kind, const std::u16string& value)
-{
-    THotKeyManager* m = GetHotKeyManager();
-    int32_t line = 0;
-    return m ? m->FindParametricEntry(kind, value, line) : 0;
-}
-
 // The selection's text within the caret's paragraph.
 std::u16string SelectedTextInCaretParagraph(TDoc* doc)
 {
@@ -243,6 +236,13 @@ void PaintStylePreview(TComboBoxHint& hint, HDC target, int index)
 }
 
 } // namespace
+
+uint32_t ParametricKey(int kind, const std::u16string& value)
+{
+    THotKeyManager* m = GetHotKeyManager();
+    int32_t line = 0;
+    return m ? m->FindParametricEntry(kind, value, line) : 0;
+}
 
 void TToolbarManager::DrawComboPreview(TComboBoxHint& hint, HDC dc, int index)
 {

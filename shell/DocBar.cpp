@@ -180,14 +180,15 @@ void ScaleDocBarMetrics(int dpi)
 }
 
 // Embedded: rows of toolbar-high buttons, as many a row as 120 pixels each
-// allow, sharing the width; what does not fit is left to the second bar.
+// allow (or as the first bar gives the second), sharing the width; what does
+// not fit is left to the second bar, and what that leaves to "More...".
 TDocBarLayout LayoutEmbedded(const TDocBarLayoutInput& in)
 {
     const TDocBarMetrics& m = DocBarMetrics();
     TDocBarLayout out;
     const int32_t n = std::max(0, in.Count);
     out.Buttons.assign(size_t(n), RECT{0, 0, 0, 0});
-    const int32_t p = std::max(1, in.Width / std::max(1, m.EmbeddedWidth));
+    const int32_t p = in.PerRow > 0 ? in.PerRow : std::max(1, in.Width / std::max(1, m.EmbeddedWidth));
     const int32_t c = std::max(1, (in.Width + 2 - 2 * in.Spacing) / p);
     const int32_t skip = std::clamp(in.Skip, 0, n);
     const int32_t shown = std::min(n - skip, std::max(1, in.Rows) * p);
@@ -199,6 +200,10 @@ TDocBarLayout LayoutEmbedded(const TDocBarLayoutInput& in)
     for (int32_t k = 0; k < shown; ++k) {
         const int32_t x = c * (k % p), y = (k / p) * (in.ButtonHeight + in.Spacing);
         out.Buttons[size_t(skip + k)] = RECT{x, y, x + c, y + in.ButtonHeight};
+    }
+    if (skip > 0 && skip + shown < n) {
+        const int32_t y = (shown + p - 1) / p * (in.ButtonHeight + in.Spacing);
+        out.More = RECT{0, y, c, y + in.ButtonHeight};
     }
     return out;
 }
@@ -327,8 +332,10 @@ void TDocBar::Arrange(bool keepActiveVisible)
         in.ButtonHeight = m.ButtonPixels;
         in.Spacing = m.ButtonGap;
         if (Secondary)
-            if (TDocBar* primary = GetDocBar())
+            if (TDocBar* primary = GetDocBar()) {
                 in.Skip = primary->Layout.VisibleCount;
+                in.PerRow = PerRow;
+            }
     }
     in.Vertical = !(LiveOptions().View->Flags & vfDocBarNotVertical);
     in.Centered = (LiveOptions().View->Flags & vfDocBarCentered) != 0;
@@ -516,6 +523,7 @@ void TDocBar::MouseDown(int button, TShiftState shift, POINT p)
             }
         }
     }
+    FDownMore = PtInRect(&Layout.More, p);
     FDownIndex = ButtonAt(p);
     FDown = FDownIndex >= 0;
     FDownPoint = p;
@@ -571,9 +579,9 @@ void TDocBar::MouseUp(int button, TShiftState shift, POINT p)
         ReleaseCapture();
         return;
     }
-    const bool wasDown = FDown, dragged = FDragging;
+    const bool wasDown = FDown, dragged = FDragging, moreDown = FDownMore;
     const int32_t index = FDownIndex;
-    FDown = FDragging = false;
+    FDown = FDragging = FDownMore = false;
     FDownIndex = -1;
     if (dragged) {
         ReleaseCapture();
@@ -600,6 +608,8 @@ void TDocBar::MouseUp(int button, TShiftState shift, POINT p)
     }
     if (wasDown && index >= 0 && ButtonAt(p) == index)
         ClickButton(index, shift);
+    else if (button == 0 && moreDown && PtInRect(&Layout.More, p))
+        RunUiCommand(cmActivateDocument);
 }
 
 void TDocBar::CancelDrag()
@@ -723,6 +733,13 @@ void TDocBar::Paint()
                       DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_END_ELLIPSIS);
         }
     }
+    if (Layout.More.right > Layout.More.left) {
+        RECT r = Layout.More;
+        DrawEdge(dc, &r, BDR_RAISEDINNER, BF_RECT);
+        SetTextColor(dc, Dark() ? RGB(230, 230, 230) : RGB(0, 0, 0));
+        const std::u16string more = u"More...";
+        DrawTextW(dc, more.data(), int(more.size()), &r, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+    }
     if (CloseShown && HotIndex >= 0) {
         const RECT c = CloseRect();
         FillRectColor(dc, c, Dark() ? RGB(64, 64, 64) : RGB(230, 230, 230));
@@ -833,15 +850,22 @@ void UpdateSecondaryDocBar(TDocBar& primary, TCommandBar& host)
     }
     Reparent(second, inner);
     const TToolbarMetrics& m = ToolbarMetrics();
-    const int32_t perRow = std::max(1, primary.Layout.PerRow);
+    const int32_t shown = primary.Layout.VisibleCount;
+    // Many more documents than the band shows: a drop-down twice as wide,
+    // as long as it stays narrow beside the screen.
+    const bool doubled = !ToolbarsClassic() && rest >= 2 * shown && host.Width() < GetSystemMetrics(SM_CXSCREEN) / 3;
+    const int32_t perRow = std::max(1, primary.Layout.PerRow) * (doubled ? 2 : 1);
+    const int32_t width = host.Width() * (doubled ? 2 : 1);
     const int32_t most = std::max(1, std::min(15, GetSystemMetrics(SM_CYSCREEN) / 2 / (m.ButtonPixels + m.ButtonGap)));
     const int32_t rows = std::min(most, (rest + perRow - 1) / perRow);
-    const int32_t height = rows * (m.ButtonPixels + m.ButtonGap) + m.ButtonGap;
-    inner->SetBounds(inner->Left(), inner->Top(), host.Width(), height);
+    const bool more = rest > rows * perRow;
+    const int32_t height = (rows + int32_t(more)) * (m.ButtonPixels + m.ButtonGap) + m.ButtonGap;
+    inner->SetBounds(inner->Left(), inner->Top(), width, height);
     second->Buttons = primary.Buttons;
     second->Rows = rows;
+    second->PerRow = perRow;
     second->ActiveIndex = primary.ActiveIndex;
-    second->SetBounds(2, m.ButtonGap, host.Width() - 4, height - m.ButtonGap);
+    second->SetBounds(2, m.ButtonGap, width - 4, height - m.ButtonGap);
     second->Arrange(false);
     second->SetVisible(true);
     second->Invalidate();

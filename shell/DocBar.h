@@ -49,6 +49,9 @@ struct TDocBarLayoutInput {
     int32_t Skip = 0;
     int32_t ButtonHeight = 0;
     int32_t Spacing = 0;
+    // Embedded: buttons a row when the second bar takes them from the first
+    // (0: as many as the width holds).
+    int32_t PerRow = 0;
 };
 
 struct TDocBarLayout {
@@ -63,6 +66,9 @@ struct TDocBarLayout {
     RECT Back{}, Forward{};
     std::vector<RECT> Buttons; // one per document; empty when hidden
     int32_t CaptionWidth = 0;
+    // The second embedded bar's "More..." under its rows when the two bars
+    // leave documents out; empty otherwise.
+    RECT More{};
 };
 
 // The bar's layout for its position, size and buttons.
@@ -94,6 +100,8 @@ public:
     // documents that did not fit (it holds every button, showing from the
     // first the primary left out).
     bool Secondary = false;
+    // The second bar's buttons a row (0: from its width).
+    int32_t PerRow = 0;
     // The document under the cursor while another drag passes (timer 13).
     TDoc* DropHoverDoc = nullptr;
 
@@ -149,6 +157,7 @@ private:
     bool FDown = false;
     bool FResizing = false;
     int32_t FDownIndex = -1;
+    bool FDownMore = false;
     POINT FDownPoint{0, 0};
     int32_t FDropPlace = -1;
     int32_t FCaptionWidthCache = 0;

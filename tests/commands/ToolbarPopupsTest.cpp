@@ -20,8 +20,10 @@
 #include "commands/Menus.h"
 #include "commands/FontBand.h"
 #include "commands/FormatPalette.h"
+#include "commands/HotKeys.h"
 #include "commands/ObjectBand.h"
 #include "commands/ToolbarGallery.h"
+#include "commands/ToolbarHints.h"
 #include "commands/ToolbarManager.h"
 #include "dialogs/CharMap.h"
 #include "dialogs/DialogHooks.h"
@@ -29,6 +31,7 @@
 #include "dialogs/Symbols.h"
 #include "document/Doc.h"
 #include "document/Fields.h"
+#include "document/Par.h"
 #include "document/Sections.h"
 #include "document/Selection.h"
 #include "document/Undo.h"
@@ -44,9 +47,11 @@
 #include "foundation/Settings.h"
 #include "foundation/Units.h"
 #include "platform/Font.h"
+#include "platform/Format.h"
 #include "platform/Graphics.h"
 #include "platform/GuiTesting.h"
 #include "platform/Unicode.h"
+#include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
 #include "foundation/Imaging.h"
@@ -57,6 +62,7 @@
 namespace {
 
 using namespace zrv::test;
+using zrv::platform::Utf16ToUtf8;
 
 class ToolbarPopupsTest : public FormatBandFixture {
 protected:
@@ -170,6 +176,93 @@ TEST_F(ToolbarPopupsTest, ColourPopupsShowTheirSpecialEntryAndApplyTheColour)
     EXPECT_EQ(FormatBrush().CharFormat[cpColor], green);
     EXPECT_EQ(doc->UndoHistory->Count(), steps);
     EXPECT_EQ(LiveOptions().General->FontCol, COLORREF(red));
+}
+
+TEST_F(ToolbarPopupsTest, ColourCellsOfFontColourAndHighlightNameTheirHotKeys)
+{
+    THotKeyManager* keys = CreateHotKeyManager();
+    const int32_t yellow = 0x00FFFF, red = 0x0000FF;
+    keys->AddParametricEntry(3, Format(u"%d", {yellow}), MakeHotKey(hkCtrl | hkAlt, 'Y'));
+    keys->AddParametricEntry(2, Format(u"%d", {ColorAutomatic}), MakeHotKey(hkCtrl | hkAlt, 'A'));
+    keys->AddParametricEntry(2, Format(u"%d", {red}), MakeHotKey(hkCtrl | hkAlt, 'R'));
+    Rtf({"text"});
+    static std::vector<std::pair<int32_t, std::u16string>>* hints;
+    static std::u16string* special;
+    std::vector<std::pair<int32_t, std::u16string>> shown;
+    std::u16string first;
+    hints = &shown;
+    special = &first;
+    TToolbarManager::ColorPopupShown = [](TColorPalForm* f) {
+        for (TSpeedButton* cell : f->Pal->Cells)
+            hints->emplace_back(int32_t(cell->Tag), cell->Hint);
+        *special = f->Pal->SpecialButtons[0] ? f->Pal->SpecialButtons[0]->Hint : u"?";
+        f->Hide();
+    };
+    auto hintOf = [&shown](int32_t color) {
+        for (const auto& [c, h] : shown)
+            if (c == color)
+                return h;
+        return std::u16string(u"?");
+    };
+    const std::u16string yellowKey = HotKeyToText(MakeHotKey(hkCtrl | hkAlt, 'Y'));
+    const std::u16string redKey = HotKeyToText(MakeHotKey(hkCtrl | hkAlt, 'R'));
+    struct TCase {
+        int32_t command, color;
+        std::u16string key; // empty: the hint is the colour's name alone
+    };
+    const TCase cases[] = {
+        {cmHighlight, yellow, yellowKey},
+        {cmHighlight, red, u""},
+        {cmFontColor, red, redKey},
+        {cmFontColor, yellow, u""},
+        {cmCellShading, yellow, u""}, // no colour keys outside 704 and 705
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.command);
+        shown.clear();
+        button->Command = c.command;
+        GetToolbarManager()->DropColorPopup(button.get());
+        const std::u16string hint = hintOf(c.color);
+        ASSERT_NE(hint, u"?");
+        if (c.key.empty())
+            EXPECT_EQ(hint.find(u" ("), std::u16string::npos) << Utf16ToUtf8(hint);
+        else
+            EXPECT_EQ(hint.substr(hint.size() - c.key.size() - 3), u" (" + c.key + u")") << Utf16ToUtf8(hint);
+    }
+    // The special button of the font colour shows Auto's key.
+    button->Command = cmFontColor;
+    GetToolbarManager()->DropColorPopup(button.get());
+    EXPECT_EQ(first, HotKeyToText(MakeHotKey(hkCtrl | hkAlt, 'A')));
+    FreeHotKeyManager();
+}
+
+TEST_F(ToolbarPopupsTest, BarLabelsCountTheLinksAndNotesOfTheSelectionAndNameOutlineLists)
+{
+    TDoc* doc = OpenRtf("{\\rtf1\\ansi \\pard {\\field{\\*\\fldinst HYPERLINK \"http://a.example/\"}{\\fldrslt one}} "
+                        "{\\field{\\*\\fldinst HYPERLINK \"http://b.example/\"}{\\fldrslt two}} "
+                        "A{\\chftn{\\footnote\\pard {\\chftn} x}} B{\\chftn{\\footnote\\pard {\\chftn} y}} "
+                        "C{\\chftn{\\footnote\\ftnalt\\pard {\\chftn} z}}\\par}");
+    ASSERT_NE(doc, nullptr);
+    Select(*doc, 0, 0, doc->Par(0)->Length);
+    EXPECT_EQ(GetBarLabelText(11), u"Hyperlinks (2)");
+    EXPECT_EQ(GetBarLabelText(22), u"Footnotes (2)");
+    EXPECT_EQ(GetBarLabelText(23), u"Endnote") << "one endnote keeps the name";
+    EXPECT_EQ(GetBarLabelText(24), u"Footnotes (2) &\rEndnotes (1)");
+    Select(*doc, 0, 1, 2);
+    EXPECT_EQ(GetBarLabelText(11), u"Hyperlink");
+    EXPECT_EQ(GetBarLabelText(24), u"Footnotes (0) &\rEndnotes (0)");
+
+    const std::string lists[2] = {"\\listsimple1", "\\listsimple0"};
+    for (int outline = 0; outline < 2; ++outline) {
+        TDoc* listDoc = OpenRtf("{\\rtf1\\ansi{\\*\\listtable{\\list" + lists[outline] +
+                                "{\\listlevel\\levelnfc23{\\leveltext\\'01\\u8226 ?;}{\\levelnumbers;}\\fi-360\\li720}"
+                                "\\listid7}}{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}}"
+                                "\\pard\\ls1 one\\par}");
+        ASSERT_NE(listDoc, nullptr);
+        Select(*listDoc, 0, 1, 1);
+        EXPECT_EQ(GetBarLabelText(16), outline ? u"Bulleted\rOutline List" : u"Bulleted List");
+        EXPECT_EQ(GetBarLabelText(17), outline ? u"Numbered\rOutline List" : u"Numbered List");
+    }
 }
 
 TEST_F(ToolbarPopupsTest, UnderlineColourSwitchesOnASingleUnderlineOnlyWhereThereIsNone)

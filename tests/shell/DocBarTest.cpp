@@ -8,6 +8,10 @@
 #include "commands/ToolbarBand.h"
 #include "commands/ToolbarSettings.h"
 #include "shell/DocBar.h"
+#include "resources/CommandIds.h"
+#include "shell/UiCommands.h"
+#include "platform/SysMetrics.h"
+#include "commands/ToolbarManager.h"
 #include "shell/MainUI.h"
 #include "tests/shell/ShellFixture.h"
 
@@ -138,6 +142,24 @@ TEST_F(DocBarLayoutTest, EmbeddedBarsShareTheWidthAndLeaveTheRestToTheSecondBar)
     l = LayoutDocBar(in);
     EXPECT_EQ(l.VisibleCount, 1);
     ExpectSlots(l, {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 134, 24}});
+    // A second bar given four a row: two rows, then "More..." under them
+    // for the documents neither bar holds.
+    in = Input(20, 2, 270, 60, dbpEmbedded);
+    in.ButtonHeight = 24;
+    in.Spacing = 2;
+    in.Skip = 4;
+    in.PerRow = 4;
+    l = LayoutDocBar(in);
+    EXPECT_EQ(l.VisibleCount, 8);
+    EXPECT_EQ(l.Buttons[7].left, 3 * 67);
+    EXPECT_EQ(l.Buttons[11].top, 26);
+    EXPECT_EQ(l.More.top, 52);
+    EXPECT_EQ(l.More.right - l.More.left, 67);
+    in.Count = 12;
+    EXPECT_EQ(LayoutDocBar(in).More.right, 0) << "all shown: no More";
+    in.Skip = 0;
+    in.Count = 20;
+    EXPECT_EQ(LayoutDocBar(in).More.right, 0) << "the first bar never has one";
     // Narrower than one button: still one a row.
     in = Input(2, 1, 80, 30, dbpEmbedded);
     in.ButtonHeight = 24;
@@ -156,6 +178,15 @@ protected:
     {
         *LiveOptions().View = Saved;
         ShellTest::TearDown();
+    }
+    // The band shown with the document bar embedded in it, even for one document.
+    static void EmbedDocBar()
+    {
+        TViewOptions& v = *LiveOptions().View;
+        v.Flags &= ~vfDocBarHideSingle;
+        v.Toolbars[0] = 1;
+        v.DocBar[0] = 1;
+        v.DocBar[1] = dbpEmbedded;
     }
     TViewOptions Saved;
 };
@@ -316,10 +347,7 @@ TEST_F(DocBarTest, ShiftAndCtrlClicksSelectDocumentsInListOrder)
 TEST_F(DocBarTest, EmbeddedInTheToolbarsTheBarSitsInItsBandBarAndTheRestDropsDown)
 {
     TViewOptions& v = *LiveOptions().View;
-    v.Flags &= ~vfDocBarHideSingle;
-    v.Toolbars[0] = 1;
-    v.DocBar[0] = 1;
-    v.DocBar[1] = dbpEmbedded;
+    EmbedDocBar();
     for (const char* name : {"a.rtf", "b.rtf", "c.rtf", "d.rtf", "e.rtf", "f.rtf", "g.rtf"})
         ASSERT_TRUE(Open(Write(name, PagesRtf(1))));
     UpdateMainUINow();
@@ -359,6 +387,35 @@ TEST_F(DocBarTest, EmbeddedInTheToolbarsTheBarSitsInItsBandBarAndTheRestDropsDow
     EXPECT_NE(bar->Parent(), host);
     EXPECT_EQ(bar->Align, alBottom);
     EXPECT_EQ(second->Parent(), nullptr);
+}
+
+TEST_F(DocBarTest, ManyMoreDocumentsThanTheBandShowsDropDownTwiceAsWide)
+{
+    EmbedDocBar();
+    TToolbarSettings& s = GetToolbarManager()->GetActiveSettings();
+    TToolbarSettings saved;
+    saved.Assign(s);
+    s.CommandRows = 1;
+    s.BarWidths[barDocument] = 200; // one button a row
+    for (const char* name : {"a.rtf", "b.rtf", "c.rtf", "d.rtf"})
+        ASSERT_TRUE(Open(Write(name, PagesRtf(1))));
+    UpdateMainUINow();
+    TCommandBar* host = GetCommandBarBand()->Bars[barDocument];
+    ASSERT_LT(host->Width(), GetSystemMetrics(SM_CXSCREEN) / 3);
+    EXPECT_EQ(GetDocBar()->Layout.VisibleCount, 1);
+    TDocBar* second = GetSecondaryDocBar();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->Layout.PerRow, 2) << "three left of one shown: twice the buttons a row";
+    EXPECT_EQ(host->OverflowBar()->Width(), 2 * host->Width());
+    EXPECT_EQ(second->Layout.VisibleCount, 3);
+    EXPECT_EQ(second->Layout.More.right, 0);
+    // One left of one shown: the drop-down keeps the bar's width.
+    RunUiCommand(cmCloseActiveDocument);
+    RunUiCommand(cmCloseActiveDocument);
+    UpdateMainUINow();
+    EXPECT_EQ(second->Layout.PerRow, 1);
+    EXPECT_EQ(host->OverflowBar()->Width(), host->Width());
+    s.Assign(saved);
 }
 
 }
