@@ -12,7 +12,10 @@
 #include "platform/CharType.h"
 #include "platform/Format.h"
 #include "platform/Unicode.h"
+#include "document/Selection.h"
+#include "proofing/AutoCorrect.h"
 #include "proofing/Spellcheck.h"
+#include "proofing/SpellcheckRun.h"
 
 namespace {
 
@@ -136,3 +139,24 @@ void EditDictionaryItem(int32_t tag)
 }
 
 const std::string& RememberedMisspelling() { return Remembered(); }
+
+void ApplyAutoCorrectSuggestion(TDoc& doc, int32_t index)
+{
+    TSpellcheckManager& m = GetSpellcheckManager();
+    TSpellchecker* sc = m.CaretSpellchecker;
+    const TWordSpan span = m.CaretWord.Span;
+    if (!sc || m.CaretText.empty() || span.Length <= 0 || index < 0 || size_t(index) >= m.Suggestions.size())
+        return;
+    const std::string suggestion = m.Suggestions[size_t(index)];
+    GetAutocorrectManager().GetLangOptions(sc->Language).AddReplacement(sc->AnsiToWide(m.CaretText),
+                                                                        sc->AnsiToWide(suggestion));
+    SetSelection(doc, span.Par, span.Offset, 0, span.Offset + span.Length, span.Par);
+    SelectionChanged(doc);
+    ReplaceWithSuggestion(doc, suggestion);
+}
+
+void AutoCorrectSuggestionItem(int32_t tag)
+{
+    if (TDoc* doc = GetCommandTargetDoc())
+        ApplyAutoCorrectSuggestion(*doc, -tag - 1);
+}

@@ -28,3 +28,7 @@ void AddWordToDictionaryItem(int32_t tag);
 void EditDictionaryItem(int32_t tag);
 // The misspelt word the last EditDictionaryItem remembered.
 const std::string& RememberedMisspelling();
+// The suggestion -tag - 1 of the caret word becomes that word's AutoCorrect
+// entry in the spell checker's language and replaces the misspelling.
+void AutoCorrectSuggestionItem(int32_t tag);
+void ApplyAutoCorrectSuggestion(TDoc& doc, int32_t index);

@@ -499,7 +499,8 @@ int DrawTextW(HDC dc, const char16_t* text, int count, RECT* r, UINT format)
     };
     size_t start = 0;
     while (start <= s.size()) {
-        size_t nl = (format & DT_SINGLELINE) ? std::u16string::npos : s.find(u'\n', start);
+        // CR, LF and CR LF each end a line.
+        size_t nl = (format & DT_SINGLELINE) ? std::u16string::npos : s.find_first_of(u"\r\n", start);
         std::u16string para = s.substr(start, nl == std::u16string::npos ? std::u16string::npos : nl - start);
         size_t paraAt = start;
         if (!para.empty() && para.back() == u'\r')
@@ -527,7 +528,7 @@ int DrawTextW(HDC dc, const char16_t* text, int count, RECT* r, UINT format)
         offsets.push_back(paraAt);
         if (nl == std::u16string::npos)
             break;
-        start = nl + 1;
+        start = nl + (s[nl] == u'\r' && nl + 1 < s.size() && s[nl + 1] == u'\n' ? 2 : 1);
     }
     int total = int(lines.size()) * tm.tmHeight;
     if (format & DT_CALCRECT) {

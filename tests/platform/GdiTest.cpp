@@ -581,6 +581,8 @@ TEST(GdiFont, DrawTextUnderlinesTheAccessKey)
         {u"o&&xo", 0, nullptr, -1, u"o&xo"},
         {u"&oxo", DT_NOPREFIX, nullptr, -1, u"&oxo"},
         {u"oxo\noo&x", 0, u"oxo", 2, u"oox"},
+        {u"oxo\roo&x", 0, u"oxo", 2, u"oox"},
+        {u"oxo\r\noo&x", 0, u"oxo", 2, u"oox"},
         {u"oxo oo&x", DT_WORDBREAK, u"oxo", 2, u"oox"},
     };
     for (const Case& k : cases) {
