@@ -9,6 +9,8 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -213,7 +215,22 @@ void TPopupMenu::Popup(int x, int y)
         QMenu menu;
         TMenuItem* chosen = nullptr;
         FillMenu(&menu, FItems, [&chosen](TMenuItem* item) { chosen = item; });
-        menu.exec(QPoint(x, y));
+        QPoint at(x, y);
+        if (ExcludeBottom > ExcludeTop) {
+            const QScreen* screen = QGuiApplication::screenAt(at);
+            const int height = menu.sizeHint().height();
+            if (screen && at.y() + height > screen->availableGeometry().bottom())
+                at.setY(std::max(ExcludeTop - height, screen->availableGeometry().top()));
+        }
+        if (HighlightFirst)
+            QTimer::singleShot(0, &menu, [&menu] {
+                for (QAction* a : menu.actions())
+                    if (a->isEnabled() && !a->isSeparator()) {
+                        menu.setActiveAction(a);
+                        break;
+                    }
+            });
+        menu.exec(at);
         FChosen = chosen;
     }
     // The click runs once the menu is gone, as after the menu loop.

@@ -100,6 +100,12 @@ public:
     // Shows the menu at a screen point and runs the chosen item's click
     // after the menu closed.
     virtual void Popup(int x, int y);
+    // A band of the screen the menu must not cover (a line of text): when
+    // the menu has no room below it opens above ExcludeTop. Unused while
+    // ExcludeBottom <= ExcludeTop.
+    int ExcludeTop = 0, ExcludeBottom = 0;
+    // The first enabled item is highlighted once the menu is open.
+    bool HighlightFirst = false;
     // The item chosen by the last Popup, or null.
     TMenuItem* Chosen() const { return FChosen; }
     // Tests choose instead of the user.
