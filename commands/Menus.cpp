@@ -18,6 +18,7 @@
 #include "editing/Notes.h"
 #include "commands/EditBand.h"
 #include "foundation/ColorModes.h"
+#include "foundation/Languages.h"
 #include "foundation/Constants.h"
 #include "foundation/Folders.h"
 #include "foundation/MenuRes.h"
@@ -29,6 +30,7 @@
 #include "platform/DC.h"
 #include "platform/Format.h"
 #include "platform/Unicode.h"
+#include "proofing/Spellcheck.h"
 #include "resources/CommandIds.h"
 
 namespace {
@@ -241,6 +243,16 @@ void UpdateItem(TMenuItem* item, bool mainMenu)
             caption = WithKey(Captions[footnote][inNote], id);
         }
         break;
+    case cmNoSpellchecker:
+        if (const TSpellcheckManager* m = SpellcheckManagerIfAny(); m && caption.find(u"%s") != std::u16string::npos)
+            caption = Format(caption, {EscapeAmpersands(GetLanguageName(m->CaretLanguage))});
+        break;
+    case cmClearIgnoredWords: {
+        const TSpellcheckManager* m = SpellcheckManagerIfAny();
+        const TSpellchecker* sc = m ? m->CaretSpellchecker : nullptr;
+        visible = sc && sc->Ignore && sc->Ignore->Words.Count() > 0;
+        break;
+    }
     case cmDaridoZoda: caption = Checked(id) ? u"&Hide" : u"&Show"; break;
     case cmCustomizeDocBarToolbars:
     case cmDocBarToolbarsSeparator: visible = LiveOptions().View->DocBar[1] == 0; break;

@@ -26,6 +26,7 @@ void RegisterProofingRoutines();
     X(ProofingServices, ShowStatusMessage) \
     X(ProofingServices, ClipBankDocument) \
     X(ProofingServices, OpenAutocorrectOptions) \
+    X(ProofingServices, ShowSpellingPopup) \
     X(AutocorrectServices, ListGallery) \
     X(AutocorrectServices, SaveStatusMessage) \
     X(AutocorrectServices, RestoreStatusMessage) \

@@ -905,6 +905,7 @@ bool GoToNextProblem()
     m.CheckWordAtCaret(*doc);
     if (m.CaretWord.Span.Length > 0 && m.*flag) {
         ScrollToCaret(*doc, smPlain);
+        ProofingServices.ShowSpellingPopup(*doc);
         return true;
     }
     return false;
@@ -977,8 +978,14 @@ void BackgroundProofingStep(TDoc* doc)
     if (!doc || !SpellcheckAsYouTypeOn() || MemoryInUse() >= 966367638u || InPrintPreview(*doc) || g_spellBusy)
         return;
     TSpellDocState& st = SpellStateOf(*doc);
-    if (g_nextProblemPending && (GoToNextProblem() || st.Status != bsRunning))
+    // The pop-up runs its own loop, in which this step runs again: the
+    // request is taken before it opens.
+    if (g_nextProblemPending) {
         g_nextProblemPending = false;
+        if (GoToNextProblem())
+            return;
+        g_nextProblemPending = st.Status == bsRunning;
+    }
     if (st.Status != bsRunning) {
         if (st.LanguageCheckRequest)
             LanguageAnalysisStep(*doc, st);

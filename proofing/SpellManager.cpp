@@ -469,8 +469,9 @@ bool IsMisspeltSelection(TDoc& doc)
 {
     TSpellcheckManager& m = GetSpellcheckManager();
     if (!HasSelection(doc)) {
+        // A doubled pair counts: Add Double to Dictionary takes it.
         m.CheckWordAtCaret(doc);
-        return m.Misspelled && !m.Doubled;
+        return m.Misspelled;
     }
     if (!HasSingleSelection(doc))
         return false;

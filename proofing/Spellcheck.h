@@ -343,6 +343,9 @@ struct TProofingServices {
     // The AutoCorrect options dialog of a language; true on OK (until
     // installed: false, nothing shown).
     bool (*OpenAutocorrectOptions)(int32_t language) = [](int32_t) { return false; };
+    // Opens the document window's spelling pop-up for the caret word
+    // (until installed: nothing shows).
+    void (*ShowSpellingPopup)(TDoc& doc) = [](TDoc&) {};
 };
 extern TProofingServices ProofingServices;
 

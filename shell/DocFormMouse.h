@@ -189,6 +189,10 @@ const char* ContextSectionMenu(uint16_t bit);
 // The composed menu as resource names in order, "-" for a separator slot.
 std::vector<std::string> ComposeContextMenu(uint16_t sections);
 
+// The sections the spelling pop-up appends, "-" before each and one before
+// the field, hyperlink, contents and index group.
+std::vector<std::string> ComposeSpellingSections(uint16_t sections);
+
 // Texts of the hints.
 extern const char16_t* const HideWhiteSpaceHint;
 extern const char16_t* const ShowWhiteSpaceHint;

@@ -218,6 +218,32 @@ std::vector<std::string> ComposeContextMenu(uint16_t sections)
     return out;
 }
 
+std::vector<std::string> ComposeSpellingSections(uint16_t sections)
+{
+    // The field group shares one separator; every later section has its own.
+    static const uint16_t order[] = {csField,     csHyperlink, csToc,     csIndex,
+                                     csFootEndnote, csFootnote, csEndnote, csHeading,
+                                     csBulletList, csNumberList, csDropCap};
+    std::vector<std::string> out;
+    bool fieldGroup = false;
+    for (uint16_t bit : order) {
+        if (!(sections & bit))
+            continue;
+        if (bit == csFootnote || bit == csEndnote) {
+            if (sections & csFootEndnote)
+                continue;
+        }
+        if (bit == csNumberList && (sections & csBulletList))
+            continue;
+        const bool inGroup = bit == csField || bit == csHyperlink || bit == csToc || bit == csIndex;
+        if (!inGroup || !fieldGroup)
+            out.emplace_back("-");
+        fieldGroup = fieldGroup || inGroup;
+        out.emplace_back(ContextSectionMenu(bit));
+    }
+    return out;
+}
+
 const char16_t* const HideWhiteSpaceHint = u"Double-click to hide white space";
 const char16_t* const ShowWhiteSpaceHint = u"Double-click to show white space";
 

@@ -52,5 +52,9 @@ void SetDocCursor(TDocForm& f, int id);
 // to the commands and updated; sections without a menu resource are left
 // out. The caller frees it.
 class TPopupMenu;
+class TMenuItem;
+// Appends the named section menus to a menu level, separators collapsed
+// and none left at either end.
+void AppendSectionMenus(TMenuItem& root, const std::vector<std::string>& menus);
 TPopupMenu* ComposeContextPopup(const std::vector<std::string>& menus);
 void ShowComposedContextMenu(const std::vector<std::string>& menus, int x, int y);

@@ -36,8 +36,10 @@
 #include "shell/DocFormHint.h"
 #include "shell/DocFormMouseInternal.h"
 #include "shell/DocFormSplit.h"
+#include "shell/DocFormSpellMenu.h"
 #include "shell/Main.h"
 #include "shell/MainUI.h"
+#include "commands/Command.h"
 #include "commands/Menus.h"
 #include "platform/vcl/Menus.h"
 #include "shell/ShellHooks.h"
@@ -138,7 +140,7 @@ void RightButtonDown(TDocForm& f, int32_t x, int32_t y, uint32_t keys)
     doc.PushFlagOn(dfNavigating);
     const uint8_t mode = CurrentMouseMode();
     uint16_t sections = 0;
-    bool show = false;
+    bool show = false, spelling = false;
     // In print preview the right button grabs the page too.
     if (mode == mmEasyHand && ViewOf(doc).PrintPreview)
         f.StartEasyHand(x, y);
@@ -195,6 +197,8 @@ void RightButtonDown(TDocForm& f, int32_t x, int32_t y, uint32_t keys)
                     sections |= csPicture;
                 else if (s && s->IsHorizontalRule() && rules)
                     sections |= csHorizontalRule;
+                else if (CaretOnMisspelling(f))
+                    spelling = true;
                 else
                     sections |= csTextFormat;
             } else if (hit.OnInlineObject) {
@@ -232,9 +236,15 @@ void RightButtonDown(TDocForm& f, int32_t x, int32_t y, uint32_t keys)
                         continue;
                     sections = CollectContextSections(f, hit.Field ? hit.Field->FieldType : 255);
                 }
-                // Spelling suggestions come first once proofing is there;
-                // until then the text menu shows.
-                sections |= csTextFormat;
+                // A marked word under the caret shows the spelling pop-up,
+                // except where a section break could go instead.
+                const bool breakPlace =
+                    IsCommandEnabled(cmSectionBreakContinuous) &&
+                    (HasSelection(doc) || doc.Caret.Offset >= doc.Par(doc.Caret.Par)->Length - 1);
+                if (!ViewOf(doc).PrintPreview && !breakPlace && CaretOnMisspelling(f))
+                    spelling = true;
+                else
+                    sections |= csTextFormat;
             }
             show = true;
             break;
@@ -252,7 +262,9 @@ void RightButtonDown(TDocForm& f, int32_t x, int32_t y, uint32_t keys)
     RememberEditPosition(doc, doc.Caret);
     // The menu runs the chosen command once it closes, which must not happen
     // inside the press's document flags.
-    if (show && ShellUnitHooks().ShowContextMenu) {
+    if (show && spelling) {
+        ShowTextContextMenu(f, sections);
+    } else if (show && ShellUnitHooks().ShowContextMenu) {
         POINT screen{x, y};
         ClientToScreen(f.Handle(), &screen);
         ShellUnitHooks().ShowContextMenu(ComposeContextMenu(sections), screen.x, screen.y);
@@ -432,10 +444,8 @@ void CopyMenuItems(const TMenuItem& from, TMenuItem& to)
 
 } // namespace
 
-TPopupMenu* ComposeContextPopup(const std::vector<std::string>& menus)
+void AppendSectionMenus(TMenuItem& root, const std::vector<std::string>& menus)
 {
-    auto* popup = new TPopupMenu(nullptr);
-    TMenuItem& root = *popup->Items();
     for (const std::string& name : menus) {
         if (name == "-") {
             auto* line = new TMenuItem(nullptr);
@@ -451,6 +461,12 @@ TPopupMenu* ComposeContextPopup(const std::vector<std::string>& menus)
         delete root.Items(root.Count() - 1);
     while (root.Count() > 0 && root.Items(0)->IsLine())
         delete root.Items(0);
+}
+
+TPopupMenu* ComposeContextPopup(const std::vector<std::string>& menus)
+{
+    auto* popup = new TPopupMenu(nullptr);
+    AppendSectionMenus(*popup->Items(), menus);
     BindMenu(popup);
     UpdateMenu(popup);
     return popup;

@@ -31,6 +31,7 @@
 #include "services/find_clip/Hooks.h"
 #include "shell/DocDisp.h"
 #include "shell/DocForm.h"
+#include "shell/DocFormSpellMenu.h"
 #include "shell/Main.h"
 #include "shell/ShellInstall.h"
 #include "shell/StatusBar.h"
@@ -90,6 +91,8 @@ void InstallProgram()
         if (TDocForm* f = FormOf(&doc))
             f->RepaintView();
     };
+    // The next-problem command opens the spelling pop-up at the word.
+    InstallSpellingPopup();
 
     RegisterDocumentRoutines();
     RegisterNativeFormatRoutines();

@@ -118,6 +118,8 @@ TEST_F(SpellBackgroundTest, WalkMarksProblemsAndEndsInItsState)
         {u"the wrold is here", 1033, "wrold", bsCompleteProblems},
         {u"this is is a book", 1033, "is", bsCompleteProblems},
         {u"teh wrold", 1033, "teh|wrold", bsCompleteProblems},
+        // An ordinal of the language is passed; "11st" is none.
+        {u"the 21st and 11st book", 1033, "11st", bsCompleteProblems},
         {u"words sans langue", NoLanguage, "", bsCompleteUnknown},
         {u"der Welt", 1031, "", bsCompleteUnknown},
     };

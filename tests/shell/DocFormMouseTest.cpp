@@ -523,6 +523,32 @@ TEST_F(DocFormMouseTest, ContextMenuSectionsAndSeparators)
     }
 }
 
+// The spelling pop-up appends the field group after one separator, then each
+// note, heading, list and drop-cap section after its own; both kinds of note
+// give the one combined section.
+TEST_F(DocFormMouseTest, SpellingPopupSectionsAndSeparators)
+{
+    struct Case {
+        const char* name;
+        uint16_t sections;
+        std::vector<std::string> menu;
+    };
+    const Case cases[] = {
+        {"plain", csClipboard | csTextFormat | csTable, {}},
+        {"link in a field", csClipboard | csField | csHyperlink, {"-", "FIELD", "HLINK"}},
+        {"index after toc", csToc | csIndex, {"-", "TOC", "INDEX"}},
+        {"link in a footnote", csHyperlink | csFootnote, {"-", "HLINK", "-", "FOOTNOTE"}},
+        {"both notes", csFootnote | csEndnote | csFootEndnote, {"-", "FOOTENDNOTE"}},
+        {"bulleted heading with drop cap",
+         csHeading | csBulletList | csDropCap,
+         {"-", "HEADING", "-", "BLIST", "-", "DROPCAP"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ComposeSpellingSections(c.sections), c.menu);
+    }
+}
+
 TEST_F(DocFormMouseTest, TheComposedPopupCopiesTheSectionMenus)
 {
     auto captions = [](TPopupMenu* popup) {

@@ -14,6 +14,7 @@
 #include "layout/PaintLine.h"
 #include "platform/Input.h"
 #include "platform/Window.h"
+#include "proofing/AutoCorrect.h"
 #include "proofing/Hooks.h"
 #include "proofing/SpellBackground.h"
 #include "proofing/Spellcheck.h"
@@ -21,10 +22,15 @@
 #include "proofing/SpellcheckRun.h"
 #include "proofing/Languages.h"
 #include "commands/Command.h"
+#include "commands/CommandHooks.h"
 #include "resources/CommandIds.h"
 #include "tests/foundation/Later.h"
 #include "tests/support/DocFixture.h"
 #include "shell/DocFormKeys.h"
+#include "shell/DocFormSpellMenu.h"
+#include "shell/ShellHooks.h"
+#include "platform/vcl/Menus.h"
+#include "foundation/Languages.h"
 #include "shell/ShellInstall.h"
 #include "tests/proofing/ProofingFixtures.h"
 #include "tests/shell/ShellFixture.h"
@@ -282,3 +288,171 @@ TEST_F(SpellAsYouTypeTest, TheDialogCheckGoesOnToTheHeadersAndFootersThenReports
 }
 
 } // namespace
+
+// The spelling pop-up of a right click: what it shows and what its items do.
+class SpellingPopupTest : public SpellAsYouTypeTest {
+protected:
+    void SetUp() override
+    {
+        SpellAsYouTypeTest::SetUp();
+        FreeSpellcheckObjects();
+        const std::string folder = Home + "/spell/";
+        WriteBytes(folder + "en.ssc", Ssc(1033, {"en.zlx"}, {"Mine.tlx", "Work && Play.tlx"}));
+        WriteBytes(folder + "Mine.tlx", "");
+        WriteBytes(folder + "Work && Play.tlx", "");
+        InstallSpellingPopup();
+        savedMisspelt = CommandHooks().IsMisspeltSelection;
+        CommandHooks().IsMisspeltSelection = IsMisspeltSelection;
+        savedMenu = ShellUnitHooks().ShowContextMenu;
+        ShellUnitHooks().ShowContextMenu = [](const std::vector<std::string>& menus, int, int) { Composed = menus; };
+        Composed.clear();
+        Seen.clear();
+        Choose.clear();
+        Popups = 0;
+        TPopupMenu::TestChoice = [](TPopupMenu* p) -> TMenuItem* {
+            ++Popups;
+            Seen.clear();
+            TMenuItem* chosen = nullptr;
+            Flatten(p->Items(), "", chosen);
+            return chosen;
+        };
+    }
+    void TearDown() override
+    {
+        TPopupMenu::TestChoice = nullptr;
+        ShellUnitHooks().ShowContextMenu = savedMenu;
+        CommandHooks().IsMisspeltSelection = savedMisspelt;
+        SpellAsYouTypeTest::TearDown();
+    }
+    // Visible items as "Parent/Caption", "-" for lines, "[x]" checked,
+    // "(off)" disabled; the item named by Choose is picked.
+    static void Flatten(TMenuItem* level, const std::string& prefix, TMenuItem*& chosen)
+    {
+        for (int i = 0; i < level->Count(); ++i) {
+            TMenuItem* item = level->Items(i);
+            if (!item->Visible)
+                continue;
+            const std::string caption = prefix + zrv::platform::Utf16ToUtf8(item->Caption);
+            Seen.push_back(caption + (item->Checked ? " [x]" : "") + (item->Enabled ? "" : " (off)"));
+            if (caption == Choose)
+                chosen = item;
+            Flatten(item, caption + "/", chosen);
+        }
+    }
+    bool Has(const std::string& entry) const { return std::find(Seen.begin(), Seen.end(), entry) != Seen.end(); }
+    void OpenText(const std::string& body, const std::string& name = "p.rtf")
+    {
+        ASSERT_TRUE(Open(Write(name, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Serif;}}\\f0\\fs24\\lang1033 "
+                                        "\\pard " + body + "\\par}")));
+        Doc = GetActiveDoc();
+        Form = FormOf(Doc);
+        GetSpellcheckManager().Options |= soDoubledWords;
+    }
+    // A right click in the middle of the character at an offset of paragraph 0.
+    void RightClick(int32_t offset, const std::string& choose = {})
+    {
+        Choose = choose;
+        TIntRect a, b;
+        ASSERT_TRUE(GetCaretPixelRect(*Doc, TDocPos{0, offset, 0, 0}, a));
+        ASSERT_TRUE(GetCaretPixelRect(*Doc, TDocPos{0, offset + 1, 0, 0}, b));
+        const POINT p = Form->DocToClient(POINT{(a.Left + b.Left) / 2, (a.Top + a.Bottom) / 2});
+        zrv::platform::testing::SendMouse(Form->Handle(), zrv::platform::testing::MouseAction::Press, p.x, p.y,
+                                          VK_RBUTTON);
+        zrv::platform::testing::SendMouse(Form->Handle(), zrv::platform::testing::MouseAction::Release, p.x, p.y,
+                                          VK_RBUTTON);
+        Pump();
+    }
+
+    static inline std::vector<std::string> Seen, Composed;
+    static inline std::string Choose;
+    static inline int Popups = 0;
+    decltype(ShellUnitHooks().ShowContextMenu) savedMenu;
+    decltype(CommandHooks().IsMisspeltSelection) savedMisspelt;
+};
+
+TEST_F(SpellingPopupTest, AMisspeltWordOffersItsSuggestionsAndTheChosenOneReplacesIt)
+{
+    OpenText("dear wrold is here");
+    RightClick(7, "world");
+    ASSERT_EQ(Popups, 1);
+    EXPECT_TRUE(Composed.empty()) << "the spelling pop-up stands instead of the composed menu";
+    ASSERT_GE(Seen.size(), 3u);
+    EXPECT_EQ(Seen[0], "world") << "suggestions come first";
+    for (const char* entry : {"&Ignore All", "&Add to Dictionary", "&Add to Dictionary/Mine",
+                              "&Add to Dictionary/Work &&&& Play", "&Edit Dictionary/Mine", "Auto&Correct/world",
+                              "Auto&Correct/Add to AutoCo&rrect...", "&Language/English (United States) [x]",
+                              "Spellc&heck Dialog..."})
+        EXPECT_TRUE(Has(entry)) << entry;
+    // Nothing ignored yet; nothing selected, so no clipboard commands.
+    EXPECT_FALSE(Has("Clear I&gnored Words"));
+    EXPECT_FALSE(Has("Cu&t"));
+    EXPECT_EQ(zrv::test::ParText(*Doc->Par(0)), u"dear world is here");
+    // One undo step takes the word back.
+    ASSERT_TRUE(ExecuteCommand(cmUndo));
+    EXPECT_EQ(zrv::test::ParText(*Doc->Par(0)), u"dear wrold is here");
+}
+
+TEST_F(SpellingPopupTest, TheOtherSpellingMenusAndTheirItems)
+{
+    OpenText("dear qzxv is is here wrold");
+    // No suggestion: the caption line, disabled, stands first.
+    RightClick(6);
+    ASSERT_EQ(Popups, 1);
+    ASSERT_FALSE(Seen.empty());
+    EXPECT_EQ(Seen[0], "(no spelling suggestions) (off)");
+    EXPECT_FALSE(Has("Auto&Correct"));
+    EXPECT_TRUE(Has("Add to AutoCo&rrect..."));
+    // Ignore All, then the next pop-up offers to clear the ignored words.
+    RightClick(6, "&Ignore All");
+    RightClick(23);
+    EXPECT_TRUE(Has("Clear I&gnored Words"));
+    // A doubled word: deleting it first.
+    RightClick(14, "Delete Dou&bled Word");
+    ASSERT_EQ(Popups, 4);
+    ASSERT_FALSE(Seen.empty());
+    EXPECT_EQ(Seen[0], "Delete Dou&bled Word");
+    EXPECT_TRUE(Has("&Add Double to Dictionary/Mine"));
+    EXPECT_EQ(zrv::test::ParText(*Doc->Par(0)), u"dear qzxv is here wrold");
+    // A word in the dictionary shows the composed menu.
+    RightClick(1);
+    EXPECT_EQ(Popups, 4);
+    EXPECT_FALSE(Composed.empty());
+}
+
+TEST_F(SpellingPopupTest, ASecondDictionaryAndTheAutoCorrectPairTakeTheWord)
+{
+    OpenText("dear wrold is here");
+    RightClick(7, "&Add to Dictionary/Work &&&& Play");
+    TSpellchecker* sc = GetSpellcheckManager().GetSpellchecker(1033, true);
+    ASSERT_NE(sc, nullptr);
+    EXPECT_EQ(sc->LastUserDictionary, 1);
+    EXPECT_EQ(sc->CheckWord("wrold", nullptr, false, nullptr, 1033), crCorrect);
+    RightClick(7);
+    EXPECT_EQ(Popups, 1) << "a word added is no longer a problem";
+    EXPECT_FALSE(Composed.empty());
+
+    OpenText("dear frend is here", "q.rtf");
+    RightClick(7, "Auto&Correct/friend");
+    const TAutocorrectLangOptions& ac = GetAutocorrectManager().GetLangOptions(1033);
+    const int at = ac.FindReplacement(u"frend");
+    ASSERT_GE(at, 0);
+    TReplaceText_Pair pair;
+    ASSERT_TRUE(ac.GetReplacement(at, pair));
+    EXPECT_EQ(pair.To, u"friend");
+}
+
+TEST_F(SpellingPopupTest, AWordOfALanguageWithoutSpellCheckerNamesItsLanguage)
+{
+    ASSERT_TRUE(Open(Write("f.rtf", "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Serif;}}\\f0\\fs24 "
+                                    "\\pard\\lang1036 bonjour monde\\par}")));
+    Doc = GetActiveDoc();
+    Form = FormOf(Doc);
+    GetLangManager().AddToHistory(1033);
+    RightClick(2, "&Language/English (United States)");
+    ASSERT_EQ(Popups, 1);
+    ASSERT_FALSE(Seen.empty());
+    EXPECT_EQ(Seen[0], "< no spellchecker for French (France) > (off)");
+    EXPECT_TRUE(Has("&Language/French (France) [x]"));
+    EXPECT_EQ(Doc->Par(0)->LanguageAt(2), 1033) << "the word takes the chosen language";
+    EXPECT_EQ(Doc->Par(0)->LanguageAt(9), 1036) << "the next word keeps its own";
+}
