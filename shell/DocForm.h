@@ -272,7 +272,8 @@ protected:
 private:
     void WindowPosChanging(int width, int height);
     void MdiActivated(bool active);
-    void KillFocus();
+    // next: the window taking the focus, if any.
+    void KillFocus(HWND next = nullptr);
     void KeyMessage(TMessage& m);
     void WMKeyDown(TMessage& m, uint8_t shift);
     void WMKeyUp(TMessage& m, uint8_t shift);

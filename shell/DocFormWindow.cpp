@@ -39,6 +39,9 @@
 #include "shell/Main.h"
 #include "shell/ShellHooks.h"
 #include "shell/StatusBar.h"
+#include "proofing/Completion.h"
+#include "proofing/CompletionForm.h"
+#include "services/find_clip/ClipNamePopup.h"
 
 namespace {
 
@@ -128,7 +131,7 @@ void TDocForm::WndProc(TMessage& m)
         return;
     case WM_KILLFOCUS:
         TCommandForm::WndProc(m);
-        KillFocus();
+        KillFocus(HWND(m.WParam));
         return;
     case WM_MOUSEWHEEL: {
         if (!CanUse())
@@ -246,7 +249,7 @@ void TDocForm::MdiActivated(bool active)
     }
 }
 
-void TDocForm::KillFocus()
+void TDocForm::KillFocus(HWND next)
 {
     if (HandleAllocated())
         HideCaret(Handle());
@@ -258,6 +261,14 @@ void TDocForm::KillFocus()
                         mfAnchorMove | mfWrapPointDrag);
     if (HandleAllocated() && GetCapture() == Handle())
         ReleaseCapture();
+    // The typing pop-ups go unless the focus went into one of them.
+    const auto into = [next](TWinControl* w) {
+        return next && w && w->HandleAllocated() && (next == w->Handle() || IsChild(w->Handle(), next));
+    };
+    if (CompletionListVisible() && !into(CompletionForm()))
+        HideCompletionList();
+    if (ClipNamePopupVisible() && !into(ClipNamePopupForm()))
+        HideClipNamePopup();
 }
 
 // ---- scroll bars and the wheel -----------------------------------------------------------
@@ -276,6 +287,7 @@ void TDocForm::ScrollBarScroll(TDocScrollBar* bar)
     } else {
         ScrollTo(*Doc, TIntPoint{bar->Position, v.ScrollOrigin.Y});
     }
+    HideCompletionList();
     NoteUserActivity();
 }
 

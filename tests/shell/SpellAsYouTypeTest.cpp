@@ -15,6 +15,8 @@
 #include "platform/Input.h"
 #include "platform/Window.h"
 #include "proofing/AutoCorrect.h"
+#include "proofing/Completion.h"
+#include "proofing/CompletionForm.h"
 #include "proofing/Hooks.h"
 #include "proofing/SpellBackground.h"
 #include "proofing/Spellcheck.h"
@@ -288,6 +290,43 @@ TEST_F(SpellAsYouTypeTest, TheDialogCheckGoesOnToTheHeadersAndFootersThenReports
 }
 
 } // namespace
+
+// The completion list stays only while the document window keeps the focus
+// (or gives it to the list) and its view stays where it is.
+TEST_F(SpellAsYouTypeTest, TheCompletionListGoesWithTheFocusAndOnAScroll)
+{
+    ASSERT_TRUE(Open(Write("w.rtf", "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Serif;}}\\f0\\fs24\\lang1033 "
+                                     "\\pard dear frien\\par}")));
+    Doc = GetActiveDoc();
+    Form = FormOf(Doc);
+    const TCompletionServices savedCompletion = CompletionServices;
+    TEditOptions* savedEdit = LiveOptions().Edit;
+    TEditOptions edit = *savedEdit;
+    edit.Flags |= eoVudovUzoz;
+    LiveOptions().Edit = &edit;
+    CompletionServices.CaretLine = [](TDoc&, RECT& r) {
+        r = RECT{100, 100, 101, 116};
+        return true;
+    };
+    GetSpellcheckManager().GetSpellchecker(1033, true)->Collected.Add("friendship", 3);
+    MoveCaretTo(*Doc, 0, 10, 0);
+    const auto show = [&] {
+        BuildCompletionList(*Doc);
+        ShowCompletionList();
+        return CompletionListVisible();
+    };
+    ASSERT_TRUE(show());
+    SendMessageW(Form->Handle(), WM_KILLFOCUS, WPARAM(CompletionForm()->Handle()), 0);
+    EXPECT_TRUE(CompletionListVisible()) << "the focus went into the list";
+    SendMessageW(Form->Handle(), WM_KILLFOCUS, 0, 0);
+    EXPECT_FALSE(CompletionListVisible()) << "the focus left the program";
+    ASSERT_TRUE(show());
+    Form->ScrollBarScroll(Form->VertScrollBar);
+    EXPECT_FALSE(CompletionListVisible()) << "a scroll";
+    FreeCompletionList();
+    CompletionServices = savedCompletion;
+    LiveOptions().Edit = savedEdit;
+}
 
 // The spelling pop-up of a right click: what it shows and what its items do.
 class SpellingPopupTest : public SpellAsYouTypeTest {
