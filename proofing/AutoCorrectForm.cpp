@@ -11,16 +11,34 @@
 #include "platform/Unicode.h"
 #include "foundation/Units.h"
 #include "platform/vcl/Layout.h"
+#include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/StdCtrls.h"
 #include "proofing/AutoCorrect.h"
 #include "proofing/AutoCorrectEngine.h"
 #include "proofing/AutoCorrectPass.h"
+#include "proofing/Completion.h"
 #include "proofing/Spellcheck.h"
 #include "proofing/SpellcheckFrm.h"
 
 namespace {
 
 constexpr UINT_PTR BlinkTimer = 8;
+constexpr int32_t ExceptionsGlyph = 1000000020, OptionsGlyph = 1000000021;
+
+// A small button that shows a toolbar picture.
+class TGlyphButton : public TSpeedButton {
+public:
+    TGlyphButton(TComponent* AOwner, int32_t glyph) : TSpeedButton(AOwner), Glyph(glyph) { Flat = false; }
+    int32_t Glyph;
+
+protected:
+    void Paint() override
+    {
+        TSpeedButton::Paint();
+        if (Enabled())
+            CompletionServices.DrawGlyph(Canvas()->Handle(), Glyph, RECT{0, 0, Width(), Height()});
+    }
+};
 
 class TAutocorrectPromptForm : public TFormEx {
 public:
@@ -31,9 +49,9 @@ public:
         title->SetCaption(u"Suggested correction:");
         Lbl2 = new TLabel(this);
         Lbl2->SetParent(this);
-        ExceptionsBtn = NewButton(u"+", 0);
+        ExceptionsBtn = NewGlyphButton(ExceptionsGlyph);
         ExceptionsBtn->OnClick = [this](TObject*) { ExceptionsClick(); };
-        OptionsBtn = NewButton(u"...", 0);
+        OptionsBtn = NewGlyphButton(OptionsGlyph);
         OptionsBtn->OnClick = [this](TObject*) {
             AutocorrectServices.SaveStatusMessage();
             ProofingServices.OpenAutocorrectOptions(Language);
@@ -91,7 +109,10 @@ public:
             Undone = false;
             SetTimer(Handle(), BlinkTimer, 200, nullptr);
         }
-        for (TButton* b : {ExceptionsBtn, OptionsBtn, AcceptBtn, AcceptAllBtn, AutoAllBtn, RejectBtn, RejectAllBtn})
+        for (TControl* b : {static_cast<TControl*>(ExceptionsBtn), static_cast<TControl*>(OptionsBtn),
+                            static_cast<TControl*>(AcceptBtn), static_cast<TControl*>(AcceptAllBtn),
+                            static_cast<TControl*>(AutoAllBtn), static_cast<TControl*>(RejectBtn),
+                            static_cast<TControl*>(RejectAllBtn)})
             b->SetEnabled(!poll);
         ExceptionsBtn->SetVisible(!poll && !word.empty());
         OptionsBtn->SetVisible(!poll);
@@ -111,8 +132,8 @@ public:
     }
 
     TLabel* Lbl2 = nullptr;
-    TButton* ExceptionsBtn = nullptr;
-    TButton* OptionsBtn = nullptr;
+    TGlyphButton* ExceptionsBtn = nullptr;
+    TGlyphButton* OptionsBtn = nullptr;
     TButton* AcceptBtn = nullptr;
     TButton* AcceptAllBtn = nullptr;
     TButton* AutoAllBtn = nullptr;
@@ -145,6 +166,12 @@ protected:
     }
 
 private:
+    TGlyphButton* NewGlyphButton(int32_t glyph)
+    {
+        auto* b = new TGlyphButton(this, glyph);
+        b->SetParent(this);
+        return b;
+    }
     TButton* NewButton(const std::u16string& caption, int answer)
     {
         auto* b = new TButton(this);
