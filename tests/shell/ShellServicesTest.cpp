@@ -235,6 +235,8 @@ TEST_F(ShellServicesTest, DroppedFilesGoInAsOneUndoStep)
 TEST_F(ShellServicesTest, RecentListsFollowPastesAndMissingFiles)
 {
     TOptionsHolder& o = *GetOptionsHolder();
+    // Earlier tests of the run may have used pictures.
+    o.InsertPics->Items.clear();
     PasteServices.PictureUsed(u"/pics/one.png");
     PasteServices.PictureUsed(u"/pics/two.png");
     PasteServices.PictureUsed(u"/pics/one.png");

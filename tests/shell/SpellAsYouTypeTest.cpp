@@ -236,7 +236,7 @@ TEST_F(SpellAsYouTypeTest, TheIdlePassOffersALanguageWithoutDictionaryOnce)
     };
     const auto offers = [] {
         return std::count_if(optional.begin(), optional.end(), [](const std::string& t) {
-            return t.rfind("40:The proofing module for language", 0) == 0;
+            return t.rfind("40:The proofing module for language", 0) == 0 && t.find("hunspell-es") != std::string::npos;
         });
     };
     // At the end of the queue, as a thesaurus request puts it.
@@ -361,6 +361,8 @@ protected:
         TPopupMenu::TestChoice = nullptr;
         ShellUnitHooks().ShowContextMenu = savedMenu;
         CommandHooks().IsMisspeltSelection = savedMisspelt;
+        // The French word asked for its language's module.
+        RemoveMissingLanguage(1036);
         SpellAsYouTypeTest::TearDown();
     }
     // Visible items as "Parent/Caption", "-" for lines, "[x]" checked,
