@@ -8,6 +8,7 @@
 #include "commands/Command.h"
 #include "commands/FontBand.h"
 #include "commands/Menus.h"
+#include "commands/Validators.h"
 #include "document/Doc.h"
 #include "document/Fragment.h"
 #include "document/Selection.h"
@@ -21,7 +22,6 @@
 #include "layout/ScrollSelected.h"
 #include "platform/Window.h"
 #include "platform/vcl/Menus.h"
-#include "proofing/AutoCorrect.h"
 #include "proofing/SpellBackground.h"
 #include "proofing/Spellcheck.h"
 #include "proofing/SpellcheckRun.h"
@@ -88,17 +88,6 @@ void ReplaceBySuggestion(const std::string& suggestion)
     ReplaceWithSuggestion(*doc, suggestion);
 }
 
-void AddAutocorrectPair(const std::string& suggestion)
-{
-    TDoc* doc = nullptr;
-    TSpellcheckManager* m = CaretWordState(doc);
-    if (!m || !m->CaretSpellchecker)
-        return;
-    TSpellchecker& sc = *m->CaretSpellchecker;
-    GetAutocorrectManager().GetLangOptions(m->CaretLanguage).AddReplacement(sc.AnsiToWide(m->CaretText),
-                                                                            sc.AnsiToWide(suggestion));
-}
-
 void SetWordLanguage(int32_t language)
 {
     TDoc* doc = nullptr;
@@ -141,10 +130,11 @@ void AddDictionaryChoices(TMenuItem* root, TSpellchecker* sc)
                 name.resize(dot);
             TMenuItem* item = NewItem(EscapeAmpersands(name));
             item->Enabled = parent->Enabled;
-            item->OnClick = [sc, i, command](TObject*) {
-                sc->LastUserDictionary = int32_t(i);
-                ExecuteCommand(command);
-            };
+            const int32_t index = int32_t(i);
+            if (command == cmAddToSpellcheckDictionary)
+                item->OnClick = [index](TObject*) { AddWordToDictionaryItem(index); };
+            else
+                item->OnClick = [index](TObject*) { EditDictionaryItem(index); };
             parent->Add(item);
         }
     }
@@ -156,7 +146,8 @@ void AddSuggestions(TMenuItem* root, TSpellcheckManager& m)
     TMenuItem* pair = FindTag(root, AutocorrectAnchor);
     if (!m.CaretSpellchecker)
         return;
-    for (const std::string& s : m.Suggestions) {
+    for (size_t i = 0; i < m.Suggestions.size(); ++i) {
+        const std::string& s = m.Suggestions[i];
         const std::u16string caption = EscapeAmpersands(m.CaretSpellchecker->AnsiToWide(s));
         if (replace) {
             TMenuItem* item = NewItem(caption);
@@ -165,7 +156,9 @@ void AddSuggestions(TMenuItem* root, TSpellcheckManager& m)
         }
         if (pair) {
             TMenuItem* item = NewItem(caption);
-            item->OnClick = [s](TObject*) { AddAutocorrectPair(s); };
+            // The pair goes into AutoCorrect and the word is replaced.
+            const int32_t tag = -int32_t(i) - 1;
+            item->OnClick = [tag](TObject*) { AutoCorrectSuggestionItem(tag); };
             InsertBefore(pair, item);
         }
     }

@@ -466,7 +466,6 @@ TEST_F(SpellingPopupTest, ASecondDictionaryAndTheAutoCorrectPairTakeTheWord)
     RightClick(7, "&Add to Dictionary/Work &&&& Play");
     TSpellchecker* sc = GetSpellcheckManager().GetSpellchecker(1033, true);
     ASSERT_NE(sc, nullptr);
-    EXPECT_EQ(sc->LastUserDictionary, 1);
     EXPECT_EQ(sc->CheckWord("wrold", nullptr, false, nullptr, 1033), crCorrect);
     RightClick(7);
     EXPECT_EQ(Popups, 1) << "a word added is no longer a problem";
@@ -480,6 +479,7 @@ TEST_F(SpellingPopupTest, ASecondDictionaryAndTheAutoCorrectPairTakeTheWord)
     TReplaceText_Pair pair;
     ASSERT_TRUE(ac.GetReplacement(at, pair));
     EXPECT_EQ(pair.To, u"friend");
+    EXPECT_EQ(zrv::test::ParText(*Doc->Par(0)), u"dear friend is here") << "and the word is replaced";
 }
 
 TEST_F(SpellingPopupTest, AWordOfALanguageWithoutSpellCheckerNamesItsLanguage)
