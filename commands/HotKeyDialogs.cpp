@@ -128,21 +128,7 @@ template <class F> void RunDialog(F& form)
 
 void DrawCommandImage(HDC dc, int32_t id, const RECT& square)
 {
-    int32_t size = 0;
-    const uint32_t* cell = ToolbarImageCell(GetCommandImageIndex(id), size);
-    if (!cell || size <= 0)
-        return;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = size;
-    info.bmiHeader.biHeight = -size;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    const int side = std::min<int>(square.right - square.left, square.bottom - square.top);
-    const int d = std::min<int>(side, size);
-    const int x = square.left + (square.right - square.left - d) / 2;
-    const int y = square.top + (square.bottom - square.top - d) / 2;
-    StretchDIBits(dc, x, y, d, d, 0, 0, size, size, cell, &info, DIB_RGB_COLORS, SRCCOPY);
+    DrawToolbarImageCell(dc, GetCommandImageIndex(id), square);
 }
 
 // ---- key owners -----------------------------------------------------------------------------------------

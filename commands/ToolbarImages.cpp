@@ -8,9 +8,11 @@
 #include <string_view>
 
 #include "foundation/ColorModes.h"
+#include "platform/DC.h"
 #include "platform/Resources.h"
 #include "platform/SysMetrics.h"
 #include "platform/Theme.h"
+#include "platform/vcl/Menus.h"
 
 namespace {
 
@@ -123,6 +125,31 @@ const uint32_t* ToolbarImageCell(int cell, int32_t& size)
     return c.Missing ? nullptr : c.Pixels.data();
 }
 
+void DrawToolbarImageCell(HDC dc, int cell, const RECT& square, COLORREF background)
+{
+    int32_t size = 0;
+    const uint32_t* pixels = ToolbarImageCell(cell, size);
+    if (!pixels || size <= 0)
+        return;
+    const uint32_t ground = uint32_t(GetRValue(background)) << 16 | uint32_t(GetGValue(background)) << 8 |
+                            GetBValue(background);
+    std::vector<uint32_t> bits(pixels, pixels + size_t(size) * size_t(size));
+    for (uint32_t& p : bits)
+        if ((p & 0xFFFFFF) == 0xFFFFFF)
+            p = ground;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = size;
+    info.bmiHeader.biHeight = -size;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    const int side = std::min<int>(square.right - square.left, square.bottom - square.top);
+    const int d = std::min<int>(side, size);
+    const int x = square.left + (square.right - square.left - d) / 2;
+    const int y = square.top + (square.bottom - square.top - d) / 2;
+    StretchDIBits(dc, x, y, d, d, 0, 0, size, size, bits.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+}
+
 void ApplyToolbarMetrics(bool compact, uint8_t size)
 {
     const int dpi = std::max(1, zrv::platform::ScreenDpi());
@@ -141,6 +168,9 @@ void StartToolbarImages()
     ToolbarMetrics() = ComputeToolbarMetrics(true, bsNormal, dpi);
     UpdateBarColor();
     UpdateInterfaceColors();
+    SetMenuImagePainter([](int image, HDC dc, const RECT& r, COLORREF background) {
+        DrawToolbarImageCell(dc, image, r, background);
+    });
 }
 
 void DoneToolbarImages()

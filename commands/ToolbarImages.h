@@ -22,6 +22,9 @@ int32_t ToolbarImageAlias(int32_t id);
 // One cell's pixels (0x00RRGGBB over white), size x size, stride = size; null
 // for cell 0, an unknown cell, or a picture no theme has.
 const uint32_t* ToolbarImageCell(int cell, int32_t& size);
+// Draws a cell centred in the square (shrunk to fit), its white ground in
+// the background colour.
+void DrawToolbarImageCell(HDC dc, int cell, const RECT& square, COLORREF background = 0xFFFFFF);
 
 // Metrics for the spacing and size (and the strip redrawn at the new size),
 // then the bar and interface colours.

@@ -2,8 +2,14 @@
 
 #include <algorithm>
 
+#include "foundation/GuiGlyphs.h"
+#include "foundation/ServiceBitmap.h"
+#include "platform/Bitmap.h"
 #include "platform/DC.h"
+#include "platform/SysMetrics.h"
 #include "platform/WinBase.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/VclGraphics.h"
 
 namespace {
 
@@ -15,6 +21,41 @@ TGuiColors& Live()
         return c;
     }();
     return colors;
+}
+
+// Menus take the interface's colours: the desktop's light menu colours, or
+// the dark mode's own.
+void ApplyMenuLook(const TGuiColors& c)
+{
+    TMenuColors m;
+    if (c.Dark) {
+        m.Back = c.Main;
+        m.Text = c.Text;
+        m.Disabled = RGB(128, 128, 128);
+        m.Highlight = RGB(38, 79, 120);
+        m.HighlightText = RGB(255, 255, 255);
+    } else {
+        m.Back = GetSysColor(COLOR_MENU);
+        m.Text = GetSysColor(COLOR_MENUTEXT);
+        m.Disabled = GetSysColor(COLOR_GRAYTEXT);
+        m.Highlight = GetSysColor(COLOR_HIGHLIGHT);
+        m.HighlightText = GetSysColor(COLOR_HIGHLIGHTTEXT);
+    }
+    SetMenuColors(m);
+    SetMenuGlyphPainter([](TMenuGlyphKind kind, int index, HDC dc, const RECT& r, COLORREF back, COLORREF text) {
+        switch (kind) {
+        case mgCheck: DrawGuiGlyph(dc, r, ggCheck, text); break;
+        case mgSubmenu: DrawGuiGlyph(dc, r, ggArrowRight, text); break;
+        case mgStrip:
+            if (TBitmap* g = GetSharedGlyph(index, back)) {
+                const int x = r.left + (r.right - r.left - g->Width()) / 2;
+                const int y = r.top + (r.bottom - r.top - g->Height()) / 2;
+                BitBlt(dc, x, y, g->Width(), g->Height(), g->Canvas()->Handle(), 0, 0, SRCCOPY);
+                delete g;
+            }
+            break;
+        }
+    });
 }
 
 } // namespace
@@ -51,4 +92,5 @@ void SetGuiColors(COLORREF main)
     auto track = [&](int ch) { return c.Dark ? ch + std::min(48, ch * 12 / 10) : ch * 9 / 10; };
     c.Track = RGB(uint8_t(std::min(255, track(GetRValue(c.Main)))), uint8_t(std::min(255, track(GetGValue(c.Main)))),
                   uint8_t(std::min(255, track(GetBValue(c.Main)))));
+    ApplyMenuLook(c);
 }

@@ -27,6 +27,7 @@
 #include "platform/SysMetrics.h"
 #include "platform/WinTypes.h"
 #include "platform/Unicode.h"
+#include "platform/vcl/Menus.h"
 
 using zrv::platform::Utf16ToUtf8;
 using zrv::platform::Utf8ToUtf16;
@@ -1450,6 +1451,7 @@ bool TOptionsHolder::IsControlBoardPanelActive(int panel) const
 void TOptionsHolder::ApplyToUnits()
 {
     MeasurementUnit = g_general.Measurements;
+    SetMenuUnderlines(g_general.KAccels);
     if (FontManager) {
         FontManager->TextRendering = g_general.TxtRender;
         FontManager->SetFavoritesText(FavFonts);

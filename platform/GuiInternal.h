@@ -11,6 +11,9 @@
 #include "platform/Window.h"
 
 class QPaintEvent;
+class QPainter;
+class QStyle;
+class QStyleOption;
 
 namespace zrv::platform {
 class WindowWidget;
@@ -56,6 +59,12 @@ QWidget* WidgetOf(HWND hwnd);
 // their change by a UIS_* action.
 int UiStateOf(const QWidget* w);
 void ChangeUiState(QWidget* top, int action, int flags);
+// The program's menu items (vcl/Menus.cpp), once it set their look: true
+// when the item was drawn or measured; the access-key underlines of a menu
+// (1 shown, 0 hidden, -1 as the keyboard cues say).
+bool DrawProgramMenuItem(const QStyleOption* option, QPainter* p, const QWidget* widget, const QStyle* style);
+bool SizeProgramMenuItem(const QStyleOption* option, const QWidget* widget, QSize& size);
+int ProgramMenuUnderlines(const QWidget* widget);
 // Where a window's client area starts inside its widget (below a menu bar).
 inline int ClientTop(HWND hwnd) { return hwnd ? hwnd->menuInset : 0; }
 // Client coordinates of a window to those of its widget and back.

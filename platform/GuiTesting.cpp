@@ -1,6 +1,7 @@
 #include "platform/GuiTesting.h"
 
 #include <QApplication>
+#include <cstdlib>
 #include <QBackingStore>
 #include <QElapsedTimer>
 #include <QMessageBox>
@@ -293,6 +294,48 @@ bool StyleIconsMatchBaseStyle()
             return false;
     }
     return true;
+}
+
+}
+
+namespace zrv::platform::testing {
+
+bool HasTitleFrame(HWND hwnd)
+{
+    QWidget* w = WidgetOf(hwnd);
+    if (!w || !w->isWindow())
+        return false;
+    const Qt::WindowFlags f = w->windowFlags();
+    return (f & Qt::WindowType_Mask) != Qt::ToolTip && (f & Qt::WindowTitleHint) && !(f & Qt::FramelessWindowHint);
+}
+
+bool TakesNoFocus(HWND hwnd)
+{
+    QWidget* w = WidgetOf(hwnd);
+    return w && w->testAttribute(Qt::WA_ShowWithoutActivating) &&
+           ((w->windowFlags() & Qt::WindowDoesNotAcceptFocus) || (w->windowFlags() & Qt::WindowType_Mask) == Qt::ToolTip);
+}
+
+}
+
+namespace zrv::platform::testing {
+
+int CountPixelsNear(HWND hwnd, RECT r, uint32_t rgb, int tolerance)
+{
+    QWidget* w = WidgetOf(hwnd);
+    if (!w)
+        return 0;
+    const QImage img = w->grab(QRect(r.left, r.top + ClientTop(hwnd), r.right - r.left, r.bottom - r.top)).toImage();
+    const int red = int(rgb >> 16) & 0xFF, green = int(rgb >> 8) & 0xFF, blue = int(rgb) & 0xFF;
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb p = img.pixel(x, y);
+            if (std::abs(qRed(p) - red) <= tolerance && std::abs(qGreen(p) - green) <= tolerance &&
+                std::abs(qBlue(p) - blue) <= tolerance)
+                ++n;
+        }
+    return n;
 }
 
 }

@@ -3,8 +3,11 @@
 // toolkit's event queue, so it reaches the windows by the same path as real
 // input and in the order it was given.
 #include <string>
+#include <vector>
 
 #include "platform/WinTypes.h"
+
+class TPopupMenu;
 
 namespace zrv::platform::testing {
 
@@ -45,5 +48,22 @@ bool StyleDrawsFocusRect(HWND hwnd);
 // Whether the program's style draws the title bar buttons' and the tool
 // bar overflow's icons as its base style does (it reads them late).
 bool StyleIconsMatchBaseStyle();
+// A window with a title bar and frame (a tip has neither), and one that the
+// window system never gives the activation or focus.
+bool HasTitleFrame(HWND hwnd);
+bool TakesNoFocus(HWND hwnd);
+// How many pixels of a client rectangle show a colour (0xRRGGBB), each
+// channel within the tolerance.
+int CountPixelsNear(HWND hwnd, RECT r, uint32_t rgb, int tolerance);
+// A pop-up menu as it shows, painted off screen (pixels 0xRRGGBB), with the
+// rectangle of each shown item; hot is the index of the highlighted item.
+struct TMenuPicture {
+    int Width = 0, Height = 0;
+    std::vector<uint32_t> Pixels;
+    std::vector<RECT> Items;
+    uint32_t At(int x, int y) const { return Pixels[size_t(y) * size_t(Width) + size_t(x)]; }
+    bool SavePng(const std::string& path) const;
+};
+TMenuPicture PaintMenu(TPopupMenu* menu, int hot = -1);
 
 }

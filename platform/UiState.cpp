@@ -80,12 +80,31 @@ public:
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* ret) const override
     {
-        if (hint == SH_UnderlineShortcut && widget && (UiStateOf(widget) & UISF_HIDEACCEL))
-            return 0;
+        if (hint == SH_UnderlineShortcut) {
+            if (const int menu = ProgramMenuUnderlines(widget); menu >= 0)
+                return menu;
+            if (widget && (UiStateOf(widget) & UISF_HIDEACCEL))
+                return 0;
+        }
         // Alt alone puts a menu bar in keyboard mode, as Windows does.
         if (hint == SH_MenuBar_AltKeyNavigation && qobject_cast<const QMenuBar*>(widget))
             return 1;
         return QProxyStyle::styleHint(hint, option, widget, ret);
+    }
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        if (element == CE_MenuItem && DrawProgramMenuItem(option, painter, widget, this))
+            return;
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override
+    {
+        QSize ours;
+        if (type == CT_MenuItem && SizeProgramMenuItem(option, widget, ours))
+            return ours;
+        return QProxyStyle::sizeFromContents(type, option, size, widget);
     }
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override

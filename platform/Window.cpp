@@ -706,12 +706,15 @@ BOOL ShowWindow(HWND hwnd, int cmd)
         SendMessageW(hwnd, WM_SHOWWINDOW, show ? 1 : 0, 0);
     if (!IsLive(hwnd))
         return was;
-    // Qt activates a window it shows unless told otherwise.
-    // A window shown without activation is a tip (a hint): Qt activates other
-    // kinds of windows it shows.
+    // Qt activates a window it shows unless told otherwise. A window shown
+    // without activation is a tip (a hint) unless it has a title bar: then
+    // it is a tool window that takes no focus, so it keeps its frame.
     if (w->isWindow() && !w->isVisible() && (cmd == SW_SHOWNOACTIVATE || cmd == SW_SHOWNA)) {
         w->setAttribute(Qt::WA_ShowWithoutActivating, true);
-        w->setWindowFlags((w->windowFlags() & ~Qt::WindowType_Mask) | Qt::ToolTip);
+        const Qt::WindowFlags f = w->windowFlags();
+        const bool titled = (f & Qt::WindowTitleHint) && !(f & Qt::FramelessWindowHint);
+        w->setWindowFlags(titled ? (f & ~Qt::WindowType_Mask) | Qt::Tool | Qt::WindowDoesNotAcceptFocus
+                                 : (f & ~Qt::WindowType_Mask) | Qt::ToolTip);
     }
     switch (cmd) {
     case SW_HIDE: w->hide(); break;

@@ -9,15 +9,24 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QScreen>
+#include <QStyleOptionMenuItem>
 #include <QTimer>
 
 #include <algorithm>
 
 #include "platform/App.h"
+#include "platform/Bitmap.h"
+#include "platform/Brush.h"
+#include "platform/DC.h"
+#include "platform/GdiInternal.h"
+#include "platform/GuiTesting.h"
 #include "platform/GuiInternal.h"
 #include "platform/Input.h"
+#include "platform/SysMetrics.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
 
 std::function<TMenuItem*(TPopupMenu*)> TPopupMenu::TestChoice;
 
@@ -147,6 +156,251 @@ namespace {
 
 using TChoose = std::function<void(TMenuItem*)>;
 
+// ---- the program's look ----------------------------------------------------------------------------
+
+bool g_lookSet = false;
+TMenuColors g_colors;
+int g_underlines = 0;
+TMenuGlyphPainter g_glyphs;
+TMenuImagePainter g_images;
+const char* const ProgramMenuProperty = "zrvMenu";
+
+QColor Q(COLORREF c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+COLORREF Darkened(COLORREF c, int num, int den)
+{
+    return RGB(GetRValue(c) * num / den, GetGValue(c) * num / den, GetBValue(c) * num / den);
+}
+
+COLORREF Mixed(COLORREF a, COLORREF b, int bParts, int parts)
+{
+    auto ch = [&](int x, int y) { return uint8_t((x * (parts - bParts) + y * bParts) / parts); };
+    return RGB(ch(GetRValue(a), GetRValue(b)), ch(GetGValue(a), GetGValue(b)), ch(GetBValue(a), GetBValue(b)));
+}
+
+void ApplyMenuPalette(QWidget* w)
+{
+    if (!g_lookSet)
+        return;
+    QPalette p = w->palette();
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const COLORREF text = g == QPalette::Disabled ? g_colors.Disabled : g_colors.Text;
+        for (QPalette::ColorRole r : {QPalette::Window, QPalette::Base, QPalette::Button})
+            p.setColor(g, r, Q(g_colors.Back));
+        for (QPalette::ColorRole r : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            p.setColor(g, r, Q(text));
+        p.setColor(g, QPalette::Highlight, Q(g_colors.Highlight));
+        p.setColor(g, QPalette::HighlightedText, Q(g_colors.HighlightText));
+    }
+    w->setPalette(p);
+}
+
+// A drop-down or pop-up menu whose items the program paints: the style
+// learns which item it is asked about from the last item option made.
+class ProgramMenu : public QMenu {
+public:
+    explicit ProgramMenu(const QString& title = QString(), QWidget* parent = nullptr) : QMenu(title, parent)
+    {
+        setProperty(ProgramMenuProperty, true);
+        ApplyMenuPalette(this);
+    }
+    mutable const QAction* Styled = nullptr;
+
+protected:
+    void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override
+    {
+        QMenu::initStyleOption(option, action);
+        Styled = action;
+    }
+};
+
+TMenuItem* ItemOf(const QAction* a) { return a ? static_cast<TMenuItem*>(a->data().value<void*>()) : nullptr; }
+
+int Scaled(const QWidget* w, int n) { return w ? n * std::max(96, int(w->logicalDpiX())) / 96 : n; }
+
+// Paints through a device context of the rectangle's size, first filled.
+void PaintThroughDC(QPainter* p, const QRect& r, COLORREF back, const std::function<void(HDC, const RECT&)>& draw)
+{
+    if (r.width() <= 0 || r.height() <= 0)
+        return;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(nullptr, r.width(), r.height());
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    const RECT local{0, 0, r.width(), r.height()};
+    HBRUSH brush = CreateSolidBrush(back);
+    FillRect(dc, &local, brush);
+    DeleteObject(brush);
+    draw(dc, local);
+    SelectObject(dc, old);
+    zrv::platform::FlushPainters();
+    if (const QImage* img = zrv::platform::BitmapImage(bitmap))
+        p->drawImage(r.topLeft(), *img);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+}
+
+void PaintGlyph(QPainter* p, const QRect& r, TMenuGlyphKind kind, int index, COLORREF back, COLORREF text)
+{
+    if (g_glyphs)
+        PaintThroughDC(p, r, back, [&](HDC dc, const RECT& rect) { g_glyphs(kind, index, dc, rect, back, text); });
+}
+
+bool ShowsUnderlines(const QStyle* style, const QStyleOption* o, const QWidget* w)
+{
+    switch (g_underlines) {
+    case 1: return true;
+    case 2: return false;
+    default: return style->styleHint(QStyle::SH_UnderlineShortcut, o, w) != 0;
+    }
+}
+
+bool IsCaptionless(const QString& caption) { return caption.isEmpty() || caption == QLatin1String("&"); }
+
+}
+
+namespace zrv::platform {
+
+bool DrawProgramMenuItem(const QStyleOption* option, QPainter* p, const QWidget* widget, const QStyle* style)
+{
+    auto* menu = dynamic_cast<const ProgramMenu*>(widget);
+    auto* o = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+    if (!g_lookSet || !menu || !o)
+        return false;
+    TMenuItem* item = ItemOf(menu->Styled);
+    const QRect r = o->rect;
+    const bool selected = o->state & QStyle::State_Selected, enabled = o->state & QStyle::State_Enabled;
+    const bool checked = o->checkType != QStyleOptionMenuItem::NotCheckable && o->checked;
+    const bool isDefault = o->menuItemType == QStyleOptionMenuItem::DefaultItem || (item && item->Default);
+    const bool pictured = item && (item->ImageIndex >= 0 || item->GlyphIndex >= 0);
+    COLORREF back = selected ? g_colors.Highlight : g_colors.Back;
+    COLORREF text = !enabled ? g_colors.Disabled : selected ? g_colors.HighlightText : g_colors.Text;
+    if (checked && pictured && !selected) {
+        back = Darkened(g_colors.Highlight, 8, 10);
+        text = g_colors.HighlightText;
+    }
+    if (item && item->OnAdvancedDrawItem) {
+        UINT state = 0;
+        if (selected)
+            state |= ODS_SELECTED;
+        if (!enabled)
+            state |= ODS_DISABLED;
+        if (checked)
+            state |= ODS_CHECKED;
+        if (isDefault)
+            state |= ODS_DEFAULT;
+        if (!ShowsUnderlines(style, o, widget))
+            state |= ODS_NOACCEL;
+        PaintThroughDC(p, r, back, [&](HDC dc, const RECT& rect) { item->OnAdvancedDrawItem(item, dc, rect, state); });
+        return true;
+    }
+    p->fillRect(r, Q(back));
+    if (o->menuItemType == QStyleOptionMenuItem::Separator) {
+        const int y = r.center().y();
+        p->fillRect(QRect(r.left(), y - 1, r.width(), 1), Q(Mixed(g_colors.Back, g_colors.Text, 1, 3)));
+        p->fillRect(QRect(r.left(), y, r.width(), 1), Q(Mixed(g_colors.Back, RGB(255, 255, 255), 1, 2)));
+        return true;
+    }
+    QString caption = o->text, key;
+    if (const int tab = caption.indexOf(QLatin1Char('\t')); tab >= 0) {
+        key = caption.mid(tab + 1);
+        caption.truncate(tab);
+    }
+    const int shift = checked ? 1 : 0;
+    const QRect picture(r.left() + 2, r.top(), std::max(0, r.height() - (IsCaptionless(caption) ? 3 : 2)), r.height());
+    if (item && item->ImageIndex >= 0) {
+        if (g_images)
+            PaintThroughDC(p, picture.translated(shift, shift), back,
+                           [&](HDC dc, const RECT& rect) { g_images(item->ImageIndex, dc, rect, back); });
+    } else if (item && item->GlyphIndex >= 0) {
+        PaintGlyph(p, picture.translated(shift, shift), mgStrip, item->GlyphIndex, back, text);
+    } else if (checked) {
+        PaintGlyph(p, picture, mgCheck, 0, back, text);
+    }
+    QFont font = o->font;
+    font.setBold(isDefault);
+    p->save();
+    p->setFont(font);
+    p->setPen(Q(text));
+    const int flags = Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip |
+                      (ShowsUnderlines(style, o, widget) ? Qt::TextShowMnemonic : Qt::TextHideMnemonic);
+    const QRect textArea(picture.right() + 1 + 4, r.top(), r.right() - picture.right() - 4, r.height());
+    p->drawText(textArea, flags | Qt::AlignLeft, caption);
+    if (!key.isEmpty())
+        p->drawText(QRect(textArea.left(), r.top(), r.right() - 20 - textArea.left(), r.height()),
+                    flags | Qt::AlignRight, key);
+    p->restore();
+    if (o->menuItemType == QStyleOptionMenuItem::SubMenu) {
+        const int side = r.height();
+        PaintGlyph(p, QRect(r.right() + 1 - side, r.top(), side, side), mgSubmenu, 0, back, text);
+    }
+    return true;
+}
+
+bool SizeProgramMenuItem(const QStyleOption* option, const QWidget* widget, QSize& size)
+{
+    auto* menu = dynamic_cast<const ProgramMenu*>(widget);
+    auto* o = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+    if (!g_lookSet || !menu || !o)
+        return false;
+    TMenuItem* item = ItemOf(menu->Styled);
+    int width = 0, height = 0;
+    if (o->menuItemType == QStyleOptionMenuItem::Separator) {
+        height = Scaled(widget, 8);
+    } else {
+        QFont font = o->font;
+        font.setBold(o->menuItemType == QStyleOptionMenuItem::DefaultItem || (item && item->Default));
+        const QFontMetrics fm(font);
+        QString caption = o->text;
+        const int tab = caption.indexOf(QLatin1Char('\t'));
+        const QString before = tab >= 0 ? caption.left(tab) : caption;
+        auto textWidth = [&fm](const QString& t) {
+            return fm.size(Qt::TextSingleLine | Qt::TextShowMnemonic, IsCaptionless(t) ? QStringLiteral(" ") : t).width();
+        };
+        height = std::max(GetSystemMetrics(SM_CYMENU), fm.height() + 4) + 1;
+        width = Scaled(widget, item && item->ImageIndex >= 0 ? 24 : 16) + 2 + Scaled(widget, 15);
+        width += tab >= 0 ? textWidth(before) + textWidth(caption.mid(tab + 1)) + 15 : textWidth(before);
+        width += Scaled(widget, 7);
+        if (o->menuItemType == QStyleOptionMenuItem::SubMenu)
+            width += Scaled(widget, 8);
+    }
+    if (item && item->OnMeasureItem) {
+        HDC dc = CreateCompatibleDC(nullptr);
+        item->OnMeasureItem(item, dc, width, height);
+        DeleteDC(dc);
+    }
+    // An empty size would leave the item out of the menu's layout.
+    size = QSize(std::max(1, width), std::max(1, height));
+    return true;
+}
+
+int ProgramMenuUnderlines(const QWidget* widget)
+{
+    if (!widget || !widget->property(ProgramMenuProperty).toBool())
+        return -1;
+    return g_underlines == 1 ? 1 : g_underlines == 2 ? 0 : -1;
+}
+
+}
+
+void SetMenuColors(const TMenuColors& colors)
+{
+    g_colors = colors;
+    g_lookSet = true;
+    if (!qApp)
+        return;
+    for (QWidget* w : QApplication::allWidgets())
+        if (w->property(ProgramMenuProperty).toBool())
+            ApplyMenuPalette(w);
+}
+
+void SetMenuUnderlines(int mode) { g_underlines = std::clamp(mode, 0, 2); }
+
+void SetMenuGlyphPainter(TMenuGlyphPainter painter) { g_glyphs = std::move(painter); }
+
+void SetMenuImagePainter(TMenuImagePainter painter) { g_images = std::move(painter); }
+
+namespace {
+
 QString MenuText(const TMenuItem* item)
 {
     QString text = QString::fromStdU16String(item->Caption);
@@ -181,12 +435,15 @@ void FillMenu(QMenu* menu, TMenuItem* parent, const TChoose& choose)
             continue;
         }
         if (item->Count() > 0) {
-            QMenu* sub = menu->addMenu(QString::fromStdU16String(item->Caption));
+            auto* sub = new ProgramMenu(QString::fromStdU16String(item->Caption), menu);
+            menu->addMenu(sub);
+            sub->menuAction()->setData(QVariant::fromValue<void*>(item));
             sub->setEnabled(item->Enabled);
             BindSubMenu(sub, item, choose);
             continue;
         }
         QAction* a = menu->addAction(MenuText(item));
+        a->setData(QVariant::fromValue<void*>(item));
         a->setEnabled(item->Enabled);
         if (item->Default) {
             QFont bold = a->font();
@@ -212,7 +469,7 @@ void TPopupMenu::Popup(int x, int y)
         FChosen = TestChoice(this);
     } else {
         zrv::platform::EnsureApplication();
-        QMenu menu;
+        ProgramMenu menu;
         TMenuItem* chosen = nullptr;
         FillMenu(&menu, FItems, [&chosen](TMenuItem* item) { chosen = item; });
         QPoint at(x, y);
@@ -306,12 +563,15 @@ void* TMainMenu::MakeBar()
     zrv::platform::EnsureApplication();
     auto* bar = new QMenuBar();
     bar->setNativeMenuBar(false);
+    bar->setProperty(ProgramMenuProperty, true);
+    ApplyMenuPalette(bar);
     for (int i = 0; i < FItems->Count(); ++i) {
         TMenuItem* item = FItems->Items(i);
         if (!item->Visible)
             continue;
         if (item->Count() > 0) {
-            QMenu* m = bar->addMenu(QString::fromStdU16String(item->Caption));
+            auto* m = new ProgramMenu(QString::fromStdU16String(item->Caption), bar);
+            bar->addMenu(m);
             m->setEnabled(item->Enabled);
             BindSubMenu(m, item, [](TMenuItem* chosen) { chosen->Click(); });
         } else {
@@ -411,4 +671,44 @@ bool TMainMenu::OpenItem(TMenuItem* item)
             return true;
         }
     return false;
+}
+
+namespace zrv::platform::testing {
+
+TMenuPicture PaintMenu(TPopupMenu* menu, int hot)
+{
+    TMenuPicture out;
+    if (!menu)
+        return out;
+    EnsureApplication();
+    ProgramMenu m;
+    FillMenu(&m, menu->Items(), [](TMenuItem*) {});
+    m.ensurePolished();
+    m.adjustSize();
+    const QList<QAction*> actions = m.actions();
+    if (hot >= 0 && hot < actions.size())
+        m.setActiveAction(actions[hot]);
+    const QImage img = m.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    out.Width = img.width();
+    out.Height = img.height();
+    out.Pixels.reserve(size_t(out.Width) * size_t(out.Height));
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            out.Pixels.push_back(img.pixel(x, y) & 0xFFFFFF);
+    for (QAction* a : actions) {
+        const QRect g = m.actionGeometry(a);
+        out.Items.push_back(RECT{g.left(), g.top(), g.right() + 1, g.bottom() + 1});
+    }
+    return out;
+}
+
+bool TMenuPicture::SavePng(const std::string& path) const
+{
+    QImage img(Width, Height, QImage::Format_RGB32);
+    for (int y = 0; y < Height; ++y)
+        for (int x = 0; x < Width; ++x)
+            img.setPixel(x, y, 0xFF000000 | At(x, y));
+    return img.save(QString::fromStdString(path), "PNG");
+}
+
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Menus: items with captions ("&" marks the access key), shortcuts, checks
 // and sub-items; pop-up menus shown at a screen point.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,14 @@ public:
     bool Default = false; // shown bold; one per submenu
     bool RadioItem = false;
     int GroupIndex = 0;
-    int ImageIndex = -1;
+    int ImageIndex = -1; // a toolbar picture
+    int GlyphIndex = -1; // a glyph of the interface's glyph strip
     TNotifyEvent OnClick;
+    // Owner drawing: the size the item was measured at (pixels) may be
+    // changed; the draw event paints the whole item into dc within rect,
+    // with the ODS_ bits of StdCtrls.h.
+    std::function<void(TMenuItem* item, HDC dc, int& width, int& height)> OnMeasureItem;
+    std::function<void(TMenuItem* item, HDC dc, const RECT& rect, UINT state)> OnAdvancedDrawItem;
 
     int Count() const { return int(FItems.size()); }
     TMenuItem* Items(int i) const { return FItems[size_t(i)]; }
@@ -137,6 +144,28 @@ namespace zrv::platform {
 void CreatePopupList();
 void FreePopupList();
 }
+
+// The program's look of menus, once set: the interface's colours and
+// access-key underlines by the option (0 the desktop's keyboard cues, 1
+// always, 2 never). The pictures are painted into dc within r over the
+// background: toolbar images by the image painter, the glyphs (the shared
+// strip's, the check mark, the submenu arrow) in the text colour by the
+// glyph painter.
+struct TMenuColors {
+    COLORREF Back = 0xF0F0F0;
+    COLORREF Text = 0;
+    COLORREF Disabled = 0x6D6D6D;
+    COLORREF Highlight = 0xD77800;
+    COLORREF HighlightText = 0xFFFFFF;
+};
+void SetMenuColors(const TMenuColors& colors);
+void SetMenuUnderlines(int mode);
+enum TMenuGlyphKind { mgStrip, mgCheck, mgSubmenu };
+using TMenuGlyphPainter =
+    std::function<void(TMenuGlyphKind kind, int index, HDC dc, const RECT& r, COLORREF background, COLORREF text)>;
+using TMenuImagePainter = std::function<void(int image, HDC dc, const RECT& r, COLORREF background)>;
+void SetMenuGlyphPainter(TMenuGlyphPainter painter);
+void SetMenuImagePainter(TMenuImagePainter painter);
 
 // "Ctrl+Shift+F5" from a shortcut, as menus show it.
 std::u16string ShortCutToText(TShortCut sc);

@@ -1,6 +1,7 @@
 #include "platform/vcl/StdCtrls.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -39,6 +40,29 @@ template <class W> static W* Q(const TWinControl* c)
 TButtonControl::TButtonControl(TComponent* AOwner) : TWinControl(AOwner)
 {
     TabStop = true;
+}
+
+void TButtonControl::FollowFontColor()
+{
+    FFont.OnChange = [this](TObject*) { ApplyCaptionColor(); };
+}
+
+void TButtonControl::ApplyCaptionColor()
+{
+    QWidget* w = FHosted ? FHosted->widget : nullptr;
+    if (!w || (FFont.Color() == clWindowText && !FCaptionColored))
+        return;
+    FCaptionColored = FFont.Color() != clWindowText;
+    // The window-text colour is the desktop's own, which a dark desktop
+    // changes; any other colour is the program's choice.
+    const QColor color = FFont.Color() == clWindowText ? QApplication::palette(w).color(QPalette::WindowText)
+                                                       : zrv::platform::QColorOf(FFont.Color());
+    QPalette p = w->palette();
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(g, QPalette::WindowText, color);
+        p.setColor(g, QPalette::ButtonText, color);
+    }
+    w->setPalette(p);
 }
 
 // ---------------------------------------------------------------------------
@@ -94,6 +118,7 @@ TCheckBox::TCheckBox(TComponent* AOwner) : TButtonControl(AOwner)
 {
     FWidth = 97;
     FHeight = 17;
+    FollowFontColor();
 }
 
 void TCheckBox::CreateHosted()
@@ -102,6 +127,7 @@ void TCheckBox::CreateHosted()
     b->setTristate(AllowGrayed);
     b->setCheckState(FState == cbChecked ? Qt::Checked : FState == cbGrayed ? Qt::PartiallyChecked : Qt::Unchecked);
     SetHosted(new HostedWidget(b));
+    ApplyCaptionColor();
     QObject::connect(b, &QCheckBox::clicked, [this, b] {
         if (FUpdating)
             return;
@@ -140,6 +166,7 @@ TRadioButton::TRadioButton(TComponent* AOwner) : TButtonControl(AOwner)
 {
     FWidth = 113;
     FHeight = 17;
+    FollowFontColor();
 }
 
 void TRadioButton::CreateHosted()
@@ -148,6 +175,7 @@ void TRadioButton::CreateHosted()
     b->setAutoExclusive(false); // siblings live in different widgets
     b->setChecked(FChecked);
     SetHosted(new HostedWidget(b));
+    ApplyCaptionColor();
     QObject::connect(b, &QRadioButton::clicked, [this, b] {
         if (FUpdating)
             return;

@@ -9,6 +9,14 @@
 class TButtonControl : public TWinControl {
 public:
     explicit TButtonControl(TComponent* AOwner);
+
+protected:
+    // Check boxes and radio buttons draw their caption in the font colour.
+    void FollowFontColor();
+    void ApplyCaptionColor();
+
+private:
+    bool FCaptionColored = false;
 };
 
 class TButton : public TButtonControl {
@@ -139,7 +147,10 @@ protected:
 // The state bits an owner-drawn item is painted with.
 constexpr UINT ODS_SELECTED = 0x0001;
 constexpr UINT ODS_DISABLED = 0x0004;
+constexpr UINT ODS_CHECKED = 0x0008;
 constexpr UINT ODS_FOCUS = 0x0010;
+constexpr UINT ODS_DEFAULT = 0x0020;
+constexpr UINT ODS_NOACCEL = 0x0100;
 constexpr UINT ODS_COMBOBOXEDIT = 0x1000;
 // Paints one item of an owner-drawn list or combo box into dc, whose
 // origin is the item's top left; rect is the item's area in dc.

@@ -1,6 +1,9 @@
 #include <algorithm>
 #include "foundation/ColorModes.h"
 #include "foundation/DateTimeFormats.h"
+#include "foundation/GuiColors.h"
+#include "platform/GuiTesting.h"
+#include "platform/vcl/Menus.h"
 
 #include <gtest/gtest.h>
 
@@ -221,6 +224,44 @@ TEST_F(OptionFamilies, DateTimeDefaultsAndLists)
     EXPECT_EQ(std::count_if(distinct.begin(), distinct.end(), [](const auto& e) { return e.Number == 4; }), 0);
     EXPECT_EQ(std::count_if(distinct.begin(), distinct.end(), [](const auto& e) { return e.Number == 3; }), 1);
     EXPECT_EQ(DateTimeFormatList(quoted, 1, false).size(), 18u);
+}
+
+}
+
+namespace {
+
+// Menus follow the interface colours of the mode: the desktop's light menu
+// colours, or the dark mode's own with a light check mark.
+TEST(MenuLook, MenusTakeTheLightOrDarkInterfaceColours)
+{
+    struct Case {
+        COLORREF Main;
+        uint32_t Back;
+        bool LightInk;
+    } cases[] = {{RGB(255, 255, 255), 0xF0F0F0, false}, {RGB(32, 32, 32), 0x202020, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.LightInk ? "dark" : "light");
+        SetGuiColors(c.Main);
+        TPopupMenu menu(nullptr);
+        auto* item = new TMenuItem(nullptr);
+        item->Caption = u"&Checked";
+        item->Checked = true;
+        menu.Items()->Add(item);
+        const zrv::platform::testing::TMenuPicture m = zrv::platform::testing::PaintMenu(&menu);
+        ASSERT_EQ(m.Items.size(), 1u);
+        const RECT& r = m.Items[0];
+        EXPECT_EQ(m.At(r.right - 3, (r.top + r.bottom) / 2), c.Back);
+        // The check mark, in the picture area left of the caption.
+        int ink = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.left + (r.bottom - r.top); ++x) {
+                const uint32_t p = m.At(x, y);
+                const int level = int((p >> 16) & 0xFF);
+                ink += c.LightInk ? level > 180 : level < 80;
+            }
+        EXPECT_GT(ink, 4);
+    }
+    SetGuiColors(RGB(255, 255, 255));
 }
 
 }

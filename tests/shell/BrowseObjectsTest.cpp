@@ -11,6 +11,7 @@
 #include "document/Selection.h"
 #include "foundation/HyperBox.h"
 #include "foundation/Options.h"
+#include "platform/GuiTesting.h"
 #include "resources/CommandIds.h"
 #include "services/find_clip/FindCommands.h"
 #include "services/find_clip/FindPattern.h"
@@ -213,6 +214,8 @@ TEST_F(BrowseTest, ThePaletteOpensWithTheKindsAndHidesWhenOneIsChosen)
     EXPECT_TRUE(palette->Shown());
     EXPECT_EQ(Utf16ToUtf8(palette->Caption()), "Select object");
     EXPECT_EQ(palette->HelpTopic(), 37900);
+    EXPECT_TRUE(zrv::platform::testing::HasTitleFrame(palette->Handle())) << "shown with its title bar";
+    EXPECT_TRUE(zrv::platform::testing::TakesNoFocus(palette->Handle()));
     EXPECT_TRUE(GetActiveDocForm()->VertScrollBar->BrowseHeld()) << "the anchor button shows pressed";
     EXPECT_EQ(palette->Bar->Buttons().size(), 13u);
     EXPECT_NE(palette->Bar->FindCommandControl(cmBrowseOverlongSentence), nullptr);

@@ -374,6 +374,53 @@ TEST(Controls, CheckBoxStateRaisesClick)
     EXPECT_EQ(clicks, 1);
 }
 
+TEST(Controls, CheckAndRadioCaptionsTakeTheFontColour)
+{
+    TForm f(nullptr);
+    f.SetBounds(0, 0, 240, 120);
+    auto* check = new TCheckBox(&f);
+    auto* radio = new TRadioButton(&f);
+    for (TButtonControl* c : {static_cast<TButtonControl*>(check), static_cast<TButtonControl*>(radio)}) {
+        c->SetParent(&f);
+        c->SetCaption(u"Mmmm Wwww");
+    }
+    check->SetBounds(8, 8, 200, 24);
+    radio->SetBounds(8, 48, 200, 24);
+    constexpr uint32_t Red = 0xE00000;
+    // Before the window exists, and after it shows.
+    check->Font()->SetColor(TColor(RGB(0xE0, 0, 0)));
+    f.Show();
+    Pump();
+    const RECT checkArea{30, 8, 208, 32}, radioArea{30, 48, 208, 72};
+    EXPECT_GT(CountPixelsNear(f.Handle(), checkArea, Red, 40), 10);
+    EXPECT_EQ(CountPixelsNear(f.Handle(), radioArea, Red, 40), 0);
+    radio->Font()->SetColor(TColor(RGB(0xE0, 0, 0)));
+    check->Font()->SetColor(clWindowText);
+    Pump();
+    EXPECT_GT(CountPixelsNear(f.Handle(), radioArea, Red, 40), 10);
+    EXPECT_EQ(CountPixelsNear(f.Handle(), checkArea, Red, 40), 0);
+}
+
+TEST(Forms, ATitledWindowShownWithoutActivationKeepsItsFrameAndAPopupIsATip)
+{
+    TForm titled(nullptr);
+    titled.BorderStyle = bsDialog;
+    titled.FormStyle = fsStayOnTop;
+    titled.SetCaption(u"Select object");
+    titled.SetBounds(10, 10, 120, 60);
+    TForm popup(nullptr);
+    popup.BorderStyle = bsNone;
+    popup.SetBounds(10, 100, 120, 60);
+    for (TForm* f : {&titled, &popup}) {
+        ShowWindow(f->Handle(), SW_SHOWNOACTIVATE);
+        Pump();
+        EXPECT_TRUE(IsWindowVisible(f->Handle()));
+        EXPECT_TRUE(TakesNoFocus(f->Handle()));
+    }
+    EXPECT_TRUE(HasTitleFrame(titled.Handle()));
+    EXPECT_FALSE(HasTitleFrame(popup.Handle()));
+}
+
 TEST(Controls, ComboAndListItems)
 {
     TForm f(nullptr);

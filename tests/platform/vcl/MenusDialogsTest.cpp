@@ -3,7 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/Brush.h"
+#include "platform/DC.h"
+#include "platform/GuiTesting.h"
 #include "platform/Input.h"
+#include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Menus.h"
 #include "platform/Messages.h"
@@ -56,6 +60,170 @@ TEST(Menus, ItemsRadioGroupsShortcutsAndFreeing)
     EXPECT_EQ(menu.Items()->Count(), 3);
     EXPECT_EQ(ShortCutToText(TShortCut(scCtrl | 'S')), u"Ctrl+S");
     EXPECT_EQ(ShortCutToText(TShortCut(scAlt | (VK_F1 + 11))), u"Alt+F12");
+}
+
+// ---- the program's look of menus ----
+
+using zrv::platform::testing::PaintMenu;
+using zrv::platform::testing::TMenuPicture;
+
+uint32_t Rgb(COLORREF c) { return uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c); }
+
+bool Near(uint32_t a, uint32_t b, int tolerance)
+{
+    for (int shift : {0, 8, 16})
+        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance)
+            return false;
+    return true;
+}
+
+// Pixels of the colour inside r, and the span of columns they cover.
+int Count(const TMenuPicture& m, const RECT& r, uint32_t rgb, int tolerance, int* left = nullptr, int* right = nullptr)
+{
+    int n = 0;
+    if (left)
+        *left = INT32_MAX;
+    if (right)
+        *right = -1;
+    for (int y = std::max<int>(0, r.top); y < std::min<int>(m.Height, r.bottom); ++y)
+        for (int x = std::max<int>(0, r.left); x < std::min<int>(m.Width, r.right); ++x)
+            if (Near(m.At(x, y), rgb, tolerance)) {
+                ++n;
+                if (left)
+                    *left = std::min(*left, x);
+                if (right)
+                    *right = std::max(*right, x);
+            }
+    return n;
+}
+
+void Fill(HDC dc, const RECT& r, COLORREF c)
+{
+    HBRUSH b = CreateSolidBrush(c);
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+}
+
+struct MenuLook {
+    TMenuColors Colors;
+    std::vector<std::pair<TMenuGlyphKind, RECT>> Glyphs;
+    std::vector<int> Images;
+    explicit MenuLook(bool dark)
+    {
+        if (dark)
+            Colors = TMenuColors{RGB(32, 32, 32), RGB(240, 240, 240), RGB(128, 128, 128), RGB(38, 79, 120),
+                                 RGB(255, 255, 255)};
+        SetMenuColors(Colors);
+        // The glyphs and pictures show as marks of their own colours.
+        SetMenuGlyphPainter([this](TMenuGlyphKind kind, int, HDC dc, const RECT& r, COLORREF, COLORREF) {
+            Glyphs.push_back({kind, r});
+            RECT mark{r.left + 4, r.top + 4, r.right - 4, r.bottom - 4};
+            Fill(dc, mark, kind == mgCheck ? RGB(0, 200, 0) : kind == mgSubmenu ? RGB(200, 0, 200) : RGB(0, 200, 200));
+        });
+        SetMenuImagePainter([this](int image, HDC dc, const RECT& r, COLORREF) {
+            Images.push_back(image);
+            RECT mark{r.left + 4, r.top + 4, r.right - 4, r.bottom - 4};
+            Fill(dc, mark, RGB(0, 0, 220));
+        });
+    }
+    ~MenuLook()
+    {
+        SetMenuGlyphPainter(nullptr);
+        SetMenuImagePainter(nullptr);
+        SetMenuColors(TMenuColors{});
+    }
+};
+
+TMenuItem* AddItem(TMenuItem* parent, const char16_t* caption)
+{
+    auto* i = new TMenuItem(nullptr);
+    i->Caption = caption;
+    parent->Add(i);
+    return i;
+}
+
+TEST(Menus, ItemsPaintInTheInterfaceColoursWithTheirPicturesGlyphsAndKeys)
+{
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        MenuLook look(dark);
+        const TMenuColors& c = look.Colors;
+        TPopupMenu menu(nullptr);
+        TMenuItem* open = AddItem(menu.Items(), u"&Open");
+        open->ShortCut = TShortCut(scCtrl | 'O');
+        AddItem(menu.Items(), u"&Checked")->Checked = true;
+        AddItem(menu.Items(), u"&Greyed")->Enabled = false;
+        AddItem(menu.Items(), u"-");
+        TMenuItem* pictured = AddItem(menu.Items(), u"&Pictured");
+        pictured->ImageIndex = 7;
+        pictured->Checked = true;
+        AddItem(AddItem(menu.Items(), u"&More"), u"&Deep");
+        const TMenuPicture m = PaintMenu(&menu, 0);
+        ASSERT_EQ(m.Items.size(), 6u);
+        const RECT &hot = m.Items[0], &checked = m.Items[1], &greyed = m.Items[2], &line = m.Items[3],
+                   &picture = m.Items[4], &more = m.Items[5];
+        m.SavePng(std::string("menu-") + (dark ? "dark" : "light") + ".png");
+
+        // Backgrounds: the hot item in the highlight, the others in the menu
+        // colour, a checked item with a picture in the darkened highlight.
+        const int mid = (checked.top + checked.bottom) / 2;
+        EXPECT_TRUE(Near(m.At(hot.right - 3, (hot.top + hot.bottom) / 2), Rgb(c.Highlight), 2));
+        EXPECT_TRUE(Near(m.At(checked.right - 3, mid), Rgb(c.Back), 2));
+        const COLORREF darkened = RGB(GetRValue(c.Highlight) * 8 / 10, GetGValue(c.Highlight) * 8 / 10,
+                                      GetBValue(c.Highlight) * 8 / 10);
+        EXPECT_TRUE(Near(m.At(picture.right - 3, (picture.top + picture.bottom) / 2), Rgb(darkened), 2));
+        // Texts: highlighted, normal and greyed.
+        EXPECT_GT(Count(m, hot, Rgb(c.HighlightText), 40), 8);
+        EXPECT_GT(Count(m, checked, Rgb(c.Text), 40), 8);
+        EXPECT_GT(Count(m, greyed, Rgb(c.Disabled), 30), 8);
+        EXPECT_EQ(Count(m, greyed, Rgb(c.Text), 30), 0);
+        // The key stands right-aligned 20 pixels before the edge.
+        int inkLeft = 0, inkRight = 0;
+        Count(m, hot, Rgb(c.HighlightText), 40, &inkLeft, &inkRight);
+        EXPECT_LE(inkRight, hot.right - 20);
+        EXPECT_GE(inkRight, hot.right - 30);
+        // A separator is a thin line across the middle.
+        EXPECT_LE(line.bottom - line.top, 10);
+        EXPECT_GE(line.bottom - line.top, 4);
+        EXPECT_LT(Count(m, line, Rgb(c.Back), 2), (line.right - line.left) * (line.bottom - line.top));
+        // Glyphs: the check mark in the picture area, the arrow at the right
+        // edge; the picture instead of a check mark.
+        int left = 0, right = 0;
+        EXPECT_GT(Count(m, checked, 0x00C800, 10, &left, &right), 4);
+        EXPECT_LT(right, checked.left + (checked.bottom - checked.top) + 2);
+        EXPECT_GT(Count(m, more, 0xC800C8, 10, &left, &right), 4);
+        EXPECT_GT(left, (more.left + more.right) / 2);
+        EXPECT_GT(Count(m, picture, 0x0000DC, 10), 4);
+        EXPECT_EQ(Count(m, picture, 0x00C800, 10), 0);
+        EXPECT_EQ(look.Images, std::vector<int>{7});
+    }
+}
+
+TEST(Menus, AnOwnerDrawnItemMeasuresAndPaintsItself)
+{
+    MenuLook look(false);
+    TPopupMenu menu(nullptr);
+    AddItem(menu.Items(), u"&Plain");
+    TMenuItem* own = AddItem(menu.Items(), u"&Own");
+    UINT seen = 0;
+    own->OnMeasureItem = [](TMenuItem*, HDC, int& width, int& height) {
+        width = 150;
+        height = 40;
+    };
+    own->OnAdvancedDrawItem = [&seen](TMenuItem*, HDC dc, const RECT& r, UINT state) {
+        seen = state;
+        Fill(dc, r, RGB(220, 0, 0));
+    };
+    own->Checked = true;
+    const TMenuPicture m = PaintMenu(&menu, 1);
+    ASSERT_EQ(m.Items.size(), 2u);
+    const RECT& r = m.Items[1];
+    EXPECT_EQ(r.bottom - r.top, 40);
+    EXPECT_GE(r.right - r.left, 150);
+    EXPECT_EQ(Count(m, r, 0xDC0000, 0), (r.right - r.left) * (r.bottom - r.top));
+    EXPECT_TRUE(seen & ODS_SELECTED);
+    EXPECT_TRUE(seen & ODS_CHECKED);
+    EXPECT_FALSE(seen & ODS_DISABLED);
 }
 
 TEST(Dialogs, FilterSplitWithBarsOrNuls)
