@@ -47,10 +47,6 @@ std::u16string ShownName(const TStyle& s) { return s.DisplayName.empty() ? s.Nam
 
 std::u16string KeyText(int32_t key) { return key ? HotKeyToText(uint32_t(key)) : std::u16string(); }
 
-std::u16string DescribeStyle(const TStyle& s, bool withBase)
-{
-    return Utf8ToUtf16(s.Describe(withBase, Utf16ToUtf8(KeyText(s.HotKey))));
-}
 
 void Inform(const std::u16string& text) { AskMessageBox(Utf16ToUtf8(text), mkInformation, mbOK); }
 
@@ -106,6 +102,11 @@ struct TListState {
 
 } // namespace
 
+std::u16string DescribeStyle(const TStyle& s, bool withBase)
+{
+    return Utf8ToUtf16(s.Describe(withBase, Utf16ToUtf8(KeyText(s.HotKey))));
+}
+
 // ---- Style list dialog -----------------------------------------------------------------------------
 
 TEditStyleListForm::TEditStyleListForm(TComponent* AOwner, TDoc& doc, TFormatStyleListInfo& info)
@@ -124,6 +125,12 @@ TEditStyleListForm::TEditStyleListForm(TComponent* AOwner, TDoc& doc, TFormatSty
         }
     };
     StyleTree->OnExpandCollapse = [this](TTreeViewEx*) { SaveExpanded(); };
+    // A style dropped on another is based on it (in the tree only).
+    StyleTree->OnNodeDragOver = [this](TTreeViewEx*, int32_t style, int32_t parent) {
+        return !ListView() && parent < Info.Styles->Count() && Info.Styles->CanBaseOn(style, parent);
+    };
+    StyleTree->OnNodeDrop = [this](TTreeViewEx*, int32_t style, int32_t parent) { DropStyle(style, parent); };
+    StyleTree->Box()->DragEnabled = true;
     DescriptionMemo = new TMemo(this);
     DescriptionMemo->SetParent(this);
     DescriptionMemo->SetReadOnly(true);

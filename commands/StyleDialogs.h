@@ -102,6 +102,9 @@ TFormatStyleListInfo* ShowEditStyleListDialog(TDoc& doc);
 // "New Style" / "Edit Style" on a working copy inside info's style list;
 // true on OK. Cancel puts back the document's list definitions.
 bool ShowEditStyleDialog(TStyle& style, bool isNew, TFormatStyleListInfo* info);
+// The style's formats in words with its hot key, with withBase prefixed by
+// its base style.
+std::u16string DescribeStyle(const TStyle& s, bool withBase);
 // Deletes the style of the copy (with its derived styles after Yes, or when
 // silent); selected follows the deletion. True when something was deleted.
 bool DeleteStyleWithQuestion(TFormatStyleListInfo& info, int32_t& selected, bool silent);

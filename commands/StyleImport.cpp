@@ -308,8 +308,7 @@ void TStyleNameForm::NameEdtChange()
         return;
     }
     const TStyle& s = *Doc->StyleList->Style(index);
-    DescriptionMemo->SetText(
-        Utf8ToUtf16(s.Describe(true, s.HotKey ? Utf16ToUtf8(HotKeyToText(uint32_t(s.HotKey))) : std::string())));
+    DescriptionMemo->SetText(DescribeStyle(s, true));
 }
 
 void TStyleNameForm::NameEdtKeyDown(WORD& key, TShiftState shift)

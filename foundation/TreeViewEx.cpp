@@ -9,6 +9,7 @@
 #include "platform/Brush.h"
 #include "platform/DC.h"
 #include "platform/Window.h"
+#include "platform/vcl/Forms.h"
 
 // ---- nodes ---------------------------------------------------------------------------
 
@@ -100,11 +101,39 @@ TTreeViewEx::TTreeViewEx(TComponent* AOwner) : TCustomControl(AOwner)
     FBox->Framed = false;
     FBox->ApplyGuiColors();
     FBox->OnLinkClick = [this](THyperBox*, THyperBoxHLink* link, POINT p, bool dbl) { LinkClicked(link, p, dbl); };
+    FBox->OnDrag = [this](THyperBox* box, int& cursor) {
+        if (FDragged < 0)
+            FDragged = NodeOfLink(box->PressedLink());
+        // The drop goes where the pointer last was (releasing the capture
+        // takes the box's hot link away).
+        FDropTarget = NodeOfLink(box->HotLink());
+        cursor = DropAllowed(FDropTarget) ? HyperBoxArrowCursor : crNo;
+    };
+    FBox->OnDrop = [this](THyperBox*) {
+        const int32_t dragged = FDragged, target = FDropTarget;
+        const bool allowed = DropAllowed(target);
+        FDragged = FDropTarget = -1;
+        if (dragged >= 0 && allowed && OnNodeDrop)
+            OnNodeDrop(this, dragged, target);
+    };
     FHorzBar->OnChange = [this](TScrollBarEx* b) { BarChanged(b); };
     FVertBar->OnChange = [this](TScrollBarEx* b) { BarChanged(b); };
 }
 
 TTreeViewEx::~TTreeViewEx() = default;
+
+int32_t TTreeViewEx::NodeOfLink(const THyperBoxHLink* link)
+{
+    if (!link)
+        return -1;
+    return link->Id < 0 ? ~link->Id : link->Id;
+}
+
+bool TTreeViewEx::DropAllowed(int32_t target) const
+{
+    return FDragged >= 0 && target >= 0 && target != FDragged && OnNodeDragOver &&
+           OnNodeDragOver(const_cast<TTreeViewEx*>(this), FDragged, target);
+}
 
 std::string TTreeViewEx::BuildMarkup() const
 {
@@ -233,6 +262,8 @@ void TTreeViewEx::ScrollIntoView(int32_t id)
 
 void TTreeViewEx::LinkClicked(THyperBoxHLink* link, POINT p, bool doubleClick)
 {
+    // A drag starts with a click on its node.
+    FDragged = -1;
     if (!link)
         return;
     if (link->Id < 0) {

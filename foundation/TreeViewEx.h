@@ -51,6 +51,10 @@ public:
     std::function<void(TTreeViewEx*, POINT p)> OnSelectionChanged;
     std::function<void(TTreeViewEx*)> OnNodeDblClick;
     std::function<void(TTreeViewEx*)> OnExpandCollapse;
+    // Dragging one node onto another, with Box()->DragEnabled: whether a
+    // drop there is taken (the cursor says so), and the drop.
+    std::function<bool(TTreeViewEx*, int32_t dragged, int32_t target)> OnNodeDragOver;
+    std::function<void(TTreeViewEx*, int32_t dragged, int32_t target)> OnNodeDrop;
 
     // Flattens the tree into the inner box's markup and lays it all out.
     void Rebuild();
@@ -70,6 +74,10 @@ protected:
 
 private:
     void BarChanged(TScrollBarEx* bar);
+    // The node of a row's link (its caption or its expand glyph), -1 none.
+    static int32_t NodeOfLink(const THyperBoxHLink* link);
+    bool DropAllowed(int32_t target) const;
+    int32_t FDragged = -1, FDropTarget = -1;
     int32_t& TopRow() { return TopRowVar ? *TopRowVar : FTopRow; }
     int32_t& HorzOffset() { return HorzOffsetVar ? *HorzOffsetVar : FHorzOffset; }
 

@@ -101,6 +101,44 @@ TRevealToolPanel::TRevealToolPanel(TComponent* owner) : TCustomControl(owner)
     Box->OnLinkClick = [this](THyperBox*, THyperBoxHLink* link, POINT p, bool) {
         LinkClicked(link->Id, link->Id2, link->Data, Box->ClientToScreen(p));
     };
+    Box->OnCursor = [](THyperBox*, int32_t id) {
+        return id >= 0 && id < RevealCategoryCount ? HyperBoxArrowCursor : HyperBoxHandCursor;
+    };
+    Box->OnHint = [this](THyperBox* box, int32_t id, int32_t id2, std::u16string& text) {
+        const THyperBoxHLink* hot = box->HotLink();
+        return Doc && hot && RevealLinkHint(*Doc, id, id2, hot->Data, RangesOfKey(hot->Data), text);
+    };
+    Box->OnHotChange = [this](THyperBox* box) { HoverLink(box->HotLink()); };
+}
+
+const std::vector<TDocRange>& TRevealToolPanel::RangesOfKey(const std::u16string& key) const
+{
+    static const std::vector<TDocRange> none;
+    const auto it = Links.Fragments.find(key);
+    return it == Links.Fragments.end() ? none : it->second;
+}
+
+void TRevealToolPanel::HoverLink(const THyperBoxHLink* hot)
+{
+    TDoc* doc = GetActiveDoc();
+    if (!doc || doc != Doc)
+        return;
+    const bool previews = LiveOptions().View && (LiveOptions().View->Flags & vfHoverPreviews);
+    const std::vector<TDocRange>& ranges = hot && IsRevealSelectLink(hot->Id) ? RangesOfKey(hot->Data)
+                                                                               : RangesOfKey(std::u16string());
+    TCompoundFragment f;
+    if (!ranges.empty()) {
+        f.SetSingleRange(ranges[0].Start.Par, ranges[0].Start.Offset, ranges[0].End.Par, ranges[0].End.Offset);
+        for (size_t i = 1; i < ranges.size(); ++i)
+            f.InsertRange(f.Count(), ranges[i]);
+    }
+    // A report behind the document's text shows nothing of its old fragments.
+    if (!previews || !GetActiveWindow() || ranges.empty() || RevealContentVersion(*doc) != BuiltFrom.Content ||
+        !ClipFragmentToDocument(*doc, f)) {
+        EndTemporaryShow(*doc);
+        return;
+    }
+    ShowFragmentTemporarily(*doc, &f, f.GetRange(0), false);
 }
 
 void TRevealToolPanel::Arrange()
@@ -161,7 +199,7 @@ void TRevealToolPanel::LinkClicked(int32_t id, int32_t id2, const std::u16string
             ReleaseCompoundFragment(f);
             f = nullptr;
         }
-    } else if (RevealVersion(*doc) != BuiltFrom.Version) {
+    } else if (RevealContentVersion(*doc) != BuiltFrom.Content) {
         // The report is behind the document: it is brought up to date and
         // none of its old fragments is acted on.
         RefreshRevealTool(this);
@@ -169,15 +207,21 @@ void TRevealToolPanel::LinkClicked(int32_t id, int32_t id2, const std::u16string
         ApplyComparedFormatting(*doc, id2, Links);
     } else if (id == rlDeleteAllUnusedStyles) {
         RevealPanelHooks().DeleteStyles(*doc, Links.MarkedStyles);
+    } else if (id == rlShapes || id == rlShape) {
+        EndTemporaryShow(*doc);
+        SelectRevealShapes(*doc, id, key);
     } else {
-        auto it = Links.Fragments.find(key);
-        const std::vector<TDocRange> none;
-        const std::vector<TDocRange>& ranges = it == Links.Fragments.end() ? none : it->second;
-        const bool selects = id == rlFragment || id == rlOccurrence;
-        if (selects && (GetKeyState(VK_CONTROL) & 0x8000))
+        const std::vector<TDocRange>& ranges = RangesOfKey(key);
+        const bool selects = IsRevealSelectLink(id);
+        if (selects && (GetKeyState(VK_CONTROL) & 0x8000)) {
+            EndTemporaryShow(*doc);
             MarkRevealFragment(*doc, ranges);
-        else if (!RevealPanelHooks().LinkClick(*doc, id, id2, ranges, at) && selects)
+        } else if (selects && InTemporaryShow(*doc)) {
+            // The hovered fragment shows already: it stays selected.
+            AcceptTemporaryShow(*doc, true);
+        } else if (!RevealPanelHooks().LinkClick(*doc, id, id2, ranges, at) && selects) {
             SelectRanges(*doc, ranges);
+        }
     }
     UpdateMainUINow();
 }
@@ -222,7 +266,10 @@ void RefreshRevealTool(TWinControl* control)
     size_t lists = panel->OpenLists.size();
     for (const std::u16string& key : panel->OpenLists)
         lists = lists * 31 + std::hash<std::u16string>()(key);
-    const TRevealToolPanel::TBuiltFrom from{doc, RevealVersion(*doc), CensusOptions.WholeDocument,
+    const TRevealToolPanel::TBuiltFrom from{doc,
+                                            RevealVersion(*doc),
+                                            RevealContentVersion(*doc),
+                                            CensusOptions.WholeDocument,
                                             CensusOptions.StyleRelative, uint8_t(g ? g->CBCats[1] : 0),
                                             FormatComparisonOf(*doc).State, doc->Caret, lists};
     if (!otherDoc && !arrange && from == panel->BuiltFrom)

@@ -17,6 +17,7 @@
 class TComboBox;
 class TDoc;
 class THyperBox;
+class THyperBoxHLink;
 class TLabel;
 
 class TRevealToolPanel : public TCustomControl {
@@ -36,7 +37,7 @@ public:
     // What the text was built from; the same state builds nothing.
     struct TBuiltFrom {
         TDoc* Doc = nullptr;
-        uint32_t Version = 0;
+        uint32_t Version = 0, Content = 0;
         bool Whole = false, Direct = false;
         uint8_t Categories = 0, Compare = 0;
         TDocPos Caret{};
@@ -51,6 +52,9 @@ public:
 
     void Arrange();
     void LinkClicked(int32_t id, int32_t id2, const std::u16string& key, POINT at);
+    // Shows the hovered link's fragment for a moment (the hover option).
+    void HoverLink(const THyperBoxHLink* hot);
+    const std::vector<TDocRange>& RangesOfKey(const std::u16string& key) const;
     void ScopeChanged();
 
 protected:

@@ -382,6 +382,8 @@ void TReport::Formatting(std::u16string& out, bool paragraphs)
         out += u" " + Link(rlStyleGroup, Keyed(styleKey, u"paragraphs"));
         // Runs over every paragraph of the style come first, as its entire formatting.
         const auto found = styles.find(style);
+        if (found != styles.end())
+            Remember(styleKey, *found->second);
         const int64_t styleLength = found == styles.end() ? -1 : TextLength(Doc, *found->second);
         std::vector<TRun> entire, partial;
         for (; i < runs.size() && runs[i].Style == style; ++i)
@@ -576,15 +578,16 @@ void TReport::Objects(std::u16string& out)
             entryOfKind[size_t(kind)] = e;
     }
     bool any = false;
-    auto line = [&](int32_t id, const std::u16string& name, int count) {
-        out += u"\r   " + Link(id, name + u": " + Bold(Num(count)));
+    // The key carries the objects of the line to the panel.
+    auto line = [&](int32_t id, const std::u16string& key, const std::u16string& name, int count) {
+        out += u"\r   " + Link(id, Keyed(key, name + u": " + Bold(Num(count))));
         any = true;
     };
     for (int kind = 0; kind <= 16; ++kind) {
         if (kind == 14) {
             if (x.Shapes.empty())
                 continue;
-            line(rlShapes, Text(RevealObjectKindNames, 14), int(x.Shapes.size()));
+            line(rlShapes, u"shapes", Text(RevealObjectKindNames, 14), int(x.Shapes.size()));
             if (x.Shapes.size() > 1) {
                 const bool open = Open.count(u"shapes") > 0;
                 out += IconLink(open ? rlListOpen : rlListClosed, open ? GlyphOpen : GlyphClosed, u"shapes");
@@ -599,7 +602,7 @@ void TReport::Objects(std::u16string& out)
         if (kind == 16) {
             if (IsCollapsedFragment(const_cast<TCompoundFragment*>(&x.Tables)) || x.Tables.Count() == 0)
                 continue;
-            line(rlObjectKind + 16, Text(RevealObjectKindNames, 16), x.Tables.Count());
+            line(rlObjectKind + 16, u"obj/16", Text(RevealObjectKindNames, 16), x.Tables.Count());
             Occurrences(out, u"obj/16", x.Tables, 0, 0);
             continue;
         }
@@ -607,7 +610,7 @@ void TReport::Objects(std::u16string& out)
         if (e < 0)
             continue;
         TCompoundFragment& f = CensusFragment(Doc, rfSpecials, e);
-        line(rlObjectKind + kind, Text(RevealObjectKindNames, size_t(kind)), f.Count());
+        line(rlObjectKind + kind, u"obj/" + Num(kind), Text(RevealObjectKindNames, size_t(kind)), f.Count());
         Occurrences(out, u"obj/" + Num(kind), f, 0, 0);
     }
     // Note references, hyperlinks and drop caps from the markers met.
@@ -637,7 +640,7 @@ void TReport::Objects(std::u16string& out)
     for (int k : {0, 1, 2, 3}) {
         if (counts[k] == 0)
             continue;
-        line(ids[k], Text(RevealNoteObjectKindNames, size_t(k)), counts[k]);
+        line(ids[k], keys[k], Text(RevealNoteObjectKindNames, size_t(k)), counts[k]);
         Occurrences(out, keys[k], found[k], 0, 0);
     }
     if (!any)
@@ -661,7 +664,8 @@ void TReport::Fields(std::u16string& out)
         if (!first)
             out += char16_t(hbLineBreak);
         first = false;
-        out += Link(rlFieldType + type, U(WordFieldTypeName(type)) + u": " + Bold(Num(int64_t(fields.size()))));
+        const std::u16string key = u"fld/" + Num(type);
+        out += Link(rlFieldType + type, Keyed(key, U(WordFieldTypeName(type)) + u": " + Bold(Num(int64_t(fields.size())))));
         TCompoundFragment f;
         for (size_t i = 0; i < fields.size(); ++i) {
             const TDocRange& r = GetFieldRange(Doc, *fields[i]);
@@ -670,7 +674,7 @@ void TReport::Fields(std::u16string& out)
             else
                 f.InsertRange(f.Count(), r);
         }
-        Occurrences(out, u"fld/" + Num(type), f, 0, 0);
+        Occurrences(out, key, f, 0, 0);
     }
 }
 
@@ -959,9 +963,18 @@ std::unordered_map<const TDoc*, uint32_t>& Versions()
 
 uint32_t RevealVersion(TDoc& doc) { return Versions()[&doc]; }
 
+std::unordered_map<const TDoc*, uint32_t>& ContentVersions()
+{
+    static std::unordered_map<const TDoc*, uint32_t> versions;
+    return versions;
+}
+
+uint32_t RevealContentVersion(TDoc& doc) { return ContentVersions()[&doc]; }
+
 void NoteRevealChanged(TDoc& doc)
 {
     ++Versions()[&doc];
+    ++ContentVersions()[&doc];
     ResetCensus(doc);
 }
 
@@ -980,5 +993,6 @@ void InstallRevealReport()
     DocEvents.Closing.Subscribe([](TDoc& doc) {
         StyleUses().erase(&doc);
         Versions().erase(&doc);
+        ContentVersions().erase(&doc);
     });
 }

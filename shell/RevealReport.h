@@ -68,6 +68,9 @@ bool ClipFragmentToDocument(TDoc& doc, TCompoundFragment& fragment);
 // Counts the changes of a document that a report could show; the census
 // is taken anew after a change of text or formats.
 uint32_t RevealVersion(TDoc& doc);
+// Counts the changes of text and formats only: the report's fragments stay
+// good while it stands (a selection or a temporary show does not move it).
+uint32_t RevealContentVersion(TDoc& doc);
 void NoteRevealChanged(TDoc& doc);
 // Follows the documents' changes: their census and style use are taken anew.
 void InstallRevealReport();

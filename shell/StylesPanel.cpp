@@ -253,6 +253,14 @@ TStylePanel::TStylePanel(TComponent* owner) : TCustomControl(owner)
             ExecuteCommand(t->Tag);
     };
     Tree->OnExpandCollapse = [this](TTreeViewEx*) { ChooseStyle(Tree->SelectedId); };
+    Tree->OnNodeDragOver = [this](TTreeViewEx*, int32_t style, int32_t parent) {
+        return Doc && Doc->StyleList && parent < Doc->StyleList->Count() && Doc->StyleList->CanBaseOn(style, parent);
+    };
+    Tree->OnNodeDrop = [this](TTreeViewEx*, int32_t style, int32_t parent) {
+        if (Doc && StylePanelDropStyle(*Doc, style, parent))
+            UpdateMainUINow();
+    };
+    Tree->Box()->DragEnabled = true;
     PopupChk = new TCheckBox(this);
     PopupChk->SetParent(this);
     PopupChk->SetCaption(u"Popup descriptions");
@@ -425,7 +433,7 @@ std::u16string TStylePanel::HintOf(int row) const
     if (!GeneralFlag(goStylePopupDescriptions) || !Doc || !Doc->StyleList || row < 0 || row >= int(Styles.size()))
         return {};
     const TStyle& s = *Doc->StyleList->Style(Styles[size_t(row)]);
-    return Utf8ToUtf16(s.Describe(true, s.HotKey ? Utf16ToUtf8(HotKeyToText(uint32_t(s.HotKey))) : std::string()));
+    return DescribeStyle(s, true);
 }
 
 void TStylePanel::DrawItem(int row, HDC dc, const RECT& rect)

@@ -32,6 +32,9 @@
 #include "document/UndoStyleRecords.h"
 #include "foundation/MsgIntf.h"
 #include "foundation/Options.h"
+#include "foundation/TreeViewEx.h"
+#include "platform/GuiTesting.h"
+#include "platform/Messages.h"
 #include "platform/Input.h"
 #include "platform/Unicode.h"
 #include "platform/vcl/Forms.h"
@@ -353,6 +356,66 @@ TEST_F(StyleDialogsTest, CancelKeepsStylesListsAndKeys)
     EXPECT_EQ(doc->StyleList->Count(), styles);
     EXPECT_EQ(doc->Lists->Count(), lists);
     EXPECT_EQ(M->FindCommandOfKey(commandKey), command);
+}
+
+// Where a node's caption shows in the tree (client point of its box).
+POINT NodePoint(TTreeViewEx& tree, int32_t id)
+{
+    THyperBox& box = *tree.Box();
+    const int lh = box.GetLineHeight();
+    const int y = box.TopMargin + (tree.LineOfNode(id) - box.TopRow()) * lh + lh / 2;
+    for (int x = 0; x < box.Width(); ++x)
+        if (THyperBoxHLink* l = box.LinkAt(x, y); l && l->Id == id)
+            return POINT{x + 3, y};
+    return POINT{-1, -1};
+}
+
+void DragNode(TTreeViewEx& tree, int32_t from, int32_t to)
+{
+    using namespace zrv::platform::testing;
+    const POINT a = NodePoint(tree, from), b = NodePoint(tree, to);
+    ASSERT_GE(a.x, 0) << "line " << tree.LineOfNode(from) << " of " << tree.Box()->LineCount() << ", box "
+                      << tree.Box()->Width() << "x" << tree.Box()->Height();
+    ASSERT_GE(b.x, 0);
+    HWND h = tree.Box()->Handle();
+    SendMouse(h, MouseAction::Press, a.x, a.y, VK_LBUTTON);
+    Pump();
+    for (int step = 1; step <= 4; ++step) {
+        SendMouse(h, MouseAction::Move, a.x + (b.x - a.x) * step / 4, a.y + (b.y - a.y) * step / 4, 0, MK_LBUTTON);
+        Pump();
+    }
+    EXPECT_TRUE(tree.Box()->Dragging());
+    SendMouse(h, MouseAction::Release, b.x, b.y, VK_LBUTTON);
+    Pump();
+}
+
+TEST_F(StyleDialogsTest, AStyleDroppedOnAnotherInTheTreeIsBasedOnIt)
+{
+    StyleListFormShown = [this](TEditStyleListForm* f) {
+        zrv::test::Later(f, [this, f] {
+            const TStyleList& list = *f->Info.Styles;
+            const int aside = Index(list, u"Aside"), quote = Index(list, u"Quote");
+            const int child = Index(list, u"Quote Child"), grandchild = Index(list, u"Quote Grandchild");
+            if (f->ListView())
+                ADD_FAILURE() << "the tree shows as a list";
+            f->StyleTree->SetAllCollapsed(false);
+            f->StyleTree->Rebuild();
+            zrv::platform::testing::Pump();
+            DragNode(*f->StyleTree, aside, child);
+            EXPECT_EQ(list.Style(aside)->BasedOn, child);
+            // Onto its own descendant or its parent: refused.
+            DragNode(*f->StyleTree, quote, grandchild);
+            EXPECT_EQ(list.Style(quote)->BasedOn, Index(list, u"Normal"));
+            DragNode(*f->StyleTree, grandchild, child);
+            EXPECT_EQ(list.Style(grandchild)->BasedOn, child);
+            f->Buttons()->OkButton->Click();
+        });
+    };
+    TFormatStyleListInfo* info = ShowEditStyleListDialog(*doc);
+    ASSERT_NE(info, nullptr);
+    PerformOperation(doc, TOpApplyStyleListChanges{.Info = info});
+    const int aside = doc->StyleList->FindStyle(u"Aside");
+    EXPECT_EQ(doc->StyleList->Style(aside)->BasedOn, doc->StyleList->FindStyle(u"Quote Child"));
 }
 
 TEST_F(StyleDialogsTest, StyleHotKeyAppliesTheStyle)

@@ -7,6 +7,7 @@
 
 #include "commands/Command.h"
 #include "commands/FormatPalette.h"
+#include "commands/ToolbarImages.h"
 #include "document/Styles.h"
 #include "foundation/Fonts.h"
 #include "foundation/Options.h"
@@ -111,6 +112,9 @@ TEST_F(FormatPalettePanelTest, TheListFollowsThePaletteAndMovesItems)
     TFormatPalManager* panel = Show();
     ASSERT_TRUE(panel);
     TFormatPalette& p = GetFormatPalette();
+    // The move buttons have pictures of their own.
+    for (auto* b : {panel->UpBtn, panel->DownBtn})
+        EXPECT_GT(GetCommandImageIndex(b->ImageId), 0) << b->ImageId;
     EXPECT_EQ(panel->ListBox->ItemCount(), 22);
     ExecuteCommand(cmAddPaletteFormat);
     EXPECT_EQ(panel->ListBox->ItemCount(), 23);

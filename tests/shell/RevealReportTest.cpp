@@ -21,6 +21,7 @@
 #include "formats/native/FontRefs.h"
 #include "layout/FormattingCensus.h"
 #include "shell/ControlBoard.h"
+#include "shell/HighlightLayers.h"
 #include "shell/RevealLinks.h"
 #include "shell/RevealPanel.h"
 #include "platform/vcl/StdCtrls.h"
@@ -131,6 +132,16 @@ protected:
         return std::regex_replace(Readable(BuildRevealOrCompareText(*doc, open, nullptr)),
                                   std::regex("font/0/[0-9]+/"), "font/0/F/");
     }
+    // The boards show with the Reveal formatting tool.
+    static TViewOptions& ShowRevealTool()
+    {
+        TViewOptions& v = *LiveOptions().View;
+        v.ControlBoard[0] = 1;
+        v.ControlBoard[1] = 0;
+        v.CBTab = ctReveal;
+        v.DisCBTabs = v.CBTabs2 = 0;
+        return v;
+    }
     TCensusOptions saved;
     std::set<std::u16string> open;
 };
@@ -183,6 +194,42 @@ TEST_F(RevealReportTest, TheScopeIsTheDocumentTheSelectionOrOneCharacterEitherSi
     }
 }
 
+TEST_F(RevealReportTest, HeadersAndFootersAreReportedInTheirOwnScopeWhileEdited)
+{
+    TDoc* doc = OpenRtf("{\\header \\pard {\\b Head}\\par}{\\footer \\pard {\\i Foot}\\par}\\pard Plain body\\par");
+    CensusOptions.WholeDocument = true;
+    int scope = -1;
+    TCompoundFragment f;
+    // The document is its text with the notes: the header's bold and the
+    // footer's italic are not part of it.
+    ASSERT_TRUE(RevealScopeOf(*doc, true, scope, f));
+    EXPECT_EQ(scope, rsDocument);
+    std::string r = Report(doc);
+    EXPECT_EQ(r.find("bold"), std::string::npos) << r;
+    EXPECT_EQ(r.find("italic"), std::string::npos) << r;
+    struct Step {
+        int32_t Command;
+        int Scope;
+        const char* Includes;
+        const char* Format;
+    };
+    for (const Step s : {Step{7200, rsHeader, "The active header", "bold"},
+                         Step{7350, rsFooter, "The active footer", "italic"}}) {
+        SCOPED_TRACE(s.Includes);
+        ASSERT_TRUE(ExecuteCommand(s.Command));
+        ASSERT_TRUE(RevealScopeOf(*doc, true, scope, f));
+        EXPECT_EQ(scope, s.Scope);
+        NoteRevealChanged(*doc);
+        r = Report(doc);
+        EXPECT_NE(r.find(s.Includes), std::string::npos) << r;
+        EXPECT_NE(r.find(s.Format), std::string::npos) << r;
+        EXPECT_EQ(r.find("Plain"), std::string::npos) << r;
+    }
+    ASSERT_TRUE(ExecuteCommand(7410));
+    ASSERT_TRUE(RevealScopeOf(*doc, true, scope, f));
+    EXPECT_EQ(scope, rsDocument);
+}
+
 TEST_F(RevealReportTest, TheWholeDocumentReportListsRunsStylesLanguageAndObjects)
 {
     TDoc* doc = OpenRtf(Body);
@@ -213,7 +260,7 @@ TEST_F(RevealReportTest, TheWholeDocumentReportListsRunsStylesLanguageAndObjects
     EXPECT_EQ(links.MarkedStyles, std::vector<std::u16string>{u"Unused"}) << "what link 66 deletes";
     EXPECT_EQ(Category(r, "Language"),
               "\nThe document is marked as belonging to the [11000:English_(United_States)] language.");
-    EXPECT_EQ(Category(r, "Objects and special characters"), "\n   [1004:tab characters: *1*]");
+    EXPECT_EQ(Category(r, "Objects and special characters"), "\n   [1004:<obj/4>tab characters: *1*]");
     // An open list shows one link per range.
     open.insert(FontKey(u"Liberation Serif"));
     NoteRevealChanged(*doc);
@@ -425,11 +472,7 @@ TEST_F(RevealReportTest, RecordedFragmentsAreKeptInsideAShorterDocument)
 
 TEST_F(RevealReportTest, TheToolBuildsNothingForAnUnchangedDocumentAndTogglesTheDirectReport)
 {
-    TViewOptions& v = *LiveOptions().View;
-    v.ControlBoard[0] = 1;
-    v.ControlBoard[1] = 0;
-    v.CBTab = ctReveal;
-    v.DisCBTabs = v.CBTabs2 = 0;
+    ShowRevealTool();
     TDoc* doc = OpenRtf(Body);
     UpdateMainUINow();
     Settle();
@@ -453,6 +496,81 @@ TEST_F(RevealReportTest, TheToolBuildsNothingForAnUnchangedDocumentAndTogglesThe
     panel->LinkClicked(rlCancel, 0, u"", POINT{0, 0});
     EXPECT_TRUE(panel->Scope->Visible());
     (void)doc;
+}
+
+TEST_F(RevealReportTest, ObjectAndStyleGroupLinksSelectWhatTheyStandForAndHintSo)
+{
+    TViewOptions& v = ShowRevealTool();
+    TDoc* doc = OpenRtf("\\pard\\s2 One\\tab two\\par\\pard\\s0 Plain\\par\\pard\\s2 Three\\tab {\\b four}\\par");
+    CensusOptions.WholeDocument = true;
+    UpdateMainUINow();
+    Settle();
+    auto* panel = dynamic_cast<TRevealToolPanel*>(ToolPanel(ctReveal));
+    ASSERT_TRUE(panel);
+    ASSERT_NE(Readable(panel->Box->Text()).find("[1004:<obj/4>tab characters: *2*]"), std::string::npos)
+        << Readable(panel->Box->Text());
+    panel->LinkClicked(1004, 0, u"obj/4", POINT{0, 0});
+    ASSERT_EQ(SelectionOf(*doc).Count(), 2);
+    EXPECT_EQ(SelectionOf(*doc).GetRange(0).Start.Par, 0);
+    EXPECT_EQ(SelectionOf(*doc).GetRange(0).Start.Offset, 3);
+    EXPECT_EQ(SelectionOf(*doc).GetRange(1).Start.Par, 2);
+    // Hovering shows the objects for a moment, with the hover option.
+    const uint32_t flags = v.Flags;
+    v.Flags |= vfHoverPreviews;
+    MoveCaretTo(*doc, TDocPos{1, 0}, 0);
+    THyperBoxHLink* tabs = nullptr;
+    for (int i = 0; i < panel->Box->LinkCount(); ++i)
+        if (panel->Box->Links(i)->Id == 1004)
+            tabs = panel->Box->Links(i);
+    ASSERT_NE(tabs, nullptr);
+    panel->HoverLink(tabs);
+    EXPECT_TRUE(InTemporaryShow(*doc));
+    panel->HoverLink(nullptr);
+    EXPECT_FALSE(InTemporaryShow(*doc));
+    EXPECT_EQ(doc->Caret.Par, 1) << "the caret is back";
+    v.Flags = flags;
+
+    // The direct-only report groups by style; the group's link selects its paragraphs.
+    panel->LinkClicked(rlDirectOnly, 0, u"", POINT{0, 0});
+    UpdateMainUINow();
+    const std::string r = Readable(panel->Box->Text());
+    ASSERT_NE(r.find("[10500:<style/2>paragraphs]"), std::string::npos) << r;
+    panel->LinkClicked(rlStyleGroup, 0, u"style/2", POINT{0, 0});
+    ASSERT_EQ(SelectionOf(*doc).Count(), 2);
+    EXPECT_EQ(SelectionOf(*doc).GetRange(0).Start.Par, 0);
+    EXPECT_EQ(SelectionOf(*doc).GetRange(1).Start.Par, 2);
+
+    struct Case {
+        int32_t Id, Id2;
+        const char16_t* Key;
+        size_t Ranges;
+        const char* Hint;
+    } cases[] = {
+        {1004, 0, u"obj/4", 2, "Click to select objects in the document"},
+        {3088, 0, u"hlinks", 1, "Click to select object in the document"},
+        {rlFragment, 0, u"", 1, "Click to select fragment in the document"},
+        {rlFragment, 0, u"", 2, "Click to select fragments in the document"},
+        {rlStyleGroup, 0, u"style/2", 2, "Click to select the \"Quote\" paragraphs"},
+        {65, 3, u"", 0, "Click to delete the style"},
+        {5000, 0, u"", 2, "Click to change the font format of the fragments"},
+        {6350, 0, u"", 1, "Click to change the paragraph format of the fragment"},
+        {6200, 3, u"", 1, "Click to include this direct formatting into the default formatting of the \"Quote\" style"},
+        {rlListClosed, 0, u"", 0, "Click to expand fragments"},
+        {12000, 0, u"", 1, "Click to change language of the fragment"},
+        {60, 1, u"", 0, "Default formatting of the \"Heading 1\" style:\r\rbold, outline level: 1.\r\rClick to edit the style's default formatting."},
+        {62, 2, u"", 0, "Click to edit the style's default formatting"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Hint);
+        const std::vector<TDocRange> ranges(c.Ranges, TDocRange{{2, 0}, {2, 3}});
+        std::u16string text;
+        ASSERT_TRUE(RevealLinkHint(*doc, c.Id, c.Id2, c.Key, ranges, text));
+        EXPECT_EQ(zrv::platform::Utf16ToUtf8(text), c.Hint);
+    }
+    for (int32_t none : std::initializer_list<int32_t>{0, 7, rlDirectOnly, rlDeleteAllUnusedStyles, rlOk, rlCancel, rlApplyFormatting}) {
+        std::u16string text;
+        EXPECT_FALSE(RevealLinkHint(*doc, none, 0, u"", {}, text)) << none;
+    }
 }
 
 } // namespace
