@@ -113,18 +113,18 @@ std::u16string ItemText(const TComboBoxHint& hint, int index)
 
 // How a font box previews its fonts: the usual size and a factor on it,
 // and a text of the box's own (empty: the selection's text or the name).
-struct TFontPreviewSpec {
+struct TFontPreviewLook {
     int Points = 16;
     int Factor = 1;
     std::function<std::u16string(const std::u16string& font)> Sample;
 };
 
-void PaintFontPreview(TComboBoxHint& hint, HDC target, int index, const TFontPreviewSpec& spec)
+void PaintFontPreview(TComboBoxHint& hint, HDC target, int index, const TFontPreviewLook& look)
 {
     const std::u16string name = ItemText(hint, index);
     // A dialog's box lists installed fonts only; its other items, such as
     // "(current font)", name no font to show.
-    if (spec.Sample && !IsListedFont(name))
+    if (look.Sample && !IsListedFont(name))
         return;
     const RECT mon = MainMonitorRect();
     TMeasureDC dc(target);
@@ -137,12 +137,12 @@ void PaintFontPreview(TComboBoxHint& hint, HDC target, int index, const TFontPre
         color = MapColorToBackground(ToolbarColors().WarningColor, TComboBoxHint::Background());
     } else {
         const TCharFormat& f = CommandFormats(cmSetFont).Char;
-        int points = spec.Points;
+        int points = look.Points;
         if (f[cpSize] != PropUndefined)
             points = std::max(points, f[cpSize] / 2);
-        points *= spec.Factor;
-        if (spec.Sample)
-            text = spec.Sample(name);
+        points *= look.Factor;
+        if (look.Sample)
+            text = look.Sample(name);
         if (text.empty())
             text = SelectedTextInCaretParagraph(GetCommandTargetDoc());
         if (text.empty())
@@ -250,7 +250,7 @@ void TToolbarManager::DrawComboPreview(TComboBoxHint& hint, HDC dc, int index)
         return;
     switch (static_cast<TCommandBarComboBox*>(hint.Combo())->Command) {
     case cmSetStyle: PaintStylePreview(hint, dc, index); break;
-    case cmSetFont: PaintFontPreview(hint, dc, index, TFontPreviewSpec{}); break;
+    case cmSetFont: PaintFontPreview(hint, dc, index, TFontPreviewLook{}); break;
     case cmSetFontSize: PaintFontSizePreview(hint, dc, index); break;
     default: break;
     }
@@ -281,12 +281,12 @@ void AttachFontBoxPreview(TComboBox* box, int points, int factor,
     TToolbarManager* m = GetToolbarManager();
     if (!m || !m->GetActiveSettings().ShowPreviews)
         return;
-    TFontPreviewSpec spec{points, factor, std::move(sample)};
+    TFontPreviewLook look{points, factor, std::move(sample)};
     new TComboBoxHint(
         box,
-        [m, spec](TComboBoxHint& hint, HDC dc, int index) {
+        [m, look](TComboBoxHint& hint, HDC dc, int index) {
             if (m->GetActiveSettings().ShowPreviews)
-                PaintFontPreview(hint, dc, index, spec);
+                PaintFontPreview(hint, dc, index, look);
         },
         50, 230);
 }
