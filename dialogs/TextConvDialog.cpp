@@ -39,22 +39,22 @@ TTextConvForm::TTextConvForm(const TTextConvParams& params)
 
     TLayoutGrid grid(ScaleByUIFont(6));
     grid.Add(MainLbl, 0, 0, 1, 2);
-    grid.Add(LstBx, 1, 0, 2, 1, ScaleByUIFont(230), ScaleByUIFont(108), false);
+    grid.Add(LstBx, 1, 0, 3, 1, ScaleByUIFont(230), ScaleByUIFont(108), false);
     grid.Add(CRLFLbl, 1, 1);
-    grid.Add(CRLFCmbBx, 2, 1);
-    grid.SetRowStretch(2, 1);
-    grid.Add(PreviewLbl, 3, 0, 1, 2);
-    grid.Add(PreviewMemo, 4, 0, 1, 2, ScaleByUIFont(480), ScaleByUIFont(136));
+    grid.Add(CRLFCmbBx, 2, 1, 1, 1, 0, 0, false);
+    grid.AddStretch(3, 1);
+    grid.Add(PreviewLbl, 4, 0, 1, 2);
+    grid.Add(PreviewMemo, 5, 0, 1, 2, ScaleByUIFont(480), ScaleByUIFont(136));
     PlaceContent(grid);
-    // The combo box keeps the top of its cell beside the list.
-    CRLFCmbBx->SetBounds(CRLFCmbBx->Left(), CRLFLbl->Top() + CRLFLbl->Height() + ScaleByUIFont(4),
-                         CRLFCmbBx->Width(), CRLFCmbBx->Height());
     CRLFLbl->SetVisible(saving);
     CRLFCmbBx->SetVisible(saving);
     if (saving)
         CRLFCmbBx->SetItemIndex(std::clamp<int>(Params.LineEnds, 0, 3));
 
-    LstBx->SetItemIndex(Params.Encoding >= 0 && Params.Encoding < TextEncodingCount ? Params.Encoding : -1);
+    // A document that never had an encoding takes the one new documents get.
+    if (Params.Encoding < 0 || Params.Encoding >= TextEncodingCount)
+        Params.Encoding = teUtf8Bom;
+    LstBx->SetItemIndex(Params.Encoding);
     LstBx->OnChange = [this](TObject*) { ControlChange(); };
     LstBx->OnClick = [this](TObject*) { ControlChange(); };
     CRLFCmbBx->OnChange = [this](TObject*) { ControlChange(); };

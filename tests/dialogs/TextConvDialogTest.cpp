@@ -58,6 +58,10 @@ TEST_F(TextConvDialogTest, SavingOffersLineEndsAndKeepsTheChoicesOnOkOnly)
         EXPECT_EQ(f.Params.Encoding, teCp1252);
         EXPECT_EQ(f.Params.LineEnds, leCrLf);
     }
+    // A document that never had an encoding is offered the one new documents take.
+    TTextConvParams none = p;
+    none.Encoding = -1;
+    EXPECT_EQ(TTextConvForm(none).LstBx->ItemIndex(), teUtf8Bom);
     // A double click on an encoding closes the dialog with OK.
     TTextConvForm g(p);
     g.LstBx->SetItemIndex(teCp1250);
