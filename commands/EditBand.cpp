@@ -672,6 +672,7 @@ void ExecuteEditCommand(int32_t id)
                 Sound(sndCut);
             break;
         case cmPasteSpecial:
+        case cmClipartGallery:
         case cmSavePictureAs: RunCommandRoutine(id); break;
         case cmInsertPicture: ExecuteCommandWithParam(204500, nullptr); break;
         case cmAppendToDaridoZoda: AppendToClippyBank(doc); break;

@@ -18,6 +18,7 @@
 #include "foundation/Lists.h"
 #include "foundation/Options.h"
 #include "foundation/Shell.h"
+#include "foundation/Utils.h"
 #include "platform/CodePages.h"
 #include "platform/CharType.h"
 
@@ -29,18 +30,11 @@ bool IsSupportedFileExtension(std::u16string_view extension)
     if (!options || extension.empty())
         return false;
     const auto lower = [](char16_t c) { return char16_t(u_tolower(c)); };
-    const std::u16string_view list = options->AutocorrectFileExts;
-    for (size_t from = 0; from <= list.size();) {
-        size_t to = list.find(u"||", from);
-        if (to == std::u16string_view::npos)
-            to = list.size();
-        const std::u16string_view item = list.substr(from, to - from);
+    for (const std::u16string& item : SplitBarList(options->AutocorrectFileExts))
         if (item.size() == extension.size() &&
             std::equal(item.begin(), item.end(), extension.begin(),
                        [&](char16_t a, char16_t b) { return lower(a) == lower(b); }))
             return true;
-        from = to + 2;
-    }
     return false;
 }
 

@@ -4,6 +4,7 @@
 
 #include "foundation/NameTables.h"
 #include "foundation/Settings.h"
+#include "foundation/Utils.h"
 #include "platform/Format.h"
 #include "platform/Unicode.h"
 
@@ -42,21 +43,6 @@ int GroupIndex(int group) { return group == 1 || group == 2 ? group : 0; }
 bool IsUserLanguage(int language) { return language == UserDefaultLanguage(); }
 
 // "a||b" -> {"a", "b"}; "" -> {}.
-std::vector<std::u16string> SplitLines(const std::u16string& text)
-{
-    std::vector<std::u16string> out;
-    if (text.empty())
-        return out;
-    size_t start = 0;
-    for (;;) {
-        size_t bar = text.find(u"||", start);
-        out.push_back(text.substr(start, bar == std::u16string::npos ? std::u16string::npos : bar - start));
-        if (bar == std::u16string::npos)
-            return out;
-        start = bar + 2;
-    }
-}
-
 } // namespace
 
 int DateFormatCount(int group) { return GroupIndex(group) == 2 ? 28 : 18; }
@@ -193,7 +179,7 @@ void LoadDateTime(TSettingsStorage* s)
             continue;
         int date = s->ReadIntDef("DefDateFmt", -1);
         int time = s->ReadIntDef("DefTimeFmt", -1);
-        std::vector<std::u16string> overrides = SplitLines(s->ReadWideOrEmpty("Overrides"));
+        std::vector<std::u16string> overrides = SplitBarList(s->ReadWideOrEmpty("Overrides"), TEmptyItems::Keep);
         bool known = false;
         for (const auto& it : d.Items)
             known = known || it->Language == lang;
@@ -219,12 +205,7 @@ void SaveDateTime(TIniFile* ini)
         ini->WriteInt("Lang", i.Language);
         ini->WriteInt("DefDateFmt", i.DefDate);
         ini->WriteInt("DefTimeFmt", i.DefTime);
-        std::u16string lines;
-        for (size_t n = 0; n < i.Overrides.size(); ++n) {
-            if (n)
-                lines += u"||";
-            lines += i.Overrides[n];
-        }
+        std::u16string lines = JoinBarList(i.Overrides);
         // Nothing but separators: no overrides.
         if (lines.find_first_not_of(u'|') == std::u16string::npos)
             lines.clear();

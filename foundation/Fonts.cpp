@@ -451,29 +451,12 @@ bool TFontManager::OnlyFavorites()
 
 void TFontManager::SetFavoritesText(const std::string& text)
 {
-    Favorites.clear();
-    std::u16string all = zrv::platform::Utf8ToUtf16(text);
-    size_t start = 0;
-    while (start <= all.size()) {
-        size_t bar = all.find(u"||", start);
-        std::u16string name = all.substr(start, bar == std::u16string::npos ? std::u16string::npos : bar - start);
-        if (!name.empty())
-            Favorites.push_back(name);
-        if (bar == std::u16string::npos)
-            break;
-        start = bar + 2;
-    }
+    Favorites = SplitBarList(zrv::platform::Utf8ToUtf16(text));
 }
 
 std::string TFontManager::FavoritesText() const
 {
-    std::u16string all;
-    for (size_t i = 0; i < Favorites.size(); ++i) {
-        if (i)
-            all += u"||";
-        all += Favorites[i];
-    }
-    return zrv::platform::Utf16ToUtf8(all);
+    return zrv::platform::Utf16ToUtf8(JoinBarList(Favorites));
 }
 
 void TFontManager::EnumerateFonts()

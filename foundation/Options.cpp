@@ -704,11 +704,6 @@ void TOptionsHolder::LoadGeneral(TSettingsStorage* s)
     LoadBlobs(s);
     ListGallery = s->ReadLongText("ListGallery", "");
     s->SelectKey("General");
-    // The stored toolbar sets, written back unchanged while no toolbar
-    // manager takes them over.
-    StoredToolbars[0] = s->ReadHex("Toolbars");
-    StoredToolbars[1] = s->ReadHex("ToolbarsClassic");
-    s->SelectKey("General");
     if (auto h = OptionsHooks().LoadToolbars)
         h(s);
 
@@ -1224,12 +1219,6 @@ void TOptionsHolder::SaveGeneral(TIniFile* ini, const TGlobalDynamicOptions& set
     }
     if (auto h = OptionsHooks().SaveToolbars)
         h(ini);
-    else {
-        static const char* const keys[2] = {"Toolbars", "ToolbarsClassic"};
-        for (int i = 0; i < 2; ++i)
-            if (!StoredToolbars[i].empty())
-                ini->WriteHex(keys[i], StoredToolbars[i].data(), StoredToolbars[i].size());
-    }
 }
 
 void TOptionsHolder::SaveBlobs(TIniFile* ini)

@@ -475,7 +475,6 @@ public:
     std::string FavFonts = "Arial||Calibri||Times New Roman||Verdana";
     std::string FavSymbols;
     std::string ListGallery;
-    std::string StoredToolbars[2]; // the binary values of `Toolbars` and `ToolbarsClassic`
     std::vector<TEbookMetaEntry> EbookMeta;
     std::vector<TWritingDataEntry> WritingData;
     std::u16string FavoritesFolder, AddressBooksFolder, ClipLibraryFolder;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Object.h"
 #include "platform/WinTypes.h"
@@ -50,6 +51,14 @@ std::string ExpandLineBreaks(std::string_view s);
 std::u16string ExpandLineBreaksW(std::u16string_view s);
 std::string CollapseLineBreaks(std::string_view s);
 std::u16string CollapseLineBreaksW(std::u16string_view s);
+
+// Lists kept in one settings line with "||" between the items. An empty text
+// is no item; with Drop, empty items between bars are skipped as well.
+enum class TEmptyItems { Drop, Keep };
+std::vector<std::string> SplitBarList(std::string_view list, TEmptyItems empties = TEmptyItems::Drop);
+std::vector<std::u16string> SplitBarList(std::u16string_view list, TEmptyItems empties = TEmptyItems::Drop);
+std::string JoinBarList(const std::vector<std::string>& items);
+std::u16string JoinBarList(const std::vector<std::u16string>& items);
 
 // Four hexadecimal digits per code unit, low byte first; a character that is
 // no hexadecimal digit counts as 0.

@@ -133,6 +133,48 @@ std::u16string CollapseLineBreaksW(std::u16string_view s)
     return ReplaceAll<char16_t>(s, u"\r\n", u"||");
 }
 
+namespace {
+
+template <typename C>
+std::vector<std::basic_string<C>> SplitBars(std::basic_string_view<C> list, TEmptyItems empties)
+{
+    static constexpr C bars[] = {C('|'), C('|'), C(0)};
+    std::vector<std::basic_string<C>> items;
+    if (list.empty())
+        return items;
+    for (size_t from = 0;;) {
+        const size_t bar = list.find(bars, from);
+        const auto item = list.substr(from, bar == list.npos ? list.npos : bar - from);
+        if (!item.empty() || empties == TEmptyItems::Keep)
+            items.emplace_back(item);
+        if (bar == list.npos)
+            return items;
+        from = bar + 2;
+    }
+}
+
+template <typename C>
+std::basic_string<C> JoinBars(const std::vector<std::basic_string<C>>& items)
+{
+    std::basic_string<C> list;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i)
+            list += C('|'), list += C('|');
+        list += items[i];
+    }
+    return list;
+}
+
+} // namespace
+
+std::vector<std::string> SplitBarList(std::string_view list, TEmptyItems empties) { return SplitBars(list, empties); }
+std::vector<std::u16string> SplitBarList(std::u16string_view list, TEmptyItems empties)
+{
+    return SplitBars(list, empties);
+}
+std::string JoinBarList(const std::vector<std::string>& items) { return JoinBars(items); }
+std::u16string JoinBarList(const std::vector<std::u16string>& items) { return JoinBars(items); }
+
 std::u16string HexToWideText(std::string_view hex)
 {
     std::u16string r(hex.size() / 4, u'\0');

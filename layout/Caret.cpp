@@ -240,19 +240,20 @@ void PlaceSystemCaret(TDoc& doc)
     ::SetCaretPos(o.X + v.CaretPixel.X - v.ScrollOrigin.X, o.Y + v.CaretPixel.Y - v.ScrollOrigin.Y);
 }
 
-void InvertCaret(TDoc& doc)
+void InvertCaret(TDoc& doc, HDC paintDC)
 {
     TBitmap* b = CaretBitmap();
     if (!b)
         return;
-    HDC dc = ViewPaintServices.GetWindowDC(doc);
+    HDC dc = paintDC ? paintDC : ViewPaintServices.GetWindowDC(doc);
     if (!dc)
         return;
     const TDocView& v = ViewOf(doc);
     const TIntPoint o = TextAreaOrigin(doc);
     BitBlt(dc, o.X + v.CaretPixel.X - v.ScrollOrigin.X, o.Y + v.CaretPixel.Y - v.ScrollOrigin.Y, v.CaretWidth,
            v.CaretHeight, b->CanvasHandle(), 0, 0, SRCINVERT);
-    ViewPaintServices.ReleaseWindowDC(doc, dc);
+    if (!paintDC)
+        ViewPaintServices.ReleaseWindowDC(doc, dc);
 }
 
 void CreateSystemCaret(TDoc& doc)

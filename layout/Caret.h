@@ -94,8 +94,9 @@ bool IsCaretVisible(TDoc& doc);
 void ScrollToCaret(TDoc& doc, int mode);
 // The system caret at the caret's place in the window.
 void PlaceSystemCaret(TDoc& doc);
-// Draws (or, drawn twice, removes) the caret marker inverted on the window.
-void InvertCaret(TDoc& doc);
+// Draws (or, drawn twice, removes) the caret marker inverted on the window,
+// or on a paint's device context, which keeps it inside what is repainted.
+void InvertCaret(TDoc& doc, HDC paintDC = nullptr);
 // Makes the system caret of a focused window from the caret bitmap and
 // places it, hidden (the window shows it); Recreate also shows it when the
 // caret may show.

@@ -142,6 +142,29 @@ TDocForm* FormOf(const TDoc* doc) { return doc ? dynamic_cast<TDocForm*>(doc->Fo
 
 TDocForm* GetActiveDocForm() { return FormOf(GetActiveDoc()); }
 
+void ShowInactiveCaret()
+{
+    TDocForm* f = GetActiveDocForm();
+    if (!f || !f->CanUse() || (f->MouseFlags & mfInactiveCaretShown) || GetFocus() == f->Handle())
+        return;
+    InvertCaret(*f->Doc);
+    f->MouseFlags |= mfInactiveCaretShown;
+}
+
+void HideInactiveCaret()
+{
+    TDocDispatcher* d = GetDocDispatcher();
+    if (!d)
+        return;
+    // The marker may belong to a document that is no longer the active one.
+    for (TDoc* doc : d->OpenDocs)
+        if (TDocForm* f = FormOf(doc); f && (f->MouseFlags & mfInactiveCaretShown)) {
+            if (f->CanUse())
+                InvertCaret(*doc);
+            f->MouseFlags &= ~mfInactiveCaretShown;
+        }
+}
+
 TDocForm::TDocForm(TDoc* doc) : TCommandForm(nullptr), Doc(doc)
 {
     FormStyle = fsMDIChild;
@@ -466,6 +489,8 @@ void TDocForm::PaintWindow(HDC dc)
         FillRect(dc, &corner, b);
     }
     PaintView(*Doc, dc);
+    if (MouseFlags & mfInactiveCaretShown)
+        InvertCaret(*Doc, dc);
     static bool traced = false;
     if (!traced && ProgramTrace) {
         traced = true;

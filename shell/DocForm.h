@@ -41,6 +41,7 @@ enum : uint32_t {
     mfNumLockPressed = 0x200000,
     mfEscHandled = 0x800000,
     mfScrollIconShown = 0x10000000,
+    mfInactiveCaretShown = 0x20000000,
 };
 
 // A document window's scroll bar: the program's painted bar with 32-bit
@@ -284,6 +285,10 @@ private:
 
 TDocForm* FormOf(const TDoc* doc);
 TDocForm* GetActiveDocForm();
+// The active document's caret marker while a tool window has the focus;
+// the window's bit pairs the two, and a repaint keeps the marker.
+void ShowInactiveCaret();
+void HideInactiveCaret();
 
 // The split view's picture of the other pane and the bar between the panes.
 class TSVInactivePane : public TCustomControl {

@@ -123,6 +123,7 @@ void TDocForm::WndProc(TMessage& m)
         return;
     case WM_SETFOCUS:
         TCommandForm::WndProc(m);
+        HideInactiveCaret();
         if (CanUse()) {
             if (CanShowCaret())
                 RecreateCaret();

@@ -612,16 +612,7 @@ namespace {
 
 std::vector<std::u16string> SplitExceptions(const std::u16string& text)
 {
-    std::vector<std::u16string> names;
-    for (size_t from = 0; from < text.size();) {
-        size_t end = text.find(u"||", from);
-        if (end == std::u16string::npos)
-            end = text.size();
-        if (end > from)
-            names.push_back(text.substr(from, end - from));
-        from = end + 2;
-    }
-    return names;
+    return SplitBarList(text);
 }
 
 } // namespace

@@ -918,6 +918,7 @@ void InstallFindPanel()
     });
     FindWindowServices.FindPanelShown = FindPanelShown;
     FindWindowServices.FlushUIUpdate = UpdateMainUINow;
+    FindWindowServices.InactiveCaret = [](bool show) { show ? ShowInactiveCaret() : HideInactiveCaret(); };
     FindWindowServices.ActivateDoc = [](TDoc& doc) {
         if (GetActiveDoc() != &doc)
             ActivateDocument(doc);

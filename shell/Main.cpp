@@ -43,6 +43,7 @@
 #include "shell/MainUI.h"
 #include "shell/ProgramServices.h"
 #include "shell/ShellHooks.h"
+#include "shell/StatusBar.h"
 #include "services/app/Notif.h"
 #include "services/app/UpdateCheck.h"
 #include "services/find_clip/Clipboard.h"
@@ -521,6 +522,10 @@ void TMainForm::Idle(bool& done)
     StepDueTemporaryShows();
     RunActiveOccurrenceSearch();
     MainUIIdleSteps();
+    // Operations that show progress run without the idle pass, or with the
+    // main window disabled by a question.
+    if (Enabled())
+        ForgetProgressShown();
     UpdatePreviewButton();
     ClipboardIdleStep(MillisecondsSinceUserActivity());
     if (Enabled())

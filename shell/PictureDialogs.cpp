@@ -16,6 +16,7 @@
 #include "foundation/CommonDialogs.h"
 #include "foundation/MsgIntf.h"
 #include "foundation/Options.h"
+#include "foundation/Shell.h"
 #include "foundation/Folders.h"
 #include "foundation/Lists.h"
 #include "platform/Unicode.h"
@@ -246,6 +247,11 @@ void InstallPictureDialogs()
 {
     RegisterParamCommandRoutine(cmInsertPicturesWithParam, InsertPictures);
     RunBulletPictureDialog = ChoosePictureFile;
+    RegisterCommandRoutine(cmClipartGallery, [](int32_t) {
+        const std::u16string folder = AddTrailingBackslash(ClipLibraryFolder()) + u"Images";
+        ForceFolders(folder);
+        ExecuteCommandWithParam(cmInsertPicturesWithParam, &folder);
+    });
     RegisterCommandRoutine(cmSavePictureAs, [](int32_t) {
         if (TDoc* doc = GetCommandTargetDoc())
             SaveSelectedPictures(*doc);

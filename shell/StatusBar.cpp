@@ -846,6 +846,8 @@ void EndProgress(bool finish)
 
 bool ProgressShown() { return g_progressShown; }
 
+void ForgetProgressShown() { g_progressShown = false; }
+
 void SaveStatusMessage()
 {
     if (g_messageSaves++ == 0 && g_bar) {

@@ -167,6 +167,9 @@ void BeginProgress(int32_t max, const std::u16string& caption);
 void SetProgress(int32_t position);
 void EndProgress(bool finish);
 bool ProgressShown();
+// The idle pass forgets a progress that no one ended; the bar itself is left
+// as it is.
+void ForgetProgressShown();
 void SaveStatusMessage();
 void RestoreStatusMessage();
 void SaveProgressState();

@@ -662,13 +662,7 @@ void TEbookPackage::EmbedFonts()
         ListFontFiles(InstalledNames, InstalledFiles);
         FontsListed = true;
     }
-    std::vector<std::u16string> exceptions;
-    for (size_t from = 0; from < Settings.FontExceptions.size();) {
-        size_t end = Settings.FontExceptions.find(u"||", from);
-        if (end == std::u16string::npos) end = Settings.FontExceptions.size();
-        if (end > from) exceptions.push_back(Settings.FontExceptions.substr(from, end - from));
-        from = end + 2;
-    }
+    const std::vector<std::u16string> exceptions = SplitBarList(Settings.FontExceptions);
     for (const TEbookLevel& L : Levels)
         for (const TEbookCharRecord& r : L.CharRecords) {
             if (!EbDefined(r.P[cpFont])) continue;

@@ -11,6 +11,7 @@
 #include "foundation/Program.h"
 #include "foundation/Shell.h"
 #include "foundation/Units.h"
+#include "foundation/Utils.h"
 #include "platform/DesktopNotify.h"
 #include "platform/Format.h"
 #include "platform/Unicode.h"
@@ -26,7 +27,7 @@
 
 namespace {
 
-using TList = std::vector<std::unique_ptr<TNotification>>;
+using TNotificationList = std::vector<std::unique_ptr<TNotification>>;
 
 constexpr uint8_t KindOptMsg[NotificationKindCount] = {0, 0, 0, 8, 45, 21, 40, 46, 47};
 constexpr int32_t BlinkStepsAfterDelivery = 14;
@@ -35,7 +36,7 @@ constexpr char ProofingOptMsg = 40;
 class TNotificationForm;
 
 struct TNotifState {
-    TList Pending, Shown;
+    TNotificationList Pending, Shown;
     std::vector<uint8_t> HandledKinds;
     TNotificationForm* Popup = nullptr;
     bool ClosedByAction = false;
@@ -60,26 +61,12 @@ std::string& Notif2() { return LiveOptions().General->Notif2; }
 
 std::vector<std::string> SplitIds(const std::string& list)
 {
-    std::vector<std::string> ids;
-    size_t pos = 0;
-    while (pos <= list.size()) {
-        const size_t bar = list.find("||", pos);
-        std::string id = list.substr(pos, bar == std::string::npos ? std::string::npos : bar - pos);
-        if (!id.empty())
-            ids.push_back(std::move(id));
-        if (bar == std::string::npos)
-            break;
-        pos = bar + 2;
-    }
-    return ids;
+    return SplitBarList(list);
 }
 
 std::string JoinIds(const std::vector<std::string>& ids)
 {
-    std::string list;
-    for (const std::string& id : ids)
-        list += (list.empty() ? "" : "||") + id;
-    return list;
+    return JoinBarList(ids);
 }
 
 TNotification* FindBySerial(uint32_t serial)
@@ -191,7 +178,7 @@ std::string StripMarkup(const std::string& s)
 template <class Pred> size_t RemoveWhere(Pred pred)
 {
     size_t removed = 0;
-    for (TList* list : {&S().Pending, &S().Shown}) {
+    for (TNotificationList* list : {&S().Pending, &S().Shown}) {
         const auto from = std::remove_if(list->begin(), list->end(), [&](const auto& n) { return pred(*n); });
         removed += size_t(list->end() - from);
         list->erase(from, list->end());
@@ -400,7 +387,7 @@ void DeliverPendingNotifications()
     TNotifState& s = S();
     if (s.Pending.empty())
         return;
-    TList pending = std::move(s.Pending);
+    TNotificationList pending = std::move(s.Pending);
     s.Pending.clear();
     std::vector<const TNotification*> unseen;
     for (auto& n : pending) {
@@ -428,7 +415,7 @@ void DeliverPendingNotifications()
 
 std::string NotificationPopupText()
 {
-    const TList& shown = S().Shown;
+    const TNotificationList& shown = S().Shown;
     const bool several = shown.size() > 1;
     const std::string CR = "\r", CRCR = "\r\r";
     const std::string right = "\x17";

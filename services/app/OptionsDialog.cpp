@@ -18,6 +18,7 @@
 #include "foundation/Shell.h"
 #include "foundation/SysData.h"
 #include "foundation/Units.h"
+#include "foundation/Utils.h"
 #include "platform/Brush.h"
 #include "platform/DC.h"
 #include "platform/Format.h"
@@ -895,26 +896,13 @@ void TOptionsEditorForm::ButtonClick(TObject* sender)
         if (ShowFontSizesDialog(Work.General->FontSizes))
             FavFontsChanged = true;
     } else if (c == u"&My Favorite Fonts...") {
-        std::vector<std::u16string> fonts, all;
-        std::string text = FavFonts;
-        for (size_t at = 0; at <= text.size();) {
-            const size_t end = text.find("||", at);
-            const std::string name = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-            if (!name.empty())
-                fonts.push_back(Utf8ToUtf16(name));
-            if (end == std::string::npos)
-                break;
-            at = end + 2;
-        }
+        std::vector<std::u16string> fonts = SplitBarList(Utf8ToUtf16(FavFonts)), all;
         std::vector<std::pair<std::u16string, TRegFont*>> registered;
         EnsureFontManager().FillFontList(registered);
         for (auto& f : registered)
             all.push_back(f.first);
         if (EditStringListDialog(fonts, &all, u"Favorite Fonts", u"&Favorite Fonts:", 212100, true)) {
-            std::string joined;
-            for (const auto& f : fonts)
-                joined += (joined.empty() ? "" : "||") + Utf16ToUtf8(f);
-            FavFonts = joined;
+            FavFonts = Utf16ToUtf8(JoinBarList(fonts));
             FavFontsChanged = true;
         }
     }

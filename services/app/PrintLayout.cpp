@@ -1,3 +1,4 @@
+#include "foundation/Utils.h"
 #include "services/app/PrintLayout.h"
 
 #include <algorithm>
@@ -105,29 +106,12 @@ int DuplexField(const TDuplexCode& code, bool landscapeSheet)
 
 std::vector<std::string> SplitDuplexInfo(std::string_view stored)
 {
-    std::vector<std::string> lines;
-    if (stored.empty())
-        return lines;
-    size_t start = 0;
-    while (true) {
-        const size_t bar = stored.find("||", start);
-        lines.emplace_back(stored.substr(start, bar == stored.npos ? stored.npos : bar - start));
-        if (bar == stored.npos)
-            break;
-        start = bar + 2;
-    }
-    return lines;
+    return SplitBarList(stored, TEmptyItems::Keep);
 }
 
 std::string JoinDuplexInfo(const std::vector<std::string>& lines)
 {
-    std::string s;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (i)
-            s += "||";
-        s += lines[i];
-    }
-    return s;
+    return JoinBarList(lines);
 }
 
 bool FindPrinterDuplexCode(const std::vector<std::string>& lines, std::string_view printer, TDuplexCode& code)

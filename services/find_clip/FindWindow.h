@@ -38,6 +38,9 @@ struct TFindWindowServices {
     void (*FlushUIUpdate)() = [] {};
     // Brings a document's window forward (a batch works in each in turn).
     void (*ActivateDoc)(TDoc& doc) = [](TDoc&) {};
+    // Draws or removes the active document's caret marker while a tool
+    // window has the focus.
+    void (*InactiveCaret)(bool show) = [](bool) {};
 };
 extern TFindWindowServices FindWindowServices;
 

@@ -243,7 +243,11 @@ TGoToForm::TGoToForm(TComponent* AOwner) : TFloatingNonModalForm(AOwner)
     PrevBtn->OnClick = [this](TObject* s) { PrevBtnClick(s); };
     GoToBtn->OnClick = [this](TObject* s) { GoToBtnClick(s); };
     CloseBtn->OnClick = [this](TObject* s) { CloseBtnClick(s); };
-    OnActivate = [this](TObject*) { Refresh(); };
+    OnActivate = [this](TObject*) {
+        Refresh();
+        FindWindowServices.InactiveCaret(true);
+    };
+    OnDeactivate = [](TObject*) { FindWindowServices.InactiveCaret(false); };
     KeyPreview = true;
     OnKeyDown = [this](TObject*, WORD& key, TShiftState shift) {
         if ((shift & ssAlt) && !(shift & ssCtrl) && key >= 'A' && key <= 'Z' && HandleAccessKey(this, key))
@@ -321,6 +325,8 @@ void TGoToForm::SetupForm(TObject* sender)
 
 void TGoToForm::MoveTo(TDoc& doc, const TDocPos& pos)
 {
+    // The marker is taken off at the old place and drawn at the new one.
+    FindWindowServices.InactiveCaret(false);
     doc.PushFlagOn(dfKeepView);
     if (doc.View) {
         MoveCaretWithSelection(doc, pos, 1, 0);
@@ -335,6 +341,8 @@ void TGoToForm::MoveTo(TDoc& doc, const TDocPos& pos)
         ScrollToCaret(doc, 1);
         SelectionServices.RepaintAll(doc);
     }
+    if (Active())
+        FindWindowServices.InactiveCaret(true);
     Refresh();
     if (NumUpDnEdt->Visible())
         NumUpDnEdt->SetFocus();
@@ -374,7 +382,11 @@ void TGoToForm::PrevBtnClick(TObject*)
     MoveTo(*doc, FTargets.Places[size_t(std::min<int32_t>(FTargets.Current - 1, int32_t(FTargets.Places.size()) - 1))]);
 }
 
-void TGoToForm::CloseBtnClick(TObject*) { Hide(); }
+void TGoToForm::CloseBtnClick(TObject*)
+{
+    FindWindowServices.InactiveCaret(false);
+    Hide();
+}
 
 TGoToForm* GetGoToForm()
 {

@@ -186,7 +186,7 @@ TEST_F(CommandManagerTest, NamesAliasesComputedNamesHotKeysAndCategories)
 
 TEST(CommandTable, NameTableAndCategories)
 {
-    EXPECT_EQ(IdTableCount(CommandNameTable()), 554);
+    EXPECT_EQ(IdTableCount(CommandNameTable()), 555);
     EXPECT_EQ(GetBarByPersistentId(28), 13);
     EXPECT_EQ(GetBarByPersistentId(1), 0);
     EXPECT_EQ(GetBarByPersistentId(99), 255);

@@ -159,8 +159,6 @@ TEST_F(OptionsTest, NonDefaultGoldenFileRoundTripsEveryKey)
     EXPECT_EQ(LiveOptions().LoadSave->BackupFolder, Utf8ToUtf16(user + "MyBackup"));
     EXPECT_TRUE(FolderExists(Utf8ToUtf16(user + "MyBackup")));
     EXPECT_EQ(LiveOptions().LoadSave->KindleGenCmdLine, "-c2 \"%1\"");
-    EXPECT_EQ(h->StoredToolbars[0], "\x0a\x0b\x0c");
-    EXPECT_EQ(h->StoredToolbars[1], std::string("\xff\x00", 2));
     EXPECT_EQ(LiveOptions().LoadSave->EncHashKey[0], 0x00);
     EXPECT_EQ(LiveOptions().LoadSave->EncHashKey[15], 0xFF);
     EXPECT_TRUE(h->DocPaths->Locked);

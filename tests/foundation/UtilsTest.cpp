@@ -27,6 +27,30 @@ TEST(Utils, LineBreakEncoding)
     EXPECT_EQ(ExpandLineBreaksW(CollapseLineBreaksW(u"one\r\ntwo")), u"one\r\ntwo");
 }
 
+TEST(Utils, BarListsSplitAndJoin)
+{
+    using V = std::vector<std::string>;
+    struct Case {
+        const char* list;
+        V drop, keep;
+    } const cases[] = {
+        {"", {}, {}},
+        {"a", {"a"}, {"a"}},
+        {"a||b", {"a", "b"}, {"a", "b"}},
+        {"a||||b||", {"a", "b"}, {"a", "", "b", ""}},
+        {"||", {}, {"", ""}},
+        {"a|b|||c", {"a|b", "|c"}, {"a|b", "|c"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        EXPECT_EQ(SplitBarList(std::string_view(c.list)), c.drop);
+        EXPECT_EQ(SplitBarList(std::string_view(c.list), TEmptyItems::Keep), c.keep);
+        EXPECT_EQ(JoinBarList(c.keep), c.list) << "the kept items give the list back";
+    }
+    EXPECT_EQ(SplitBarList(std::u16string_view(u"\u00E9||x")), (std::vector<std::u16string>{u"\u00E9", u"x"}));
+    EXPECT_EQ(JoinBarList(std::vector<std::u16string>{u"a", u"b"}), u"a||b");
+}
+
 TEST(Utils, HexToWideText)
 {
     EXPECT_EQ(HexToWideText("4100ac20"), u"A\u20AC");

@@ -56,7 +56,7 @@ TEST(BuiltinResources, EventNamesMatchTheirSource)
 TEST(BuiltinResources, CommandIdsNameTheCommandTable)
 {
     TIdTable t = LoadIdTable("COMMANDHINTS", "COMMANDHINTS");
-    EXPECT_EQ(IdTableCount(t), 554);
+    EXPECT_EQ(IdTableCount(t), 555);
     EXPECT_EQ(LookupIdText(t, cmSelectAll), u"Select all");
     EXPECT_EQ(LookupIdText(t, cmPrintPreview), u"Print Preview");
     EXPECT_EQ(LookupIdText(t, cmSetFontSize), u"Font size");

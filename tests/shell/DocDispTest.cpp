@@ -21,6 +21,10 @@
 #include "foundation/EntryPoints.h"
 #include "foundation/Options.h"
 #include "foundation/Settings.h"
+#include "layout/Caret.h"
+#include "layout/ViewState.h"
+#include "platform/DC.h"
+#include "shell/DocForm.h"
 #include "services/find_clip/FindReplaceForm.h"
 #include "services/find_clip/GoToForm.h"
 #include "shell/DocDispFileTypes.h"
@@ -485,6 +489,46 @@ TEST_F(MainFormTest, TheFloatingToolsHideWhenTheLastDocumentCloses)
     GetDocDispatcher()->CloseDocument(GetActiveDoc(), true);
     EXPECT_FALSE(GetGoToForm()->Visible());
     EXPECT_FALSE(GetFindReplaceForm()->Visible());
+}
+
+TEST_F(MainFormTest, TheCaretMarkerWhileAToolWindowIsActivePairsAndSurvivesARepaint)
+{
+    ASSERT_TRUE(Open(Write("a.rtf", PagesRtf(1))));
+    TDocForm* f = FormOf(GetActiveDoc());
+    ASSERT_NE(f, nullptr);
+    Settle();
+    TDocView& v = ViewOf(*f->Doc);
+    const TIntPoint o = TextAreaOrigin(*f->Doc);
+    const int x = o.X + v.CaretPixel.X - v.ScrollOrigin.X, y = o.Y + v.CaretPixel.Y - v.ScrollOrigin.Y + 2;
+    auto pixel = [&] {
+        HDC dc = GetDC(f->Handle());
+        const COLORREF c = GetPixel(dc, x, y) & 0xFFFFFF;
+        ReleaseDC(f->Handle(), dc);
+        return c;
+    };
+    // Nothing is drawn over a window that has the focus itself.
+    SetFocus(f->Handle());
+    ShowInactiveCaret();
+    EXPECT_FALSE(f->MouseFlags & mfInactiveCaretShown);
+
+    GetGoToForm()->Show();
+    SetFocus(GetGoToForm()->Handle());
+    const COLORREF plain = pixel();
+    ShowInactiveCaret();
+    ASSERT_TRUE(f->MouseFlags & mfInactiveCaretShown);
+    const COLORREF marked = pixel();
+    EXPECT_NE(marked, plain);
+    ShowInactiveCaret();
+    EXPECT_EQ(pixel(), marked) << "a second call draws nothing more";
+    f->RepaintView();
+    Settle();
+    EXPECT_EQ(pixel(), marked) << "a repaint keeps the marker";
+
+    GetGoToForm()->CloseBtnClick(nullptr);
+    EXPECT_FALSE(f->MouseFlags & mfInactiveCaretShown);
+    EXPECT_EQ(pixel(), plain);
+    HideInactiveCaret();
+    EXPECT_EQ(pixel(), plain) << "a second call takes nothing more away";
 }
 
 TEST_F(MainFormTest, ADesktopThemeChangeRebuildsTheBarsAtTheNextUpdate)

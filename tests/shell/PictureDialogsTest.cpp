@@ -16,6 +16,7 @@
 #include "platform/Streams.h"
 #include "platform/vcl/Dialogs.h"
 #include "resources/CommandIds.h"
+#include "services/find_clip/ClipLibrary.h"
 #include "services/find_clip/PictureFiles.h"
 #include "shell/PictureDialogs.h"
 #include "tests/shell/ShellFixture.h"
@@ -130,6 +131,19 @@ TEST_F(PictureDialogsTest, InsertPictureAddsTheChosenFilesAsOneStepAndCancelAdds
     ExecuteCommand(cmInsertPicture);
     EXPECT_EQ(Requests.size(), 2u);
     EXPECT_EQ(Pictures(*doc).size(), 0u);
+}
+
+TEST_F(PictureDialogsTest, ClipartGalleryOpensThePictureDialogInTheLibrarysImagesFolder)
+{
+    ASSERT_NE(OpenRtf("Text\\par"), nullptr);
+    const fs::path images = fs::path(zrv::platform::Utf16ToUtf8(ClipLibraryFolder())) / "Images";
+    fs::remove_all(images);
+    Answer({u""});
+    ExecuteCommand(cmClipartGallery);
+    ASSERT_EQ(Requests.size(), 1u);
+    EXPECT_TRUE(fs::is_directory(images));
+    EXPECT_EQ(fs::path(zrv::platform::Utf16ToUtf8(Requests[0].InitialDir)).lexically_normal(),
+              images.lexically_normal());
 }
 
 TEST_F(PictureDialogsTest, SavePictureAsNumbersThePicturesAfterTheChosenName)
