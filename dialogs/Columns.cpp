@@ -26,8 +26,6 @@ constexpr uint32_t ColumnApplyMask =
     (1u << atWholeDocument) | (1u << atSelectedText) | (1u << atThisSection) | (1u << atSelectedSections);
 constexpr int32_t PresetSpacing = 720;
 const char16_t* const PresetCaptions[ColumnPresetCount] = {u"&One", u"T&wo", u"&Three", u"&Left", u"&Right"};
-const char16_t* const ApplyToNames[] = {u"Whole document", u"This point forward", u"Selected text", u"This section",
-                                        u"Selected sections"};
 
 bool Defined(int32_t v) { return v != PropUndefined && v >= 0; }
 
@@ -199,26 +197,7 @@ TColumnEditForm::TColumnEditForm(TComponent* AOwner, const TSectionFormat& recor
             }
     }
 
-    int def = atWholeDocument;
-    if (SectionDialogFixedApplyTo >= 0) {
-        ApplyToCodes.push_back(SectionDialogFixedApplyTo);
-        def = SectionDialogFixedApplyTo;
-    } else if (doc) {
-        std::vector<std::pair<std::u16string, int>> list;
-        def = FillApplyToChoices(*doc, &list, ColumnApplyMask, &SelectionRanges(*doc), CaretOf(*doc));
-        for (auto& [text, code] : list)
-            if (ColumnApplyMask & (1u << code))
-                ApplyToCodes.push_back(code);
-    } else {
-        ApplyToCodes.push_back(atWholeDocument);
-    }
-    std::vector<std::u16string> names;
-    for (int code : ApplyToCodes)
-        names.push_back(ApplyToNames[std::clamp(code, 0, 4)]);
-    ApplyToCmbBx->SetItems(names);
-    const auto at = std::find(ApplyToCodes.begin(), ApplyToCodes.end(), def);
-    ApplyToCmbBx->SetItemIndex(at == ApplyToCodes.end() ? 0 : int(at - ApplyToCodes.begin()));
-    ApplyToCmbBx->SetEnabled(SectionDialogFixedApplyTo < 0);
+    FillApplyToBox(ApplyToCmbBx, ApplyToCodes, doc, ColumnApplyMask);
     ApplyToCmbBx->OnChange = [this](TObject*) { PreviewImg->Invalidate(); };
 
     CountEdt->OnValChange = [this](TObject* s) { ControlChange(s); };

@@ -25,8 +25,6 @@ namespace {
 constexpr int32_t FormatCodes[] = {0, 1, 2, 3, 4, 9};
 // The choices the dialog offers for a selection.
 constexpr uint32_t NoteApplyMask = (1u << atWholeDocument) | (1u << atThisSection) | (1u << atSelectedSections);
-const char16_t* const ApplyToNames[] = {u"Whole document", u"This point forward", u"Selected text", u"This section",
-                                        u"Selected sections"};
 constexpr int32_t MaxStart = 16383;
 
 // "1, 2, 3, 4, 5, 6, 7, ..." in a number format.
@@ -181,26 +179,7 @@ TFootnoteForm::TFootnoteForm(TComponent* AOwner, TDoc* doc, const TNoteSettings&
         ApplyBtn->Default = true;
 
     // The parts offered, and what the selection allows.
-    int def = atWholeDocument;
-    if (SectionDialogFixedApplyTo >= 0) {
-        ApplyToCodes.push_back(SectionDialogFixedApplyTo);
-        def = SectionDialogFixedApplyTo;
-    } else if (doc) {
-        std::vector<std::pair<std::u16string, int>> list;
-        def = FillApplyToChoices(*doc, &list, NoteApplyMask, &SelectionRanges(*doc), CaretOf(*doc));
-        for (auto& [text, code] : list)
-            if (NoteApplyMask & (1u << code))
-                ApplyToCodes.push_back(code);
-    } else {
-        ApplyToCodes.push_back(atWholeDocument);
-    }
-    std::vector<std::u16string> names;
-    for (int code : ApplyToCodes)
-        names.push_back(ApplyToNames[std::clamp(code, 0, 4)]);
-    ApplyToCmbBx->SetItems(names);
-    const auto at = std::find(ApplyToCodes.begin(), ApplyToCodes.end(), def);
-    ApplyToCmbBx->SetItemIndex(at == ApplyToCodes.end() ? 0 : int(at - ApplyToCodes.begin()));
-    ApplyToCmbBx->SetEnabled(SectionDialogFixedApplyTo < 0);
+    FillApplyToBox(ApplyToCmbBx, ApplyToCodes, doc, NoteApplyMask);
     if (!OptionsMode && !SectionMode && doc && !SelectionInMainText(*doc)) {
         for (TControl* c : std::initializer_list<TControl*>{MarkLbl, MarkEdt, SymbolBtn, InsertBtn})
             c->SetEnabled(false);

@@ -24,6 +24,35 @@
 int PageSettingsLastTab = ptPageFormat;
 TPageSetup PageSetupCopyBuffer{};
 int SectionDialogFixedApplyTo = -1;
+
+namespace {
+const char16_t* const kApplyToNames[] = {u"Whole document", u"This point forward", u"Selected text", u"This section",
+                                         u"Selected sections"};
+}
+
+void FillApplyToBox(TComboBox* box, std::vector<int>& codes, TDoc* doc, uint32_t allowed)
+{
+    int def = atWholeDocument;
+    if (SectionDialogFixedApplyTo >= 0) {
+        codes.push_back(SectionDialogFixedApplyTo);
+        def = SectionDialogFixedApplyTo;
+    } else if (doc) {
+        std::vector<std::pair<std::u16string, int>> list;
+        def = FillApplyToChoices(*doc, &list, allowed, &SelectionRanges(*doc), CaretOf(*doc));
+        for (auto& [text, code] : list)
+            if (allowed & (1u << code))
+                codes.push_back(code);
+    } else {
+        codes.push_back(atWholeDocument);
+    }
+    std::vector<std::u16string> names;
+    for (int code : codes)
+        names.push_back(kApplyToNames[std::clamp(code, 0, 4)]);
+    box->SetItems(names);
+    const auto at = std::find(codes.begin(), codes.end(), def);
+    box->SetItemIndex(at == codes.end() ? 0 : int(at - codes.begin()));
+    box->SetEnabled(SectionDialogFixedApplyTo < 0);
+}
 std::function<void(TPageFormatForm*)> PageFormatFormShown;
 std::function<void(TLineNumForm*)> LineNumFormShown;
 
@@ -263,28 +292,7 @@ TPageFormatForm::TPageFormatForm(TComponent* AOwner, const TPageSetup& record, T
 
     ApplyToCmbBx = NewList(this, 0, {});
     ApplyToLbl = NewLabel(this, u"&Apply to:", ApplyToCmbBx);
-    std::vector<std::u16string> choices;
-    int def = atWholeDocument;
-    if (SectionDialogFixedApplyTo >= 0) {
-        ApplyToCodes.push_back(SectionDialogFixedApplyTo);
-        def = SectionDialogFixedApplyTo;
-    } else if (doc) {
-        std::vector<std::pair<std::u16string, int>> list;
-        def = FillApplyToChoices(*doc, &list, PageApplyMask, &SelectionRanges(*doc), CaretOf(*doc));
-        for (auto& [text, code] : list)
-            if (PageApplyMask & (1u << code))
-                ApplyToCodes.push_back(code);
-    } else {
-        ApplyToCodes.push_back(atWholeDocument);
-    }
-    static const char16_t* const names[] = {u"Whole document", u"This point forward", u"Selected text",
-                                            u"This section", u"Selected sections"};
-    for (int code : ApplyToCodes)
-        choices.push_back(names[std::clamp(code, 0, 4)]);
-    ApplyToCmbBx->SetItems(choices);
-    const auto at = std::find(ApplyToCodes.begin(), ApplyToCodes.end(), def);
-    ApplyToCmbBx->SetItemIndex(at == ApplyToCodes.end() ? 0 : int(at - ApplyToCodes.begin()));
-    ApplyToCmbBx->SetEnabled(SectionDialogFixedApplyTo < 0);
+    FillApplyToBox(ApplyToCmbBx, ApplyToCodes, doc, PageApplyMask);
 
     LineNumBtn = NewButton(this, u"Line &Numbers...");
     LineNumBtn->SetWidth(ScaleByUIFont(100));

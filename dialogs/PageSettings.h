@@ -23,6 +23,10 @@ extern TPageSetup PageSetupCopyBuffer;
 // While not -1, the section dialogs offer only this apply-to choice (the
 // sections panel fixes "This section", the options dialog "Whole document").
 extern int SectionDialogFixedApplyTo;
+// Fills a section dialog's "Apply to" box with the parts the mask allows
+// (or only the fixed one) and selects the selection's default; `codes`
+// receives the part of each item.
+void FillApplyToBox(TComboBox* box, std::vector<int>& codes, TDoc* doc, uint32_t allowed);
 
 // Which margins lie inside the printer's unprintable border: a defined
 // margin below its minimum (mins: left, top, right, bottom in twips); the
