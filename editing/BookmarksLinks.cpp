@@ -21,6 +21,8 @@
 #include "foundation/Lists.h"
 #include "foundation/MsgIntf.h"
 #include "foundation/Options.h"
+#include "layout/Caret.h"
+#include "layout/ViewState.h"
 #include "foundation/Shell.h"
 #include "foundation/Sounds.h"
 #include "document/HyperlinkFormat.h"
@@ -309,9 +311,13 @@ void LinkHistoryBack(TDoc& doc)
     RebuildFieldIndex(doc);
     LeaveHeaderFooterForNavigation(doc, f->Range.Start);
     if (!InHeaderFooterStory(doc, f->Range.Start.Par)) {
-        CaretOf(doc) = f->Range.Start;
-        SelectionRanges(doc).SetSingleRange(f->Range.Start.Par, f->Range.Start.Offset, f->Range.Start.Par, f->Range.Start.Offset);
-        doc.SelAnchor = f->Range.Start;
+        const TDocPos at = f->Range.Start;
+        SelectionRanges(doc).SetSingleRange(at.Par, at.Offset, at.Par, at.Offset);
+        doc.SelAnchor = at;
+        // The link may lie pages away from where its target was shown.
+        MoveCaretTo(doc, at, 0);
+        if (HasDocWindow(doc))
+            ScrollToCaret(doc, smPlain);
         SelectionChanged(doc);
     }
     st.LinkHistoryIndex = i - 1;

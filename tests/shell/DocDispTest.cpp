@@ -21,8 +21,12 @@
 #include "foundation/EntryPoints.h"
 #include "foundation/Options.h"
 #include "foundation/Settings.h"
+#include "document/FieldIndex.h"
+#include "document/Fields.h"
+#include "editing/Bookmarks.h"
 #include "layout/Caret.h"
 #include "layout/ViewState.h"
+#include "resources/CommandIds.h"
 #include "platform/DC.h"
 #include "shell/DocForm.h"
 #include "services/find_clip/FindReplaceForm.h"
@@ -529,6 +533,30 @@ TEST_F(MainFormTest, TheCaretMarkerWhileAToolWindowIsActivePairsAndSurvivesARepa
     EXPECT_EQ(pixel(), plain);
     HideInactiveCaret();
     EXPECT_EQ(pixel(), plain) << "a second call takes nothing more away";
+}
+
+TEST_F(MainFormTest, BackBringsTheFollowedLinkIntoView)
+{
+    std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Serif;}}\\f0\\fs24 Go "
+                      "{\\field{\\*\\fldinst HYPERLINK \\\\l \"far\"}{\\fldrslt there}}.\\par ";
+    for (int p = 0; p < 6; ++p)
+        rtf += "\\page Filler.\\par ";
+    rtf += "{\\*\\bkmkstart far}Far{\\*\\bkmkend far} away.\\par}";
+    ASSERT_TRUE(Open(Write("far.rtf", rtf)));
+    TDoc& doc = *GetActiveDoc();
+    Settle();
+    RebuildFieldIndex(doc);
+    TField* link = FindFieldOfTypeAt(doc, TDocPos{0, 4, 0, 0}, ftHyperlink);
+    ASSERT_NE(link, nullptr);
+    ASSERT_TRUE(GoToBookmark(doc, u"far", false, link));
+    Settle();
+    ASSERT_GT(doc.Caret.Par, 3);
+    ASSERT_TRUE(CanGoLinkBack(doc));
+    SetFocus(FormOf(&doc)->Handle());
+    ExecuteCommand(cmHyperlinkBack);
+    Settle();
+    EXPECT_EQ(doc.Caret.Par, 0);
+    EXPECT_TRUE(IsCaretVisible(doc)) << "the view follows the caret back to the link";
 }
 
 TEST_F(MainFormTest, ADesktopThemeChangeRebuildsTheBarsAtTheNextUpdate)
