@@ -39,6 +39,10 @@
 #include "proofing/Languages.h"
 #include "proofing/SpellBackground.h"
 #include "shell/DocForm.h"
+#include "document/Selection.h"
+#include "services/app/DocPrint.h"
+#include "shell/SideBySide.h"
+#include "shell/DocFormMouse.h"
 #include "shell/DocFormUpdate.h"
 #include "shell/MainUI.h"
 #include "shell/ProgramServices.h"
@@ -106,16 +110,10 @@ bool IsUserIdleFor(uint32_t ms) { return MillisecondsSinceUserActivity() >= ms; 
 uint32_t MillisecondsSinceUserActivity() { return uint32_t(GetTicks() - g_lastActivity); }
 void SetUserActivityTick(uint32_t tick) { g_lastActivity = tick; }
 
-void BackgroundLayoutStep(TDoc& doc)
+namespace {
+
+void PaginateInBackground(TDoc& doc, TDocView& v)
 {
-    TDocView& v = ViewOf(doc);
-    if (v.WindowLayoutLocked)
-        return;
-    // After a long pause the page-dependent fields catch up with the pages.
-    if (IsUserIdleFor(5000))
-        RefreshPageDependentFields(doc, false);
-    if (v.PaginatedToEnd || v.BackgroundLimitReached || !IsUserIdleFor(300))
-        return;
     const uint32_t start = GetTicks();
     while (!v.PaginatedToEnd && uint32_t(GetTicks() - start) < 50) {
         const int32_t count = PageCount(doc);
@@ -124,13 +122,31 @@ void BackgroundLayoutStep(TDoc& doc)
             InvalidateMainUI();
             break;
         }
-        Paginate(doc, count, count + 5);
+        // A draft view of a document with anchored shapes keeps the pages it has.
+        const int32_t to = IsDraftView(doc) && HasAnchoredShapes(doc) ? count : count + 5;
+        Paginate(doc, count, to);
         if (PageCount(doc) == count && !v.PaginatedToEnd)
             break; // nothing more came; try again on the next tick
     }
     // The scroll bars follow the pages that came.
     if (TDocForm* f = FormOf(&doc))
         f->UpdateScrollBars();
+}
+
+} // namespace
+
+void BackgroundLayoutStep(TDoc& doc)
+{
+    TDocView& v = ViewOf(doc);
+    TDocForm* form = FormOf(&doc);
+    // Pages must not move under a drag or a selection the mouse makes.
+    if (v.WindowLayoutLocked || (form && (form->MouseFlags & MouseOperationFlags)))
+        return;
+    if (!v.PaginatedToEnd && !v.BackgroundLimitReached && IsUserIdleFor(300))
+        PaginateInBackground(doc, v);
+    // After a long pause the page-dependent fields catch up with the pages.
+    if (IsUserIdleFor(5000))
+        RefreshPageDependentFields(doc, false);
 }
 
 // ---- the window ----------------------------------------------------------------------
@@ -445,8 +461,17 @@ void TMainForm::Timer(uintptr_t id)
 {
     switch (id) {
     case tmBackgroundLayout:
-        if (TDoc* doc = GetActiveDoc())
+        if (TDoc* doc = GetActiveDoc()) {
             BackgroundLayoutStep(*doc);
+            // Both documents shown side by side grow their pages.
+            if (IsSideBySide())
+                for (TDoc* other : {SideBySideFirst(), SideBySideSecond()})
+                    if (other && other != doc)
+                        BackgroundLayoutStep(*other);
+            if (!Printing)
+                if (TOptionsHolder* o = GetOptionsHolder())
+                    o->SelectDocPalette(doc);
+        }
         break;
     case tmFontCacheTrim:
         TrimSharedFontCache();

@@ -34,6 +34,8 @@
 #include "shell/DocDispFileTypes.h"
 #include "shell/DocDispTemplates.h"
 #include "shell/ShellHooks.h"
+#include "shell/SideBySide.h"
+#include "shell/DocFormMouse.h"
 #include "dialogs/ListGallery.h"
 #include "tests/shell/ShellFixture.h"
 
@@ -233,9 +235,35 @@ TEST_F(DocDispTest, BackgroundLayoutPaginatesWhileTheUserIsIdle)
     BackgroundLayoutStep(*doc);
     EXPECT_EQ(PageCount(*doc), before);
     SetUserActivityTick(GetTicks() - 1000);
+    // Not under a selection the mouse is making.
+    FormOf(doc)->MouseFlags |= mfSelecting;
+    BackgroundLayoutStep(*doc);
+    EXPECT_EQ(PageCount(*doc), before);
+    FormOf(doc)->MouseFlags &= ~mfSelecting;
     for (int i = 0; i < 100 && !ViewOf(*doc).PaginatedToEnd; ++i)
         BackgroundLayoutStep(*doc);
     EXPECT_EQ(PageCount(*doc), 60);
+}
+
+TEST_F(DocDispTest, BackgroundLayoutGrowsBothDocumentsShownSideBySide)
+{
+    ASSERT_TRUE(Open(Write("left.rtf", PagesRtf(40))));
+    TDoc* left = GetActiveDoc();
+    ASSERT_TRUE(Open(Write("right.rtf", PagesRtf(40))));
+    TDoc* right = GetActiveDoc();
+    ArrangeSideBySide(right, left);
+    ASSERT_TRUE(IsSideBySide());
+    for (TDoc* d : {left, right}) {
+        ClearPages(*d);
+        Paginate(*d, 0, 2);
+    }
+    SetUserActivityTick(GetTicks() - 1000);
+    for (int i = 0; i < 100 && !(ViewOf(*left).PaginatedToEnd && ViewOf(*right).PaginatedToEnd); ++i) {
+        SetUserActivityTick(GetTicks() - 1000);
+        SendMessageW(Main->Handle(), WM_TIMER, tmBackgroundLayout, 0);
+    }
+    EXPECT_EQ(PageCount(*left), 40);
+    EXPECT_EQ(PageCount(*right), 40);
 }
 
 TEST_F(DocDispTest, AnExceptionInAnEditClosesOnlyThatDocumentAndKeepsItsSafeCopy)
