@@ -2,6 +2,7 @@
 // GIF pictures: the first frame, composited over white.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/Graphics.h"
 
@@ -11,5 +12,9 @@ namespace zrv::platform {
 // white. False for damaged data and pictures over the picture memory cap;
 // the bitmap is then unchanged.
 bool DecodeGif(const uint8_t* data, size_t size, TBitmap& out);
+
+// A one-frame GIF89a of an 8-bit bitmap, its palette as the colour table;
+// empty for other pixel formats and empty bitmaps.
+std::vector<uint8_t> EncodeGif(const TBitmap& picture);
 
 }

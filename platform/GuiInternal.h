@@ -101,6 +101,9 @@ void DeleteSurfaceDC(HDC dc);
 // Ends every painter so that images can be read, resized or freed.
 void FlushPainters();
 void FlushPaintersOn(const QImage* image);
+// Set while a test resizes a top-level window as the window manager does
+// for a user dragging its frame.
+extern bool resizeAsUser;
 
 }
 

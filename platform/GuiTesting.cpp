@@ -144,6 +144,16 @@ void SendClose(HWND hwnd)
         QCoreApplication::postEvent(w, new QCloseEvent);
 }
 
+void ResizeAsUser(HWND hwnd, int width, int height)
+{
+    QWidget* w = WidgetOf(hwnd);
+    if (!w)
+        return;
+    resizeAsUser = true;
+    w->resize(width, height + ClientTop(hwnd));
+    resizeAsUser = false;
+}
+
 namespace {
 std::optional<QPalette> g_desktopPalette;
 }

@@ -26,6 +26,9 @@ void SendKeyToControl(HWND hwnd, int vk, bool down, const std::u16string& text =
 // Activation and focus as the window system reports them.
 void SendActivate(HWND hwnd, bool active);
 void SendClose(HWND hwnd);
+// A shown top-level window gets a client of width x height as when the user
+// drags its frame (the window hears WM_SIZING first).
+void ResizeAsUser(HWND hwnd, int width, int height);
 // The desktop switches its colours (dark or light window colours), as a
 // change of the desktop's theme does; restore puts back the palette from
 // before the first switch.

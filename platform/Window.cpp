@@ -23,12 +23,15 @@
 #include "platform/GdiInternal.h"
 #include "platform/WindowPaint.h"
 #include "platform/Brush.h"
+#include "platform/Sizing.h"
 #include "platform/SysMetrics.h"
 #include "platform/Timer.h"
 #include "platform/Unicode.h"
 #include "platform/WindowFocus.h"
 
 namespace zrv::platform {
+
+bool resizeAsUser = false;
 
 namespace {
 
@@ -158,7 +161,7 @@ protected:
 
     void resizeEvent(QResizeEvent* e) override
     {
-        if (!hwnd)
+        if (!hwnd || sizedByUser(e))
             return;
         // The backing image follows at the next paint or drawing: the sizes a
         // window passes through while it is set up cost no image each.
@@ -170,6 +173,36 @@ protected:
         hwnd->eraseNeeded = true;
         WPARAM kind = isMinimized() ? SIZE_MINIMIZED : isMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED;
         Deliver(hwnd, WM_SIZE, kind, MAKELPARAM(e->size().width(), h));
+    }
+
+    // A size the window manager gives a top-level window in its normal state
+    // comes from the user dragging the frame: the window hears it first and
+    // may change it. True when it did; the changed size has been applied and
+    // reported by then.
+    bool sizedByUser(QResizeEvent* e)
+    {
+        static bool sizing = false;
+        if (sizing || !(e->spontaneous() || resizeAsUser) || parentWidget() || hwnd->frame || !e->oldSize().isValid() ||
+            (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
+            return false;
+        const bool wide = e->size().width() != e->oldSize().width(), high = e->size().height() != e->oldSize().height();
+        if (!wide && !high)
+            return false;
+        const QRect outer = frameGeometry(), inner = geometry();
+        RECT r{outer.left(), outer.top(), outer.left() + outer.width(), outer.top() + outer.height()};
+        const RECT proposed = r;
+        HWND self = hwnd;
+        sizing = true;
+        Deliver(self, WM_SIZING, wide && high ? WMSZ_BOTTOMRIGHT : wide ? WMSZ_RIGHT : WMSZ_BOTTOM, LPARAM(&r));
+        const bool changed = r.left != proposed.left || r.top != proposed.top || r.right != proposed.right ||
+                             r.bottom != proposed.bottom;
+        if (changed && IsLive(self)) {
+            const int frameW = outer.width() - inner.width(), frameH = outer.height() - inner.height();
+            setGeometry(r.left + inner.left() - outer.left(), r.top + inner.top() - outer.top(),
+                        std::max(0, int(r.right - r.left) - frameW), std::max(0, int(r.bottom - r.top) - frameH));
+        }
+        sizing = false;
+        return changed || !IsLive(self);
     }
 
     // Every window hears when the mouse leaves it, as if it had asked for it

@@ -174,6 +174,11 @@ struct TImagePreviewSize {
 };
 TImagePreviewSize ImagePreviewSize(int pictureWidth, int pictureHeight, int areaWidth, int areaHeight);
 std::u16string ImagePreviewCaption(int shownWidth, int pictureWidth);
+// The window rectangle a drag of one edge (WMSZ_*) leaves the picture
+// window: the other dimension follows the picture's proportions, the client
+// is at least 120 pixels wide and the window no larger than maxTrack. frame
+// is the window's size beyond its client.
+RECT ProportionalSizingRect(RECT proposed, int edge, int pictureWidth, int pictureHeight, SIZE frame, SIZE maxTrack);
 // Paints the document's view (its client size and scroll origin) into dc
 // at (0, 0), whatever window the document may have.
 void PaintDocumentInto(TDoc& doc, HDC dc);

@@ -14,6 +14,7 @@
 #include "platform/Graphics.h"
 #include "platform/Input.h"
 #include "platform/Mdi.h"
+#include "platform/Sizing.h"
 #include "platform/SysMetrics.h"
 #include "platform/Unicode.h"
 #include "platform/vcl/Forms.h"
@@ -99,8 +100,6 @@ public:
     TScrollBar* VertBar = nullptr;
     TScrollBar* HorzBar = nullptr;
     TScrollKeys Keys;
-    bool Adjusting = false;
-    int LastWidth = 0, LastHeight = 0;
 
     void PaintPicture()
     {
@@ -129,28 +128,26 @@ public:
         return SIZE{std::max(1, int(Picture->Width() / r + 0.5)), std::max(1, int(Picture->Height() / r + 0.5))};
     }
 
+    void WndProc(TMessage& m) override
+    {
+        if (m.Msg == WM_SIZING && Resizable && Picture) {
+            RECT outer{}, client{};
+            GetWindowRect(Handle(), &outer);
+            GetClientRect(Handle(), &client);
+            const SIZE frame{(outer.right - outer.left) - client.right, (outer.bottom - outer.top) - client.bottom};
+            const SIZE track{GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+            RECT& r = *reinterpret_cast<RECT*>(m.LParam);
+            r = ProportionalSizingRect(r, int(m.WParam), Picture->Width(), Picture->Height(), frame, track);
+            m.Result = TRUE;
+            return;
+        }
+        TForm::WndProc(m);
+    }
+
     void Resized()
     {
-        if (!Picture || Adjusting)
+        if (!Picture)
             return;
-        const int w = ClientWidth(), h = ClientHeight();
-        if (WindowState() != wsMaximized && (w != LastWidth || h != LastHeight) && LastWidth > 0) {
-            // The dimension the user did not drag follows, keeping the proportions.
-            Adjusting = true;
-            const RECT area = WorkArea();
-            int nw = w, nh = h;
-            if (std::abs(w - LastWidth) >= std::abs(h - LastHeight))
-                nh = MulDiv(std::max(kMinClientWidth, w), Picture->Height(), Picture->Width());
-            else
-                nw = MulDiv(h, Picture->Width(), Picture->Height());
-            nw = std::clamp(nw, kMinClientWidth, int(area.right - area.left));
-            nh = std::clamp(nh, 1, int(area.bottom - area.top));
-            if (nw != w || nh != h)
-                SetClientSize(nw, nh);
-            Adjusting = false;
-        }
-        LastWidth = ClientWidth();
-        LastHeight = ClientHeight();
         SetCaption(ImagePreviewCaption(ShownSize().cx, Picture->Width()));
         Box->Invalidate();
     }
@@ -314,6 +311,36 @@ TImagePreviewSize ImagePreviewSize(int pictureWidth, int pictureHeight, int area
     return s;
 }
 
+RECT ProportionalSizingRect(RECT r, int edge, int pictureWidth, int pictureHeight, SIZE frame, SIZE maxTrack)
+{
+    if (pictureWidth <= 0 || pictureHeight <= 0)
+        return r;
+    const bool left = edge == WMSZ_LEFT || edge == WMSZ_TOPLEFT || edge == WMSZ_BOTTOMLEFT;
+    const bool top = edge == WMSZ_TOP || edge == WMSZ_TOPLEFT || edge == WMSZ_TOPRIGHT;
+    const int maxWidth = std::max(kMinClientWidth, int(maxTrack.cx - frame.cx));
+    const int maxHeight = std::max(1, int(maxTrack.cy - frame.cy));
+    int w = r.right - r.left - frame.cx;
+    // A top or bottom edge leads with the height; sides and corners with the width.
+    if (edge == WMSZ_TOP || edge == WMSZ_BOTTOM)
+        w = MulDiv(r.bottom - r.top - frame.cy, pictureWidth, pictureHeight);
+    w = std::clamp(w, kMinClientWidth, maxWidth);
+    int h = MulDiv(w, pictureHeight, pictureWidth);
+    if (h > maxHeight) {
+        h = maxHeight;
+        w = std::max(kMinClientWidth, MulDiv(h, pictureWidth, pictureHeight));
+    }
+    h = std::max(1, h);
+    if (left)
+        r.left = r.right - w - frame.cx;
+    else
+        r.right = r.left + w + frame.cx;
+    if (top)
+        r.top = r.bottom - h - frame.cy;
+    else
+        r.bottom = r.top + h + frame.cy;
+    return r;
+}
+
 std::u16string ImagePreviewCaption(int shownWidth, int pictureWidth)
 {
     const int zoom = pictureWidth > 0 ? MulDiv(shownWidth, 100, pictureWidth) : 100;
@@ -336,8 +363,6 @@ void ShowImagePreview(TBitmap* picture, const std::u16string& path, bool resizab
                                                          area.bottom - area.top - frameH);
             form.Position = poScreenCenter;
             form.SetClientSize(s.Width, s.Height);
-            form.LastWidth = s.Width;
-            form.LastHeight = s.Height;
             if (s.Maximized)
                 form.SetWindowState(wsMaximized);
             form.SetCaption(ImagePreviewCaption(s.Width, picture->Width()));

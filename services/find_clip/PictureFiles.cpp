@@ -7,6 +7,7 @@
 #include "document/Shapes.h"
 #include "foundation/Imaging.h"
 #include "foundation/PNG.h"
+#include "platform/Gif.h"
 #include "platform/Jpeg.h"
 #include "platform/Metafile.h"
 #include "platform/Registry.h"
@@ -33,6 +34,24 @@ std::vector<uint8_t> StreamBytes(TGraphic& graphic)
 
 } // namespace
 
+std::vector<uint8_t> GifBytes(TBitmap* bitmap)
+{
+    // Up to 256 colours keep their values; more are reduced to a palette of 256.
+    bitmap->SetPixelFormat(pf24bit);
+    std::vector<uint32_t> colors;
+    CollectColors(bitmap, colors);
+    if (colors.size() <= 256) {
+        std::vector<PALETTEENTRY> palette;
+        for (uint32_t v : colors)
+            palette.push_back(PALETTEENTRY{uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v), 0});
+        bitmap->SetPalette(palette);
+        bitmap->SetPixelFormat(pf8bit);
+        return zrv::platform::EncodeGif(*bitmap);
+    }
+    const std::unique_ptr<TBitmap> reduced(QuantizeToPalette(bitmap, 7, false));
+    return zrv::platform::EncodeGif(*reduced);
+}
+
 const char16_t* PictureTypeExtension(int type)
 {
     static const char16_t* const exts[PictureTypeCount] = {u".bmp", u".emf", u".wmf", u".jpg",
@@ -51,7 +70,7 @@ std::vector<uint8_t> PictureFileBytes(const TShape& shape, int type)
     if ((type == ptSvg && kind == gkSvg) || (type == ptWmf && wmf) || (type == ptEmf && kind == gkEmf && !wmf) ||
         (type == ptJpeg && kind == gkJpeg) || (type == ptPng && kind == gkPng))
         return source;
-    if (type == ptSvg || type == ptWmf || type == ptGif)
+    if (type == ptSvg || type == ptWmf)
         return {};
     const bool wasLoaded = picture->IsLoaded();
     std::unique_ptr<TBitmap> bitmap(picture->CreateBitmap());
@@ -60,6 +79,7 @@ std::vector<uint8_t> PictureFileBytes(const TShape& shape, int type)
         switch (type) {
         case ptEmf: bytes = zrv::platform::MakeBitmapMetafile(*bitmap); break;
         case ptJpeg: bytes = zrv::platform::EncodeJpeg(*bitmap, 90); break;
+        case ptGif: bytes = GifBytes(bitmap.get()); break;
         case ptPng: {
             TPNGImage png;
             png.Assign(bitmap.get());

@@ -125,4 +125,55 @@ TEST(Gif, DamagedOrOversizedDataIsRefused)
     }
 }
 
+// Written pictures read back pixel for pixel: tiny tables, noise that fills
+// the code table many times over, and long runs that reach 12-bit codes.
+TEST(Gif, WrittenPicturesReadBackUnchanged)
+{
+    const struct {
+        const char* what;
+        int w, h, colors;
+        bool noise;
+    } cases[] = {
+        {"one pixel", 1, 1, 1, false},   {"three colours", 3, 2, 3, true},  {"odd table", 37, 11, 17, true},
+        {"noise", 640, 480, 256, true}, {"one colour", 900, 700, 2, false}, {"stripes", 300, 200, 5, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<PALETTEENTRY> palette;
+        for (int i = 0; i < c.colors; ++i)
+            palette.push_back(PALETTEENTRY{uint8_t(i * 7), uint8_t(255 - i), uint8_t(i * 131), 0});
+        TBitmap picture;
+        picture.SetPixelFormat(pf8bit);
+        picture.SetPalette(palette);
+        picture.SetSize(c.w, c.h);
+        uint32_t seed = 12345;
+        for (int y = 0; y < c.h; ++y) {
+            uint8_t* row = picture.ScanLine(y);
+            for (int x = 0; x < c.w; ++x) {
+                seed = seed * 1103515245u + 12345u;
+                row[x] = uint8_t(c.noise ? (seed >> 16) % uint32_t(c.colors) : (x / 7 + y) % c.colors);
+            }
+        }
+        const Bytes g = zrv::platform::EncodeGif(picture);
+        ASSERT_GE(g.size(), 14u);
+        EXPECT_EQ(std::string(g.begin(), g.begin() + 6), "GIF89a");
+        EXPECT_EQ(g.back(), 0x3B);
+        TBitmap back;
+        ASSERT_TRUE(zrv::platform::DecodeGif(g.data(), g.size(), back));
+        ASSERT_EQ(back.Width(), c.w);
+        ASSERT_EQ(back.Height(), c.h);
+        int wrong = 0;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                const PALETTEENTRY& e = palette[picture.ScanLine(y)[x]];
+                wrong += back.Pixel(x, y) != RGB(e.peRed, e.peGreen, e.peBlue);
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+    TBitmap deep;
+    deep.SetPixelFormat(pf24bit);
+    deep.SetSize(2, 2);
+    EXPECT_TRUE(zrv::platform::EncodeGif(deep).empty());
+}
+
 }

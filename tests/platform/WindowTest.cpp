@@ -9,6 +9,7 @@
 #include "platform/FrameTrace.h"
 #include "platform/GuiTesting.h"
 #include "platform/Input.h"
+#include "platform/Sizing.h"
 #include "platform/SysMetrics.h"
 #include "platform/Timer.h"
 #include "platform/WinGdi.h"
@@ -447,6 +448,53 @@ TEST_F(WindowTest, ActivationMessages)
             states.push_back(rec.w);
     EXPECT_EQ(states, (std::vector<WPARAM>{WA_INACTIVE, WA_ACTIVE}));
     EXPECT_EQ(GetActiveWindow(), w);
+}
+
+// A drag of the frame is heard before it takes effect: the edge follows the
+// dimension that changed, a changed rectangle is what the window gets, and
+// the program's own sizing is not announced.
+TEST_F(WindowTest, TheUsersSizingIsHeardFirstAndCanBeChanged)
+{
+    Recorder r;
+    std::vector<WPARAM> edges;
+    r.extra = [&](HWND, UINT msg, WPARAM wp, LPARAM lp, LRESULT& res) {
+        if (msg != WM_SIZING)
+            return false;
+        edges.push_back(wp);
+        RECT& rect = *reinterpret_cast<RECT*>(lp);
+        // Keep the window square, its width leading.
+        rect.bottom = rect.top + (rect.right - rect.left);
+        res = TRUE;
+        return true;
+    };
+    r.watched.push_back(WM_SIZE);
+    HWND w = r.Create(nullptr, 10, 10, 200, 200);
+    Pump();
+    const struct {
+        int width, height;
+        WPARAM edge;
+    } drags[] = {{260, 200, WMSZ_RIGHT}, {260, 300, WMSZ_BOTTOM}, {150, 170, WMSZ_BOTTOMRIGHT}};
+    for (const auto& d : drags) {
+        SCOPED_TRACE(d.width);
+        edges.clear();
+        r.log.clear();
+        ResizeAsUser(w, d.width, d.height);
+        Pump();
+        ASSERT_EQ(edges, std::vector<WPARAM>{d.edge});
+        RECT c{};
+        GetClientRect(w, &c);
+        EXPECT_EQ(c.right, c.bottom);
+        ASSERT_FALSE(r.log.empty());
+        EXPECT_EQ(r.log.back().msg, UINT(WM_SIZE));
+        EXPECT_EQ(LOWORD(r.log.back().l), HIWORD(r.log.back().l));
+    }
+    edges.clear();
+    SetWindowPos(w, nullptr, 0, 0, 300, 120, SWP_NOMOVE | SWP_NOZORDER);
+    Pump();
+    EXPECT_TRUE(edges.empty());
+    RECT c{};
+    GetClientRect(w, &c);
+    EXPECT_EQ(c.right, 300);
 }
 
 TEST_F(WindowTest, CaretInvertsThePixelsUnderItWithoutTouchingTheImage)

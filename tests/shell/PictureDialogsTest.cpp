@@ -13,6 +13,7 @@
 #include "document/Shapes.h"
 #include "foundation/Lists.h"
 #include "foundation/PNG.h"
+#include "platform/Gif.h"
 #include "platform/Streams.h"
 #include "platform/vcl/Dialogs.h"
 #include "resources/CommandIds.h"
@@ -195,7 +196,7 @@ TEST_F(PictureDialogsTest, APictureIsWrittenInTheTypesItCanTake)
         std::string magic; // empty: the type cannot be made from a PNG
     } cases[] = {
         {ptPng, 0, "\x89PNG"}, {ptJpeg, 0, "\xFF\xD8"}, {ptBmp, 0, "BM"}, {ptEmf, 40, " EMF"},
-        {ptSvg, 0, ""},        {ptWmf, 0, ""},          {ptGif, 0, ""},
+        {ptGif, 0, "GIF89a"},  {ptSvg, 0, ""},          {ptWmf, 0, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
@@ -210,6 +211,42 @@ TEST_F(PictureDialogsTest, APictureIsWrittenInTheTypesItCanTake)
     }
     const std::string png = PngBytes();
     EXPECT_EQ(PictureFileBytes(*shapes[0], ptPng), std::vector<uint8_t>(png.begin(), png.end()));
+}
+
+// A GIF keeps a picture's own colours up to 256; more are reduced to a
+// palette that stays close to them.
+TEST(PictureGif, ColoursAreKeptOrReducedClosely)
+{
+    for (const int colors : {3, 256, 3000}) {
+        SCOPED_TRACE(colors);
+        TBitmap picture;
+        picture.SetPixelFormat(pf24bit);
+        picture.SetSize(100, 60);
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 100; ++x) {
+                const int k = (y * 100 + x) % colors;
+                picture.SetPixel(x, y, RGB(k % 256, (k / 16) % 256, 255 - k % 200));
+            }
+        TBitmap source;
+        source.Assign(&picture);
+        const std::vector<uint8_t> gif = GifBytes(&picture);
+        TBitmap back;
+        ASSERT_TRUE(zrv::platform::DecodeGif(gif.data(), gif.size(), back));
+        ASSERT_EQ(back.Width(), 100);
+        ASSERT_EQ(back.Height(), 60);
+        long error = 0;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 100; ++x) {
+                const COLORREF a = source.Pixel(x, y), b = back.Pixel(x, y);
+                error += std::abs(int(GetRValue(a)) - int(GetRValue(b))) +
+                         std::abs(int(GetGValue(a)) - int(GetGValue(b))) +
+                         std::abs(int(GetBValue(a)) - int(GetBValue(b)));
+            }
+        if (colors <= 256)
+            EXPECT_EQ(error, 0);
+        else
+            EXPECT_LT(double(error) / (100 * 60 * 3), 6.0);
+    }
 }
 
 TEST(PictureNaming, PatternsCountersAndDigits)

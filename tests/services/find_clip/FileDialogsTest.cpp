@@ -24,6 +24,7 @@
 #include "platform/Bitmap.h"
 #include "platform/DC.h"
 #include "platform/Graphics.h"
+#include "platform/Sizing.h"
 #include "platform/Unicode.h"
 #include "platform/vcl/StdCtrls.h"
 #include "tests/services/find_clip/PreviewTestEnv.h"
@@ -434,6 +435,35 @@ TEST_F(FileDialogsTest, PicturesFitTheirAreaAndThePreviewWindowSizes)
     // A very narrow picture is never narrower than 120 pixels.
     EXPECT_EQ(ImagePreviewSize(40, 20, 1280, 1024).Width, 120);
     EXPECT_EQ(ImagePreviewCaption(1000, 4000), u"Preview (zoom: 25%)");
+}
+
+// Dragging an edge of the picture window: the other dimension follows the
+// picture's 4:3, the dragged side moves, the client stays 120 pixels wide at
+// least and the window inside the largest size.
+TEST(ImagePreviewSizing, TheOtherDimensionFollowsTheDraggedEdge)
+{
+    const SIZE frame{16, 40}, track{1280, 1024};
+    const struct {
+        const char* what;
+        int edge;
+        RECT proposed, expected;
+    } cases[] = {
+        {"bottom widens", WMSZ_BOTTOM, {100, 100, 516, 590}, {100, 100, 716, 590}},
+        {"right deepens", WMSZ_RIGHT, {100, 100, 716, 400}, {100, 100, 716, 590}},
+        {"top moves up", WMSZ_TOP, {100, 40, 516, 440}, {100, 40, 596, 440}},
+        {"left too narrow", WMSZ_LEFT, {500, 100, 566, 400}, {430, 100, 566, 230}},
+        {"corner at top left", WMSZ_TOPLEFT, {0, 0, 816, 700}, {0, 60, 816, 700}},
+        {"wider than the screen", WMSZ_RIGHT, {0, 0, 1916, 400}, {0, 0, 1280, 988}},
+        {"deeper than the screen", WMSZ_BOTTOM, {0, 0, 416, 1500}, {0, 0, 1280, 988}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RECT r = ProportionalSizingRect(c.proposed, c.edge, 400, 300, frame, track);
+        EXPECT_EQ(r.left, c.expected.left);
+        EXPECT_EQ(r.top, c.expected.top);
+        EXPECT_EQ(r.right, c.expected.right);
+        EXPECT_EQ(r.bottom, c.expected.bottom);
+    }
 }
 
 } // namespace
