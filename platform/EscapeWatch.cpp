@@ -52,4 +52,6 @@ void StopEscapeWatch()
 
 bool EscapePressedDuringWatch() { return Pressed; }
 
+bool EscapeWatchRunning() { return Depth > 0; }
+
 }

@@ -10,5 +10,7 @@ void StartEscapeWatch();
 void StopEscapeWatch();
 // Esc was pressed since the outermost watch started.
 bool EscapePressedDuringWatch();
+// A cancellable long operation runs.
+bool EscapeWatchRunning();
 
 }

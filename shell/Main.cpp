@@ -43,6 +43,7 @@
 #include "services/app/DocPrint.h"
 #include "shell/SideBySide.h"
 #include "shell/DocFormMouse.h"
+#include "platform/EscapeWatch.h"
 #include "shell/DocFormUpdate.h"
 #include "shell/MainUI.h"
 #include "shell/ProgramServices.h"
@@ -70,7 +71,10 @@ uint32_t g_lastActivity = 0;
 
 bool TimersMayRun()
 {
-    return !(Application && Application->Terminated()) && !g_exceptionHandling && !StartupRunning();
+    // A long find-and-replace or word count pumps messages; background work
+    // must not change the documents under it.
+    return !(Application && Application->Terminated()) && !g_exceptionHandling && !StartupRunning() &&
+           !zrv::platform::EscapeWatchRunning();
 }
 
 }
@@ -104,6 +108,44 @@ void ShowWaitCursor()
     Screen->SetCursor(crHourGlass);
     g_waitCursor = true;
 }
+
+namespace {
+
+// The document window under the pointer sets its own cursor again, as if
+// the mouse had moved, unless the mouse is busy in the active document.
+void EndWaitCursorWithMouseMove()
+{
+    if (TDocForm* active = GetActiveDocForm(); active && (active->MouseFlags & MouseOperationFlags))
+        return;
+    POINT at;
+    if (!GetCursorPos(&at))
+        return;
+    const HWND under = WindowFromPoint(at);
+    TDocDispatcher* d = GetDocDispatcher();
+    if (!under || !d)
+        return;
+    for (TDoc* doc : d->OpenDocs) {
+        TDocForm* f = FormOf(doc);
+        if (!f || !f->HandleAllocated() || f->Handle() != under)
+            continue;
+        ScreenToClient(under, &at);
+        WPARAM keys = 0;
+        if (GetKeyState(VK_SHIFT) < 0)
+            keys |= MK_SHIFT;
+        if (GetKeyState(VK_CONTROL) < 0)
+            keys |= MK_CONTROL;
+        if (GetKeyState(VK_LBUTTON) < 0)
+            keys |= MK_LBUTTON;
+        if (GetKeyState(VK_RBUTTON) < 0)
+            keys |= MK_RBUTTON;
+        if (GetKeyState(VK_MBUTTON) < 0)
+            keys |= MK_MBUTTON;
+        SendMessageW(under, WM_MOUSEMOVE, keys, MAKELPARAM(at.x, at.y));
+        return;
+    }
+}
+
+} // namespace
 
 void NoteUserActivity() { g_lastActivity = GetTicks(); }
 bool IsUserIdleFor(uint32_t ms) { return MillisecondsSinceUserActivity() >= ms; }
@@ -567,9 +609,10 @@ void TMainForm::Idle(bool& done)
     FindPanelIdleStep();
     if (g_uiPending)
         UpdateMainUINow();
-    if (g_waitCursor) {
+    if (g_waitCursor && IsUserIdleFor(50)) {
         g_waitCursor = false;
         Screen->SetCursor(crDefault);
+        EndWaitCursorWithMouseMove();
     }
     // Deferred activation.
     if (DocToActivate) {

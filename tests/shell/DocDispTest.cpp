@@ -28,6 +28,7 @@
 #include "layout/ViewState.h"
 #include "resources/CommandIds.h"
 #include "platform/DC.h"
+#include "platform/EscapeWatch.h"
 #include "shell/DocForm.h"
 #include "services/find_clip/FindReplaceForm.h"
 #include "services/find_clip/GoToForm.h"
@@ -264,6 +265,38 @@ TEST_F(DocDispTest, BackgroundLayoutGrowsBothDocumentsShownSideBySide)
     }
     EXPECT_EQ(PageCount(*left), 40);
     EXPECT_EQ(PageCount(*right), 40);
+}
+
+TEST_F(DocDispTest, TheWaitCursorEndsAtTheFirstIdlePassAfterAPause)
+{
+    ASSERT_TRUE(Open(Write("a.rtf", PagesRtf(1))));
+    ShowWaitCursor();
+    NoteUserActivity();
+    bool done = true;
+    Main->Idle(done);
+    EXPECT_EQ(Screen->Cursor(), crHourGlass) << "the user was busy a moment ago";
+    SetUserActivityTick(GetTicks() - 1000);
+    Main->Idle(done);
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+}
+
+TEST_F(DocDispTest, TheTimersWaitWhileACancellableOperationRuns)
+{
+    ASSERT_TRUE(Open(Write("long.rtf", PagesRtf(30))));
+    TDoc* doc = GetActiveDoc();
+    ClearPages(*doc);
+    Paginate(*doc, 0, 2);
+    const int32_t before = PageCount(*doc);
+    zrv::platform::StartEscapeWatch();
+    for (int i = 0; i < 5; ++i) {
+        SetUserActivityTick(GetTicks() - 1000);
+        SendMessageW(Main->Handle(), WM_TIMER, tmBackgroundLayout, 0);
+    }
+    EXPECT_EQ(PageCount(*doc), before);
+    zrv::platform::StopEscapeWatch();
+    SetUserActivityTick(GetTicks() - 1000);
+    SendMessageW(Main->Handle(), WM_TIMER, tmBackgroundLayout, 0);
+    EXPECT_GT(PageCount(*doc), before);
 }
 
 TEST_F(DocDispTest, AnExceptionInAnEditClosesOnlyThatDocumentAndKeepsItsSafeCopy)
