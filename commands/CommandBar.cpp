@@ -24,6 +24,7 @@
 #include "foundation/Options.h"
 #include "foundation/Program.h"
 #include "foundation/ServiceBitmap.h"
+#include "layout/ViewState.h"
 #include "platform/DC.h"
 #include "platform/Format.h"
 #include "platform/Input.h"
@@ -72,8 +73,18 @@ constexpr LRESULT MA_NOACTIVATE = 3;
 
 // Zoom list: percentages in the low 16 bits, modes in the high 16 bits.
 const int kZoomPercents[] = {500, 250, 200, 150, 100, 75, 50, 25, 10};
+// By zoom mode (1 page width .. 4 two pages).
+constexpr std::u16string_view kZoomModeNames[] = {u"", u"Page Width", u"Text Width", u"Whole Pages", u"Two Pages"};
 
 } // namespace
+
+int ZoomModeOfItem(std::u16string_view item)
+{
+    for (int mode = zmPageWidth; mode <= zmTwoPages; ++mode)
+        if (item == kZoomModeNames[mode])
+            return mode;
+    return 0;
+}
 
 std::u16string HalfPointsText(int32_t half)
 {
@@ -536,14 +547,17 @@ void TCommandBar::UpdateButtonStates()
             std::u16string text;
             switch (k->Command) {
             case cmSetZoom: {
+                // The named modes that fit the view: all in print layout,
+                // text width in draft, none when draft wraps to the window.
+                const int32_t kind = doc ? doc->ViewKind : vkPrintLayout;
                 std::vector<std::u16string> items;
                 for (int p : kZoomPercents)
                     items.push_back(Format(u"%d%%", {p}));
-                if (k->Count() != int(items.size()) + 4) {
-                    for (const char16_t* mode : {u"Page Width", u"Text Width", u"Whole Pages", u"Two Pages"})
-                        items.emplace_back(mode);
+                for (int mode = 1; mode <= 4; ++mode)
+                    if (kind == vkPrintLayout || (kind == vkDraft && mode == zmTextWidth))
+                        items.emplace_back(kZoomModeNames[mode]);
+                if (k->Count() != int(items.size()))
                     k->SetItems(items);
-                }
                 if (doc)
                     text = Format(u"%d%%", {doc->Zoom});
                 break;
@@ -563,14 +577,21 @@ void TCommandBar::UpdateButtonStates()
                 }
                 break;
             }
-            case cmSetOutlineLevel:
+            case cmSetOutlineLevel: {
                 if (k->Count() != 10) {
                     std::vector<std::u16string> items{u"Body text"};
                     for (int l = 1; l <= 9; ++l)
                         items.push_back(Format(u"Level %d", {l}));
                     k->SetItems(items);
                 }
+                // Levels 0..8 are "Level 1".."Level 9", 9 is body text; none when mixed.
+                const TParFormat& par = CommandFormats(cmSetOutlineLevel).Par;
+                const int32_t level = doc && !IsParAttrUndefined(par, ppOutlineLevel) ? GetParAttr(par, ppOutlineLevel) : -1;
+                const int index = level == 9 ? 0 : level >= 0 && level < 9 ? level + 1 : -1;
+                if (k->ItemIndex() != index)
+                    k->SetItemIndex(index);
                 continue;
+            }
             case cmSetFont: {
                 if (FontManager && (k->Count() == 0 || k->Tag != intptr_t(FontsGeneration))) {
                     std::vector<std::pair<std::u16string, TRegFont*>> fonts;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/AdvCombo.h"
@@ -157,5 +158,7 @@ bool ToolbarCustomizing();
 int32_t ToolButtonColor(int32_t id);
 // A size in points as the font-size box shows it ("10", "10.5").
 std::u16string HalfPointsText(int32_t half);
+// The zoom mode an entry of the zoom box names, 0 for a percentage.
+int ZoomModeOfItem(std::u16string_view item);
 // The tooltip text of a command for a tooltip mode.
 std::u16string ToolbarTooltip(int32_t command, uint8_t mode);

@@ -15,6 +15,7 @@
 #include "commands/HotKeys.h"
 #include "commands/ToolbarBand.h"
 #include "commands/ToolbarGallery.h"
+#include "commands/ToolbarImages.h"
 #include "document/Doc.h"
 #include "services/find_clip/Clipboard.h"
 #include "foundation/Settings.h"
@@ -37,6 +38,7 @@
 #include "platform/Resources.h"
 #include "platform/Unicode.h"
 #include "platform/vcl/Menus.h"
+#include "proofing/Spellcheck.h"
 #include "resources/CommandIds.h"
 
 namespace {
@@ -124,16 +126,20 @@ void AddClipboardHistory(TMenuItem* root)
 }
 
 // The language history on top of the language menu; an entry gives the
-// selection its language and moves it to the front of the history.
+// selection its language and moves it to the front of the history. A
+// language that can be spell-checked shows the spelling picture.
 void AddLanguageHistory(TMenuItem* root)
 {
     TLangManager& languages = GetLangManager();
+    TSpellcheckManager& spelling = GetSpellcheckManager();
+    const int checkable = GetCommandImageIndex(cmSpellcheck);
     int at = 0;
     for (int32_t id : languages.History) {
         auto* item = new TMenuItem(root);
         item->Caption = EscapeAmpersands(GetLanguageName(id));
         item->Tag = -id;
         item->OnClick = SetLanguageItem;
+        item->ImageIndex = spelling.HasSpellchecker(id) ? checkable : -1;
         root->Insert(at++, item);
     }
     if (at > 0) {
@@ -470,14 +476,13 @@ void TToolbarManager::ComboInput(TCommandBarComboBox* combo)
     switch (combo->Command) {
     case cmSetZoom: {
         TZoomParam zoom;
+        // A chosen entry is a named mode or a percentage as it would be typed.
         const int index = combo->ItemIndex();
-        static const int percents[] = {500, 250, 200, 150, 100, 75, 50, 25, 10};
-        if (index >= 0 && index < 9) {
-            zoom.Percent = int16_t(percents[index]);
-        } else if (index >= 9) {
-            zoom.Mode = uint8_t(index - 8);
+        const std::u16string chosen = index >= 0 && index < combo->Count() ? combo->Items()[size_t(index)] : text;
+        if (const int mode = ZoomModeOfItem(chosen)) {
+            zoom.Mode = uint8_t(mode);
         } else {
-            const TComboReading r = ReadZoomText(text);
+            const TComboReading r = ReadZoomText(chosen);
             if (r.Result != TComboReading::Ok) {
                 ShowComboWarning(r);
                 return;

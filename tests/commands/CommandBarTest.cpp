@@ -11,8 +11,10 @@
 #include "commands/ToolbarImages.h"
 #include "commands/ToolbarManager.h"
 #include "commands/Toolbars.h"
+#include "document/Doc.h"
 #include "document/Selection.h"
 #include "foundation/Options.h"
+#include "layout/ViewState.h"
 #include "platform/vcl/ComboList.h"
 #include "platform/GuiTesting.h"
 #include "platform/Input.h"
@@ -122,6 +124,61 @@ TEST_F(CommandBarTest, StatesFollowTheCommands)
     // Nothing to undo in a new document: disabled and named plainly.
     EXPECT_FALSE(buttons[0]->Enabled());
     EXPECT_EQ(buttons[0]->Hint, ToolbarTooltip(cmUndo, bar.TooltipMode));
+}
+
+// The zoom box offers the named modes the view has, and a chosen mode zooms
+// by its name; the outline box shows the paragraph's level.
+TEST_F(CommandBarTest, TheZoomAndOutlineBoxesFollowTheDocument)
+{
+    TDoc* doc = Active();
+    ASSERT_NE(doc, nullptr);
+    TCommandBar bar(nullptr);
+    const int32_t list[] = {cmSetZoom, cmSetOutlineLevel};
+    bar.FillButtons(list, 0, 0, barView, 1, 600);
+    TCommandBarComboBox* zoom = nullptr;
+    TCommandBarComboBox* outline = nullptr;
+    for (int i = 0; i < bar.ControlCount(); ++i)
+        if (auto* k = dynamic_cast<TCommandBarComboBox*>(bar.Controls(i)))
+            (k->Command == cmSetZoom ? zoom : outline) = k;
+    ASSERT_NE(zoom, nullptr);
+    ASSERT_NE(outline, nullptr);
+    const auto modes = [&] {
+        return std::vector<std::u16string>(zoom->Items().begin() + 9, zoom->Items().end());
+    };
+    struct Case {
+        int32_t kind;
+        std::vector<std::u16string> modes;
+    } cases[] = {{vkPrintLayout, {u"Page Width", u"Text Width", u"Whole Pages", u"Two Pages"}},
+                 {vkDraft, {u"Text Width"}},
+                 {vkDraftWrapped, {}},
+                 {vkPrintLayout, {u"Page Width", u"Text Width", u"Whole Pages", u"Two Pages"}}};
+    const int32_t savedKind = doc->ViewKind;
+    for (const Case& c : cases) {
+        doc->ViewKind = c.kind;
+        bar.UpdateButtonStates();
+        ASSERT_GE(zoom->Count(), 9);
+        EXPECT_EQ(zoom->Items()[0], u"500%");
+        EXPECT_EQ(modes(), c.modes) << c.kind;
+    }
+    doc->ViewKind = savedKind;
+    for (int mode = 1; mode <= 4; ++mode)
+        EXPECT_EQ(ZoomModeOfItem(zoom->Items()[size_t(8 + mode)]), mode);
+    EXPECT_EQ(ZoomModeOfItem(u"150%"), 0);
+
+    struct Level {
+        int32_t level; // -1: mixed
+        std::u16string shown;
+    } levels[] = {{9, u"Body text"}, {0, u"Level 1"}, {8, u"Level 9"}, {-1, u""}};
+    const TParFormat savedPar = doc->CurParFormat;
+    for (const Level& l : levels) {
+        if (l.level < 0)
+            SetParAttrUndefined(doc->CurParFormat, ppOutlineLevel);
+        else
+            SetParAttr(doc->CurParFormat, ppOutlineLevel, l.level);
+        bar.UpdateButtonStates();
+        EXPECT_EQ(outline->ItemIndex() >= 0 ? outline->Items()[size_t(outline->ItemIndex())] : std::u16string(), l.shown);
+    }
+    doc->CurParFormat = savedPar;
 }
 
 TEST_F(CommandBarTest, PaintedPixelsShowTheStates)

@@ -24,6 +24,7 @@
 #include "commands/ObjectBand.h"
 #include "commands/ToolbarGallery.h"
 #include "commands/ToolbarHints.h"
+#include "commands/ToolbarImages.h"
 #include "commands/ToolbarManager.h"
 #include "dialogs/CharMap.h"
 #include "dialogs/DialogHooks.h"
@@ -57,6 +58,7 @@
 #include "foundation/Imaging.h"
 #include "resources/CommandIds.h"
 #include "tests/commands/FormatBandFixture.h"
+#include "tests/proofing/ProofingFixtures.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -363,7 +365,14 @@ TEST_F(ToolbarPopupsTest, MenusCarryTheirListsOrSayTheyAreEmpty)
     EXPECT_EQ(checked, 1);
 
     // Languages: the history on top; an entry sets the selection's language
-    // and comes first in the history.
+    // and comes first in the history. Only a language with a spell checker
+    // (English here) shows the spelling picture.
+    FreeSpellcheckObjects();
+    const std::string spell = ScratchDir() + "/toolbar-spell/";
+    SetSpellcheckFolder(zrv::platform::Utf8ToUtf16(spell));
+    SetSystemDictionaryFolder(zrv::platform::Utf8ToUtf16(ScratchDir() + "/toolbar-nosystem/"));
+    WriteBytes(spell + "en.zlx", EncodeZlx({"text"}, 1033));
+    WriteBytes(spell + "en.ssc", Ssc(1033, {"en.zlx"}, {}));
     TLangManager& languages = GetLangManager();
     const std::vector<int32_t> savedHistory = languages.History;
     languages.History = {1033, 1031};
@@ -373,6 +382,12 @@ TEST_F(ToolbarPopupsTest, MenusCarryTheirListsOrSayTheyAreEmpty)
     EXPECT_EQ(lang[1], GetLanguageName(1031));
     EXPECT_EQ(lang[2], u"-");
     EXPECT_EQ(lang[3], u"&Language...");
+    ASSERT_GT(GetCommandImageIndex(cmSpellcheck), 0);
+    EXPECT_EQ(m->GenericMenu->Items()->Items(0)->ImageIndex, GetCommandImageIndex(cmSpellcheck));
+    EXPECT_EQ(m->GenericMenu->Items()->Items(1)->ImageIndex, -1);
+    FreeSpellcheckObjects();
+    SetSpellcheckFolder(u"");
+    SetSystemDictionaryFolder(u"/usr/share/hunspell/");
     Select(*doc, 0, 0, 4);
     SetLanguageItem(m->GenericMenu->Items()->Items(1));
     SelectionChanged(*doc);
