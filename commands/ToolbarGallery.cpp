@@ -377,41 +377,26 @@ std::u16string PaletteItemText(const TFormatPalette& palette, int item)
     return style->HotKey ? Format(u"%s (%s)", {style->Name, HotKeyToText(uint32_t(style->HotKey))}) : style->Name;
 }
 
-static int PaletteItemWidth(const TFormatPalette& palette, int item)
+int DrawPaletteItemName(TFormatPalette& palette, int item, HDC dc, const RECT& rect, bool hot)
 {
-    // The sample's font: the item's own (Arial for none or a symbol face),
-    // 8 to 14 points, 11 when it has no size.
-    TCharFormat chars;
-    TParFormat pars;
-    palette.ItemFormats(item, chars, pars);
-    const TRegFont* face = chars[cpFont] == PropUndefined || IsSymbolFontHandle(chars[cpFont]) ? nullptr
-                                                                                               : RegFontOfHandle(chars[cpFont]);
-    const int32_t half = std::clamp(chars[cpSize] == PropUndefined ? int32_t(22) : chars[cpSize], int32_t(8), int32_t(28));
     const std::u16string text = PaletteItemText(palette, item);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HFONT font = CreateFontW(-MulDiv(half, zrv::platform::ScreenDpi(), 144), 0, 0, 0, PropSet(chars[cpBold]) ? FW_BOLD : FW_NORMAL,
-                             PropSet(chars[cpItalic]), 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, face ? face->Name.c_str() : u"Arial");
-    HGDIOBJ old = SelectObject(dc, font);
-    SIZE size{};
-    GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &size);
-    SelectObject(dc, old);
-    DeleteObject(font);
-    DeleteDC(dc);
-    const int32_t spacing = PropSet(chars[cpSpacing]) ? TwipsToPixels(chars[cpSpacing]) * int32_t(text.size()) : 0;
-    // The sample starts 10 pixels in; as much again after it.
-    return int(size.cx) + std::max(0, spacing) + 24;
-}
-
-void DrawPaletteItemName(TFormatPalette& palette, int item, HDC dc, const RECT& rect, bool hot)
-{
+    if (!dc) {
+        HDC screen = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(screen, GetStockObject(DEFAULT_GUI_FONT));
+        SIZE size{};
+        GetTextExtentPoint32W(screen, text.c_str(), int(text.size()), &size);
+        SelectObject(screen, old);
+        DeleteDC(screen);
+        return int(size.cx) + 10;
+    }
     FillRectColor(dc, rect, ColorToRGB(clWindow));
-    const std::u16string text = PaletteItemText(palette, item);
     RECT r = rect;
     r.left += 10;
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, ColorToRGB(clWindowText));
     DrawTextW(dc, text.c_str(), int(text.size()), &r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     FrameCell(dc, rect, hot);
+    return 0;
 }
 
 bool IsGridPopupCommand(int32_t command)
@@ -551,7 +536,7 @@ void TToolbarManager::DropGridPopup(TCommandBarButton* button)
         g.Count = std::max(0, palette.Count() - 1);
         int widest = 0;
         for (int i = 1; i <= g.Count; ++i)
-            widest = std::max(widest, PaletteItemWidth(palette, i));
+            widest = std::max(widest, ToolbarServices().DrawPaletteItem(palette, i, nullptr, RECT{}, false));
         g.CellWidth = std::clamp(widest, ScaleByUIFont(50), ScaleByUIFont(300));
         g.CellHeight = ScaleByDpi(28);
         g.Layout = ArrangeMenuColumns(g.Count, MenuRoomAt(anchor), g.CellHeight);

@@ -95,8 +95,9 @@ void AttachFontBoxPreview(TComboBox* box, int points, int factor,
                           std::function<std::u16string(const std::u16string& font)> sample);
 
 class TFormatPalette;
-// A palette item's name with its hot key, on the window colour.
-void DrawPaletteItemName(TFormatPalette& palette, int item, HDC dc, const RECT& rect, bool hot);
+// A palette item's name with its hot key, on the window colour; without
+// dc the width it needs.
+int DrawPaletteItemName(TFormatPalette& palette, int item, HDC dc, const RECT& rect, bool hot);
 std::u16string PaletteItemText(const TFormatPalette& palette, int item);
 
 // What the toolbars ask of the shell; each slot starts doing nothing.
@@ -110,8 +111,9 @@ struct TToolbarServices {
     HBITMAP (*RenderStyleSample)(TDoc& doc, const TStyle& style, int width, int height, COLORREF back) =
         [](TDoc&, const TStyle&, int, int, COLORREF) -> HBITMAP { return nullptr; };
     // A Format Palette item as the palette panel draws it (marked while the
-    // brush holds it, framed when hot); default: its name on the window colour.
-    void (*DrawPaletteItem)(TFormatPalette& palette, int item, HDC dc, const RECT& rect, bool hot) = DrawPaletteItemName;
+    // brush holds it, framed when hot); without dc it returns the width the
+    // item needs. Default: its name on the window colour.
+    int (*DrawPaletteItem)(TFormatPalette& palette, int item, HDC dc, const RECT& rect, bool hot) = DrawPaletteItemName;
 };
 TToolbarServices& ToolbarServices();
 

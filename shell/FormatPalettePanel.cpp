@@ -77,14 +77,15 @@ void PaletteSampleFormats(const TFormatPalette& palette, int item, TCharFormat& 
         CopyParAttr(pars, ppShading, ownPars);
 }
 
-void DrawPaletteItem(TFormatPalette& palette, int item, HDC dc, const RECT& rect, int inset, bool withHotKey,
-                     bool inBrush, bool selected)
+int DrawPaletteItem(TFormatPalette& palette, int item, HDC dc, const RECT& rect, int inset, bool withHotKey,
+                    bool inBrush, bool selected)
 {
     const COLORREF back = ToolbarColors().BarColor;
     const TStyle* style = palette.Item(item);
     if (!style) {
-        FillRectColor(dc, rect, back);
-        return;
+        if (dc)
+            FillRectColor(dc, rect, back);
+        return 0;
     }
     std::u16string text = style->Name;
     if (withHotKey && style->HotKey)
@@ -92,6 +93,8 @@ void DrawPaletteItem(TFormatPalette& palette, int item, HDC dc, const RECT& rect
     TCharFormat chars;
     TParFormat pars;
     PaletteSampleFormats(palette, item, chars, pars);
+    if (!dc)
+        return FormatSampleWidth(text, chars, pars);
     const int w = rect.right - rect.left - 4, h = rect.bottom - rect.top - 4;
     FillRectColor(dc, rect, back);
     if (w > 0 && h > 0) {
@@ -112,6 +115,7 @@ void DrawPaletteItem(TFormatPalette& palette, int item, HDC dc, const RECT& rect
         Frame(dc, rect, inset, MapColorToBackground(0xFF0000, back));
     else
         Frame(dc, rect, 0, back);
+    return 0;
 }
 
 // ---- the list --------------------------------------------------------------------------------------
@@ -261,7 +265,7 @@ void InstallFormatPalettePanel()
 {
     // The toolbar's drop-down of the Format Brush shows the items as the panel does.
     ToolbarServices().DrawPaletteItem = [](TFormatPalette& p, int item, HDC dc, const RECT& r, bool hot) {
-        DrawPaletteItem(p, item, dc, r, 1, true, MouseToolMode == mtFormatBrush && p.IsInBrush(item), hot);
+        return DrawPaletteItem(p, item, dc, r, 0, true, MouseToolMode == mtFormatBrush && p.IsInBrush(item), hot);
     };
     TBoardToolClass& tool = BoardToolClass(ctFormatPalette);
     tool.Create = [](TWinControl* host) -> TWinControl* {

@@ -53,9 +53,10 @@ protected:
 
 // Draws an item: inset by 2 the background, the sample 10 pixels in, a
 // frame inset by 1; three red frames when in the brush, a blue one at
-// inset when selected.
-void DrawPaletteItem(TFormatPalette& palette, int item, HDC dc, const RECT& rect, int inset, bool withHotKey,
-                     bool inBrush, bool selected);
+// inset when selected. Without dc it draws nothing and returns the width
+// the sample needs.
+int DrawPaletteItem(TFormatPalette& palette, int item, HDC dc, const RECT& rect, int inset, bool withHotKey,
+                    bool inBrush, bool selected);
 // The item's sample formats: Arial 11 pt with the item's properties, a
 // symbol font drawn in Arial, the size kept within 4..14 pt.
 void PaletteSampleFormats(const TFormatPalette& palette, int item, TCharFormat& chars, TParFormat& pars);

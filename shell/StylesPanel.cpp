@@ -19,11 +19,15 @@
 #include "document/Lists.h"
 #include "document/OperationArgs.h"
 #include "document/Operations.h"
+#include "document/Par.h"
 #include "document/Styles.h"
 #include "foundation/Colors.h"
+#include "foundation/Imaging.h"
+#include "foundation/Lists.h"
 #include "foundation/Options.h"
 #include "foundation/TreeViewEx.h"
 #include "foundation/Units.h"
+#include "layout/Line.h"
 #include "layout/Paginate.h"
 #include "layout/PaintBox.h"
 #include "platform/Bitmap.h"
@@ -117,16 +121,12 @@ HBITMAP RenderStyleSample(TDoc& doc, const TStyle& style, int width, int height,
                               width, height, back);
 }
 
-HBITMAP RenderFormatSample(TDoc* doc, const std::u16string& text, const TCharFormat& chars, TParFormat pars, int x,
-                           int width, int height, COLORREF back)
-{
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, std::max(1, width), std::max(1, height));
-    ReleaseDC(nullptr, screen);
-    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
-    FillRectColor(dc, RECT{0, 0, width, height}, back);
+namespace {
 
+// The text as the first paragraph of a scratch document, formatted and
+// laid out; the caller frees it with FreePreviewDocument.
+TDoc* LayOutFormatSample(TDoc* doc, const std::u16string& text, const TCharFormat& chars, TParFormat pars)
+{
     TDoc* scratch = NewPreviewDocument(31680, 1440);
     // The style's list is drawn from a copy in the scratch document.
     const int32_t handle = IsParAttrUndefined(pars, ppList) ? 0 : GetParAttr(pars, ppList);
@@ -146,6 +146,37 @@ HBITMAP RenderFormatSample(TDoc* doc, const std::u16string& text, const TCharFor
     PerformOperation(scratch, TOpFormatParagraphs{.Range = &whole, .Format = &pars});
     PerformOperation(scratch, TOpFormatCharacters{.Range = &whole, .Format = &chars});
     PaginateAll(*scratch);
+    return scratch;
+}
+
+} // namespace
+
+int FormatSampleWidth(const std::u16string& text, const TCharFormat& chars, const TParFormat& pars)
+{
+    TDoc* scratch = LayOutFormatSample(nullptr, text, chars, pars);
+    TPar* par = scratch->ParCount() > 0 ? scratch->Par(0) : nullptr;
+    int32_t width = 0;
+    if (par && par->Lines && par->Lines->Count() > 0) {
+        TLine& line = *par->Lines->Obj<TLine>(0);
+        // The paragraph mark that ends a one-line sample is no character of it.
+        const int32_t last = line.First + line.Count >= par->Length ? line.Count - 1 : line.Count;
+        width = GetCharX(line, last) - GetCharX(line, 0);
+    }
+    FreePreviewDocument(scratch);
+    return width + 10;
+}
+
+HBITMAP RenderFormatSample(TDoc* doc, const std::u16string& text, const TCharFormat& chars, TParFormat pars, int x,
+                           int width, int height, COLORREF back)
+{
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, std::max(1, width), std::max(1, height));
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+    FillRectColor(dc, RECT{0, 0, width, height}, back);
+
+    TDoc* scratch = LayOutFormatSample(doc, text, chars, pars);
     if (HBITMAP page = RenderPage(*scratch, 0)) {
         BITMAP bm{};
         GetObjectW(page, sizeof bm, &bm);

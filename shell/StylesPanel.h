@@ -98,6 +98,9 @@ HBITMAP RenderStyleSample(TDoc& doc, const TStyle& style, int width, int height,
 // paragraph format is taken from doc.
 HBITMAP RenderFormatSample(TDoc* doc, const std::u16string& text, const TCharFormat& chars, TParFormat pars, int x,
                            int width, int height, COLORREF back);
+// What such a sample needs across: its first line from the first to the
+// last character, and 10 pixels.
+int FormatSampleWidth(const std::u16string& text, const TCharFormat& chars, const TParFormat& pars);
 
 // Command 9620 on the panel's style: its paragraphs become the selection.
 void SelectParagraphsOfStyle(TDoc& doc, int32_t style);

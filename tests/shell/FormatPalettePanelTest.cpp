@@ -3,14 +3,20 @@
 // buttons.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "commands/Command.h"
+#include "commands/CommandBar.h"
 #include "commands/FormatPalette.h"
+#include "commands/ToolbarGallery.h"
 #include "commands/ToolbarImages.h"
+#include "commands/ToolbarManager.h"
 #include "document/Styles.h"
+#include "editing/Hooks.h"
 #include "foundation/Fonts.h"
 #include "foundation/Options.h"
+#include "foundation/Units.h"
 #include "platform/Bitmap.h"
 #include "platform/DC.h"
 #include "resources/CommandIds.h"
@@ -29,6 +35,7 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
+        InstallEditing();
         TViewOptions& v = *LiveOptions().View;
         v.ControlBoard[0] = 1;
         v.ControlBoard[1] = 0;
@@ -105,6 +112,72 @@ TEST_F(FormatPalettePanelTest, FramesShowTheBrushAndTheHighlight)
     SelectObject(dc, old);
     DeleteObject(bitmap);
     DeleteDC(dc);
+}
+
+// The width-only form measures the sample's line as it is drawn: a bigger
+// size needs more room, sizes past 14 pt no more than 14 pt, and the Format
+// Brush's drop-down is as wide as its widest item needs.
+TEST_F(FormatPalettePanelTest, TheMeasuredWidthIsTheDrawnLinePlusTenPixels)
+{
+    TFormatPalette& p = GetFormatPalette();
+    const auto width = [&](int item, bool hotKey = false) {
+        return DrawPaletteItem(p, item, nullptr, RECT{}, 0, hotKey, false, false);
+    };
+    TCharFormat own;
+    SetCharFormatUndefined(own);
+    own[cpSize] = 28;
+    const int at14 = p.AddItem(&own);
+    own[cpSize] = 144;
+    const int at72 = p.AddItem(&own);
+    p.Item(at72)->Name = p.Item(at14)->Name;
+    own[cpSize] = 16;
+    const int at8 = p.AddItem(&own);
+    p.Item(at8)->Name = p.Item(at14)->Name;
+    EXPECT_GT(width(at14), width(at8));
+    EXPECT_EQ(width(at72), width(at14));
+    p.Item(at14)->HotKey = int32_t(0x2000 | 0x4000 | 'Q');
+    EXPECT_GT(width(at14, true), width(at14, false)) << "the hot key's text is measured";
+    p.Item(at14)->HotKey = 0;
+
+    // The ink of the drawn item ends where the measured width says.
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    ReleaseDC(nullptr, screen);
+    const RECT r{0, 0, 400, 40};
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, r.right, r.bottom);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    for (int item : {1, 13, at14}) {
+        SCOPED_TRACE(item);
+        DrawPaletteItem(p, item, dc, r, 0, false, false, false);
+        const COLORREF back = GetPixel(dc, 5, 20) & 0xFFFFFF;
+        int right = -1;
+        for (int x = 3; x < r.right - 3; ++x)
+            for (int y = 3; y < r.bottom - 3; ++y)
+                if ((GetPixel(dc, x, y) & 0xFFFFFF) != back)
+                    right = x;
+        ASSERT_GT(right, 10);
+        EXPECT_NEAR(right + 1, width(item), 3);
+    }
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+
+    ASSERT_TRUE(Show());
+    static int cellWidth = 0;
+    TGridPopup::Shown = [](TGridPopup* g) {
+        cellWidth = g->CellWidth;
+        g->Choose(-1);
+    };
+    TCommandBarButton button(nullptr);
+    button.SetBounds(0, 0, 24, 24);
+    button.Command = cmFormatBrush;
+    CreateToolbarManager();
+    GetToolbarManager()->DropGridPopup(&button);
+    TGridPopup::Shown = nullptr;
+    int widest = 0;
+    for (int i = 1; i < p.Count(); ++i)
+        widest = std::max(widest, DrawPaletteItem(p, i, nullptr, RECT{}, 0, true, false, false));
+    EXPECT_EQ(cellWidth, std::clamp(widest, ScaleByUIFont(50), ScaleByUIFont(300)));
 }
 
 TEST_F(FormatPalettePanelTest, TheListFollowsThePaletteAndMovesItems)
