@@ -392,7 +392,8 @@ void SelectPictures(TDoc& doc, uint32_t flags)
     TList handles;
     const int count = CollectSelectedShapes(doc, &handles, found, flags);
     const bool inlineFound = !IsCollapsedFragment(found);
-    // The text around the pictures leaves the selection; floating ones stay selected.
+    // The text around the pictures leaves the selection; floating ones stay
+    // selected, also while the caret goes to the first one's anchor.
     doc.PushFlagOn(dfKeepSelectedShapes);
     if (inlineFound) {
         doc.Selections[selCurrent]->AssignRanges(*found);
@@ -401,19 +402,19 @@ void SelectPictures(TDoc& doc, uint32_t flags)
     } else if (count > 0 && HasSelection(doc)) {
         CancelSelection(doc, 0);
     }
-    doc.PopFlag();
     ReleaseCompoundFragment(found);
-    if (count == 0 || IsEditingHeaderFooter(doc))
-        return;
-    if (inlineFound) {
-        TDocRange bounds{};
-        SelectionOf(doc).GetBounds(bounds);
-        MoveCaretTo(doc, bounds.Start, 0);
-    } else if (const std::vector<TShape*> shapes = ShapesOf(handles); !shapes.empty()) {
-        const int32_t par = ShapeAnchorParOf(doc, shapes.front()->Handle);
-        if (par >= 0 && par < doc.ParCount())
-            MoveCaretTo(doc, TDocPos{par, 0, 0, 0}, 0);
+    if (count > 0 && !IsEditingHeaderFooter(doc)) {
+        if (inlineFound) {
+            TDocRange bounds{};
+            SelectionOf(doc).GetBounds(bounds);
+            MoveCaretTo(doc, bounds.Start, 0);
+        } else if (const std::vector<TShape*> shapes = ShapesOf(handles); !shapes.empty()) {
+            const int32_t par = ShapeAnchorParOf(doc, shapes.front()->Handle);
+            if (par >= 0 && par < doc.ParCount())
+                MoveCaretTo(doc, TDocPos{par, 0, 0, 0}, 0);
+        }
     }
+    doc.PopFlag();
 }
 
 void CopyPictures(TDoc& doc)

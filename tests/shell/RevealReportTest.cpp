@@ -498,6 +498,73 @@ TEST_F(RevealReportTest, TheToolBuildsNothingForAnUnchangedDocumentAndTogglesThe
     (void)doc;
 }
 
+// The shapes' links select the listed floating pictures (all of them, or
+// the one of its number) as Select Picture does; hovering them shows no
+// fragment and ends a show that runs.
+TEST_F(RevealReportTest, ShapeLinksSelectThePicturesAndHoveringThemEndsAShow)
+{
+    TViewOptions& v = ShowRevealTool();
+    const std::string png = "89504e470d0a1a0a0000000d4948445200000002000000030802000000368849d60000001049444154789c63f8cf"
+                            "c000440c28140044d005fba4cfde800000000049454e44ae426082";
+    const auto shape = [&](int left) {
+        return "{\\shp{\\*\\shpinst\\shpleft" + std::to_string(left) + "\\shptop0\\shpright" +
+               std::to_string(left + 1000) + "\\shpbottom1000\\shpbxcolumn\\shpbypara\\shpwr3{\\sp{\\sn shapeType}{\\sv 75}}"
+               "{\\sp{\\sn pib}{\\sv {\\pict\\pngblip " + png + "}}}}}";
+    };
+    TDoc* doc = OpenRtf("\\pard One " + shape(0) + "two " + shape(3000) + "three\\par\\pard Plain\\par");
+    CensusOptions.WholeDocument = true;
+    UpdateMainUINow();
+    Settle();
+    auto* panel = dynamic_cast<TRevealToolPanel*>(ToolPanel(ctReveal));
+    ASSERT_TRUE(panel);
+    const std::vector<int32_t> shapes = CensusExtrasOf(*doc).Shapes;
+    ASSERT_EQ(shapes.size(), 2u);
+    const std::string report = Readable(panel->Box->Text());
+    ASSERT_NE(report.find("[4100:<shapes>"), std::string::npos) << report;
+    const auto selected = [&] {
+        std::vector<int32_t> out;
+        if (TList* list = doc->SelectionLists[slSelectedShapes])
+            for (int i = 0; i < list->Count(); ++i)
+                out.push_back(int32_t(list->Int(i)));
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+
+    SetSelection(*doc, 1, 0, 0, 3, 1);
+    SelectionChanged(*doc);
+    panel->LinkClicked(rlShapes, 0, u"shapes", POINT{0, 0});
+    std::vector<int32_t> all = shapes;
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(selected(), all);
+    EXPECT_FALSE(HasSelection(*doc)) << "the text selection goes";
+    const std::u16string second = u"shape/" + zrv::platform::Utf8ToUtf16(std::to_string(shapes[1]));
+    panel->LinkClicked(rlShape, 0, second, POINT{0, 0});
+    EXPECT_EQ(selected(), std::vector<int32_t>{shapes[1]});
+
+    // Hovering a shape link ends the show of a fragment link.
+    const uint32_t flags = v.Flags;
+    v.Flags |= vfHoverPreviews;
+    UpdateMainUINow();
+    THyperBoxHLink* shown = nullptr;
+    THyperBoxHLink* pictures = nullptr;
+    for (int i = 0; i < panel->Box->LinkCount(); ++i) {
+        THyperBoxHLink* l = panel->Box->Links(i);
+        if (l->Id == rlShapes)
+            pictures = l;
+        if (!shown && IsRevealSelectLink(l->Id)) {
+            panel->HoverLink(l);
+            if (InTemporaryShow(*doc))
+                shown = l;
+        }
+    }
+    ASSERT_NE(shown, nullptr) << "a fragment link shows its fragment";
+    ASSERT_NE(pictures, nullptr);
+    ASSERT_TRUE(InTemporaryShow(*doc));
+    panel->HoverLink(pictures);
+    EXPECT_FALSE(InTemporaryShow(*doc));
+    v.Flags = flags;
+}
+
 TEST_F(RevealReportTest, ObjectAndStyleGroupLinksSelectWhatTheyStandForAndHintSo)
 {
     TViewOptions& v = ShowRevealTool();
