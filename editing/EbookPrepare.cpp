@@ -18,6 +18,8 @@
 #include "formats/markup/Ebook.h"
 #include "foundation/Folders.h"
 #include "layout/Caret.h"
+#include "layout/Paginate.h"
+#include "layout/ViewState.h"
 
 namespace {
 
@@ -120,7 +122,38 @@ bool PrepareEbookDocument(TDoc& doc)
     return step.Close();
 }
 
+bool BeginEbookExportView(TDoc& doc, std::unordered_map<int32_t, std::u16string>* labels)
+{
+    // A view held already (print preview) is read as it stands.
+    const bool held = doc.Flag(dfTemporaryViewMode);
+    if (labels && (!held || doc.ViewKind == vkPrintLayout)) {
+        const bool switched = !held && doc.ViewKind != vkPrintLayout;
+        if (switched)
+            BeginTemporaryViewMode(doc, vkPrintLayout);
+        PaginateAll(doc);
+        for (int i = 0; doc.Markers && i < doc.Markers->Count(); ++i) {
+            const TField* m = doc.Markers.At(i);
+            if (m && m->Kind == mkNoteRef && (m->Flags & mfAutoNumber))
+                (*labels)[m->Handle] = m->MarkText;
+        }
+        if (switched)
+            EndTemporaryViewMode(doc, true);
+    }
+    // Only a window's view is worth sparing the pagination of the steps.
+    if (held || !doc.Form || doc.ViewKind != vkPrintLayout)
+        return false;
+    BeginTemporaryViewMode(doc, vkDraft);
+    return true;
+}
+
+void EndEbookExportView(TDoc& doc)
+{
+    EndTemporaryViewMode(doc, true);
+}
+
 void InstallEbookPreparation()
 {
     EbookHooks.PrepareDocument = PrepareEbookDocument;
+    EbookHooks.BeginExportView = BeginEbookExportView;
+    EbookHooks.EndExportView = EndEbookExportView;
 }

@@ -74,4 +74,6 @@ void InstallFormats();
     X(DocSaveHooks, RemoveRecentFile) \
     X(DocSaveHooks, CopySelectionToScratch) \
     X(EbookHooks, PrepareDocument) \
+    X(EbookHooks, BeginExportView) \
+    X(EbookHooks, EndExportView) \
     G(ShowTextConversionDialog)

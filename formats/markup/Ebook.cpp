@@ -776,6 +776,18 @@ TEbookResult ExportEbook(TDoc& doc, const std::u16string& path, const TEbookMeta
         if (const size_t dot = name.find_last_of(u'.'); dot != std::u16string::npos && dot > 0) name.resize(dot);
         meta.Field[TEbookMetadata::emTitle] = name.empty() ? u"Untitled" : name;
     }
+    // Labels of notes numbered by page or section come from a full
+    // pagination; the export then reads the document in Draft view, left on
+    // every way out after the preparation is undone.
+    std::unordered_map<int32_t, std::u16string> labels;
+    struct TExportView {
+        TDoc& Doc;
+        bool Held;
+        ~TExportView()
+        {
+            if (Held) EbookHooks.EndExportView(Doc);
+        }
+    } view{doc, EbookHooks.BeginExportView(doc, settings.NumberNotesContinuously ? nullptr : &labels)};
     // The preparation is undone on every way out, a throw included.
     struct TPreparedStep {
         TDoc& Doc;
@@ -790,6 +802,7 @@ TEbookResult ExportEbook(TDoc& doc, const std::u16string& path, const TEbookMeta
     // The labels and numbers of lists as they stand now.
     RenumberLists(doc, true);
     TEbookPackage package(doc, meta, settings, EbookLanguageCode(DominantLanguage(doc)));
+    package.NoteLabels = std::move(labels);
     auto pass = [&](int32_t target) {
         TEbookPassResult r = package.Write(target);
         ++result.Passes;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "document/Formats.h"
@@ -113,6 +114,16 @@ struct TEbookHooks {
     // editing left first); true when a step was recorded, which the export
     // undoes when done (default: nothing changed, false).
     bool (*PrepareDocument)(TDoc& doc) = [](TDoc&) { return false; };
+    // Holds the document in the view the export reads it in: with labels
+    // (notes not numbered continuously) the document is first paginated in
+    // Print Layout and the label shown for every numbered note reference
+    // kept by its marker's handle; then a window's Print Layout gives way to
+    // Draft until EndExportView. True when a view was taken (default: nothing recorded,
+    // the stored marks stand, the view stays; false).
+    bool (*BeginExportView)(TDoc& doc, std::unordered_map<int32_t, std::u16string>* labels) =
+        [](TDoc&, std::unordered_map<int32_t, std::u16string>*) { return false; };
+    // Returns from that view with the scroll position kept (default: nothing).
+    void (*EndExportView)(TDoc& doc) = [](TDoc&) {};
 };
 extern TEbookHooks EbookHooks;
 

@@ -1202,6 +1202,8 @@ private:
             const auto it = P.NoteNumbers.find(ref->Handle);
             return FormatNumberByWordCode(it == P.NoteNumbers.end() ? ref->Number : it->second, format);
         }
+        if (const auto it = P.NoteLabels.find(ref->Handle); it != P.NoteLabels.end() && !it->second.empty())
+            return it->second;
         return ref->MarkText.empty() ? FormatNumberByWordCode(ref->Number, format) : ref->MarkText;
     }
 

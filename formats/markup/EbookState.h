@@ -81,6 +81,9 @@ public:
     // The last package zipped into a file.
     bool Zip(const std::u16string& file);
     std::string Error;
+    // Labels of note references as their pages show them (by marker handle),
+    // used when notes are not numbered continuously.
+    std::unordered_map<int32_t, std::u16string> NoteLabels;
 
 private:
     friend class TEbookTopicWriter;

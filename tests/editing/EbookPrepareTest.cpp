@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "document/FieldIndex.h"
@@ -13,6 +15,7 @@
 #include "document/Shapes.h"
 #include "formats/markup/Ebook.h"
 #include "platform/Unicode.h"
+#include "tests/support/PaginationScope.h"
 #include "tests/editing/RtfOpsFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -199,6 +202,52 @@ TEST_F(EbookPrepareTest, TheExportUndoesItsPreparation)
     EXPECT_NE(page.find("<img"), std::string::npos) << page;
     EXPECT_EQ(page.find("Before"), std::string::npos) << page;
     fs::remove_all(dir);
+}
+
+// Notes numbered afresh on each page keep the labels their pages show, found
+// by paginating; numbered continuously they run on through the book.
+TEST_F(EbookPrepareTest, NotesNumberedByPageKeepTheirPageLabels)
+{
+    if (!zrv::test::HaveProgram("unzip"))
+        GTEST_SKIP() << "unzip not installed";
+    zrv::test::TPaginationServicesScope pagination;
+    auto note = [](const char* ref, const char* text) {
+        return std::string(ref) + "{\\super\\chftn{\\footnote\\pard\\s0{\\super\\chftn} " + text + "}}";
+    };
+    Open(Rtf("\\ftnbj\\ftnrstpg\\sectd\\sftnbj\\sftnrstpg \\pard\\s0 " + note("Ant", "one") + " " + note("Bee", "two") +
+             "\\par \\pard\\s0\\pagebb " + note("Cat", "three") + "\\par "));
+    ASSERT_EQ(doc->Sections.At(0)->Footnotes.Restart, 2);
+    const std::string dir = ::testing::TempDir() + "ebook-notes-" + std::to_string(getpid()) + "/";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (const bool continuous : {false, true}) {
+        SCOPED_TRACE(continuous ? "continuous" : "by page");
+        TEbookSettings settings;
+        settings.LimitTopicFileSize = false;
+        settings.NumberNotesContinuously = continuous;
+        TEbookMetadata meta;
+        meta.Field[TEbookMetadata::emTitle] = u"Notes";
+        ASSERT_TRUE(ExportEbook(*doc, zrv::platform::Utf8ToUtf16(dir + "book.epub"), meta, settings).Ok);
+        ASSERT_EQ(zrv::test::RunProgram({"unzip", "-p", dir + "book.epub", "Ops/001.html", "Ops/002.html"}, dir + "text"), 0);
+        const std::string text = std::regex_replace(zrv::test::ReadBytes(dir + "text"), std::regex("<[^>]*>"), "");
+        for (const char* ref : {"Ant1", "Bee2"})
+            EXPECT_NE(text.find(ref), std::string::npos) << ref << "\n" << text;
+        EXPECT_NE(text.find(continuous ? "Cat3" : "Cat1"), std::string::npos) << text;
+    }
+    fs::remove_all(dir);
+
+    const int32_t view = doc->ViewKind;
+    std::unordered_map<int32_t, std::u16string> labels;
+    EXPECT_FALSE(BeginEbookExportView(*doc, &labels)) << "a document without a window keeps its view";
+    EXPECT_EQ(doc->ViewKind, view);
+    EXPECT_FALSE(doc->Flag(dfTemporaryViewMode));
+    std::vector<std::u16string> shown;
+    for (int32_t p = 0; p < 2; ++p)
+        for (const TContentItem& it : doc->Par(p)->Items())
+            if (it.IsCode() && it.Code() == icMarkStart)
+                if (TField* f = FieldOfHandle(it.Arg()); f && f->Kind == mkNoteRef)
+                    shown.push_back(labels[f->Handle]);
+    EXPECT_EQ(shown, (std::vector<std::u16string>{u"1", u"2", u"1"}));
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "document/Fields.h"
 #include "document/Sections.h"
 #include "document/Styles.h"
+#include "editing/EbookPrepare.h"
 #include "formats/markup/Ebook.h"
 #include "formats/markup/SaveAsWeb.h"
 #include "formats/native/DocIO.h"
@@ -69,6 +70,8 @@ int main(int argc, char** argv)
     UseRtfFontManager();
     SetPresetFonts(FindRegFontHandle(u"Times New Roman", 0), FindRegFontHandle(u"Arial", 0));
     StartNativeFormats();
+    // Books are prepared as the program prepares them.
+    InstallEbookPreparation();
     MsgHooks().MessageBox = [](const std::string& text, int, uint16_t) {
         std::fprintf(stderr, "%s\n", text.c_str());
         return int(mrNo);

@@ -19,5 +19,14 @@ for doc in $(find "$data" -path '*/fuzz' -prune -o -type f -name '*.docx' -print
     books=$((books + 1))
 done
 [ "$books" -gt 3 ] || { echo "only $books books written"; status=1; }
+# The document is prepared first: a page break inside a paragraph starts a topic file.
+if command -v unzip >/dev/null; then
+    printf '{\\rtf1\\ansi One\\page Two\\par}' > "$out/broken.rtf"
+    if ! "$convert" "$out/broken.rtf" "$out/broken.epub" 2> "$out/broken.err"; then
+        echo "broken.rtf: not saved as an e-book: $(cat "$out/broken.err")"; status=1
+    elif ! unzip -Z1 "$out/broken.epub" | grep -q '^Ops/002.html$'; then
+        echo "broken.rtf: the page break inside the paragraph started no topic file"; status=1
+    fi
+fi
 [ $status -eq 0 ] && echo "ok: $books books"
 exit $status
