@@ -830,6 +830,12 @@ void ShowSymbolsWindow()
         c->SetFocus();
 }
 
+void ReloadSymbolsFontList()
+{
+    if (g_window)
+        g_window->LoadFontList();
+}
+
 void HideSymbolsWindow()
 {
     if (g_window && g_window->Visible())

@@ -7,3 +7,6 @@ void ShowSymbolsWindow();
 void HideSymbolsWindow();
 // Frees the window, remembering its font and code in the options.
 void FreeSymbolsWindow();
+// Fills the window's font box again when the window exists (the list of
+// fonts or the favourites changed).
+void ReloadSymbolsFontList();

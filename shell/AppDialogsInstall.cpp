@@ -13,6 +13,7 @@
 #include "commands/FileBandHooks.h"
 #include "commands/FileBandInternal.h"
 #include "commands/FormatBandHooks.h"
+#include "dialogs/SymbolsWindow.h"
 #include "document/Doc.h"
 #include "document/DocFlags.h"
 #include "document/OperationArgs.h"
@@ -202,6 +203,7 @@ void InstallAppDialogs()
     h.ResetFontLists = [] {
         if (FontManager)
             FontManager->SetFavoritesText(GetOptionsHolder()->FavFonts);
+        ReloadSymbolsFontList();
         InvalidateMainUI();
     };
     h.ChooseDocTemplate = ChooseDocTemplate;

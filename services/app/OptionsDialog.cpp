@@ -5,6 +5,7 @@
 
 #include "document/Doc.h"
 #include "document/Undo.h"
+#include "dialogs/DialogHooks.h"
 #include "foundation/CharClasses.h"
 #include "foundation/ColorPal.h"
 #include "foundation/CommandLine.h"
@@ -901,7 +902,12 @@ void TOptionsEditorForm::ButtonClick(TObject* sender)
         EnsureFontManager().FillFontList(registered);
         for (auto& f : registered)
             all.push_back(f.first);
-        if (EditStringListDialog(fonts, &all, u"Favorite Fonts", u"&Favorite Fonts:", 212100, true)) {
+        // The font box shows each font's preview beside its open list.
+        const TInitList previews = [](TStrLstEditForm* form) {
+            DialogHooks().AttachFontPreview(form->PredefCmbBx, 16, 1, nullptr);
+        };
+        if (EditStringListDialog(fonts, &all, u"Favorite Fonts", u"&Favorite Fonts:", 212100, true, nullptr, nullptr,
+                                 previews)) {
             FavFonts = Utf16ToUtf8(JoinBarList(fonts));
             FavFontsChanged = true;
         }

@@ -2,6 +2,8 @@
 
 #include "dialogs/CharMap.h"
 #include "dialogs/Symbols.h"
+#include "dialogs/SymbolsWindow.h"
+#include "foundation/Options.h"
 #include "foundation/Fonts.h"
 #include "platform/Font.h"
 #include "platform/Input.h"
@@ -149,6 +151,30 @@ TEST_F(SymbolsTest, HexadecimalCodesSelectAndSwitchToDecimal)
     EXPECT_EQ(f.ModalResult, mrOk);
     EXPECT_EQ(f.ChosenCode, u'A');
     EXPECT_EQ(f.ChosenFont, u"ZrvTwenty");
+}
+
+// After the favourite fonts change, the open window lists what the font
+// manager lists now.
+TEST_F(SymbolsTest, TheWindowsFontBoxFollowsTheFavouriteFonts)
+{
+    TGeneralOptions general;
+    TGeneralOptions* savedGeneral = LiveOptions().General;
+    LiveOptions().General = &general;
+    const std::string savedFavorites = FontManager->FavoritesText();
+    ShowSymbolsWindow();
+    TInsertSymbolForm* w = SymbolsWindow();
+    ASSERT_NE(w, nullptr);
+    const size_t all = w->FontCmbBx->Items().size();
+    // "Use My Favorite Fonts only".
+    general.Flags |= 1u << 28;
+    FontManager->SetFavoritesText("ZrvTwenty||ZrvSymbolic");
+    ReloadSymbolsFontList();
+    const std::vector<std::u16string> items = w->FontCmbBx->Items();
+    FreeSymbolsWindow();
+    FontManager->SetFavoritesText(savedFavorites);
+    LiveOptions().General = savedGeneral;
+    EXPECT_GT(all, 2u);
+    EXPECT_EQ(items, (std::vector<std::u16string>{u"ZrvTwenty", u"ZrvSymbolic"}));
 }
 
 TEST_F(SymbolsTest, AMissingCodeAsksToSearchAndNoInsertsNothing)

@@ -2,12 +2,14 @@
 
 #include <fstream>
 
+#include "dialogs/DialogHooks.h"
 #include "foundation/ColorPal.h"
 #include "foundation/MsgBox.h"
 #include "foundation/SysData.h"
 #include "platform/ToolTip.h"
 #include "platform/Unicode.h"
 #include "services/app/OptionsSubDialogs.h"
+#include "services/app/StrListEdit.h"
 #include "tests/services/app/OptionsTestEnv.h"
 
 namespace {
@@ -331,6 +333,60 @@ TEST_F(OptionsDialogTest, LongMessagesAreCutAndShownWholeForLongerWhileTheListIs
         EXPECT_EQ(f.ChkLstBx->GetChecked(1), 1);
     }
     EXPECT_EQ(ToolTipTimeFactor(), usual);
+}
+
+TControl* FindCaption(TWinControl* parent, const std::u16string& caption)
+{
+    for (int i = 0; i < parent->ControlCount(); ++i) {
+        TControl* c = parent->Controls(i);
+        if (auto* b = dynamic_cast<TButton*>(c); b && b->Caption() == caption)
+            return c;
+        if (auto* w = dynamic_cast<TWinControl*>(c))
+            if (TControl* found = FindCaption(w, caption))
+                return found;
+    }
+    return nullptr;
+}
+
+// The favourite fonts' box shows the font previews of the toolbars' font
+// box; the list it edits comes back joined for the settings.
+TEST_F(OptionsDialogTest, MyFavoriteFontsShowsFontPreviews)
+{
+    struct TAttached {
+        TComboBox* Box = nullptr;
+        int Points = 0, Factor = 0;
+        bool Sample = true;
+    };
+    static TAttached attached;
+    attached = TAttached();
+    const auto savedAttach = DialogHooks().AttachFontPreview;
+    DialogHooks().AttachFontPreview = [](TComboBox* box, int points, int factor,
+                                         std::function<std::u16string(const std::u16string&)> sample) {
+        attached = TAttached{box, points, factor, bool(sample)};
+    };
+    TComboBox* fontBox = nullptr;
+    StrLstEditFormShown = [&fontBox](TStrLstEditForm* f) {
+        fontBox = f->PredefCmbBx;
+        zrv::test::Later(f, [f] {
+            EXPECT_EQ(f->Caption(), u"Favorite Fonts");
+            f->Items.erase(f->Items.begin());
+            f->Buttons()->OkButton->Click();
+        });
+    };
+    TOptionsEditorForm f(nullptr, ocTextLayout);
+    f.FavFonts = "Arial||Verdana";
+    auto* button = static_cast<TButton*>(FindCaption(&f, u"&My Favorite Fonts..."));
+    ASSERT_NE(button, nullptr);
+    button->Click();
+    StrLstEditFormShown = nullptr;
+    DialogHooks().AttachFontPreview = savedAttach;
+    ASSERT_NE(fontBox, nullptr);
+    EXPECT_EQ(attached.Box, fontBox);
+    EXPECT_EQ(attached.Points, 16);
+    EXPECT_EQ(attached.Factor, 1);
+    EXPECT_FALSE(attached.Sample) << "the font box's own sample text";
+    EXPECT_EQ(f.FavFonts, "Verdana");
+    EXPECT_TRUE(f.FavFontsChanged);
 }
 
 TEST_F(OptionsDialogTest, DefaultZoomChoices)
