@@ -504,17 +504,21 @@ void TShpFormatForm::SetAbsolute(bool horizontal, int32_t reference)
             r = RECT{l, t, l + int32_t(int64_t(p.NaturalWidth) * p.ScaleX / 100),
                      t + int32_t(int64_t(p.NaturalHeight) * p.ScaleY / 100)};
         }
+        // The picture stays where it is on the page: its laid-out place is
+        // stored again against the new reference. A picture made floating in
+        // this dialog has no such place yet; it stands where its copy puts it.
+        TShapePlacement placement;
+        const bool placed = s.IsFloating() ? CurrentShapePlacement(s, placement) : AnchorLinePlacement(s, placement);
+        RECT laid = s.Rect;
+        if (placed && !s.IsFloating())
+            laid = PlaceShapeRect(s, r, placement, INT32_MIN, p);
         const int32_t posKey = horizontal ? spPosH : spPosV, relKey = horizontal ? spPosRelH : spPosRelV;
         const int32_t otherKey = horizontal ? spPosRelV : spPosRelH;
         const bool hadOther = p.HasValue(otherKey);
         const int32_t other = p.GetValue(otherKey);
         p.SetValue(posKey, 0);
         p.SetValue(relKey, reference);
-        // The picture stays where it is on the page: its laid-out place is
-        // stored again against the new reference.
-        TShapePlacement placement;
-        if (s.IsFloating() && CurrentShapePlacement(s, placement)) {
-            RECT laid = s.Rect;
+        if (placed) {
             laid.right = laid.left + (r.right - r.left);
             laid.bottom = laid.top + (r.bottom - r.top);
             const RECT stored = StoreShapeRect(s, laid, placement, INT32_MIN, p);

@@ -586,10 +586,16 @@ bool ServiceInHeaderFooter(int32_t h)
 
 bool CurrentShapePlacement(TShape& shape, TShapePlacement& placement)
 {
-    if (!shape.IsFloating() || !shape.AnchorPar || !shape.Page)
+    if (!shape.IsFloating() || !shape.Page)
         return false;
-    TLine* line = GetAnchorLine(shape);
-    if (!line || !line->Box || line->Box->Page != shape.Page || !line->Box->Doc)
+    TLine* line = shape.AnchorPar ? GetAnchorLine(shape) : nullptr;
+    return line && line->Box && line->Box->Page == shape.Page && AnchorLinePlacement(shape, placement);
+}
+
+bool AnchorLinePlacement(TShape& shape, TShapePlacement& placement)
+{
+    TLine* line = shape.AnchorPar ? GetAnchorLine(shape) : nullptr;
+    if (!line || !line->Box || !line->Box->Page || !line->Box->Doc)
         return false;
     placement = MakePlacement(shape, *line->Box, line, line->Top, false);
     return true;

@@ -61,6 +61,9 @@ RECT StoreShapeRect(TShape& shape, const RECT& laidOut, const TShapePlacement& p
 // The placement a laid-out floating shape has now (for converting its
 // stored rectangle at command time); false when it is not placed.
 bool CurrentShapePlacement(TShape& shape, TShapePlacement& placement);
+// The placement the line holding the shape's anchor gives, floating or
+// not: where an inline picture made floating would be placed from.
+bool AnchorLinePlacement(TShape& shape, TShapePlacement& placement);
 
 // The anchor paragraph is placed and the line holding the anchor has a box.
 bool ShapeIsPlaced(TShape& shape);

@@ -1,6 +1,7 @@
 // The Picture dialog: the merged values of several pictures, the wrapping
 // tiles, the aspect lock and the information on the pictures' files.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,8 +12,16 @@
 #include "foundation/Lists.h"
 #include "foundation/PNG.h"
 #include "foundation/Units.h"
+#include "layout/Box.h"
+#include "layout/Line.h"
+#include "layout/LineDeps.h"
+#include "layout/Pages.h"
+#include "layout/Paginate.h"
+#include "layout/ShapeLayout.h"
 #include "platform/Streams.h"
 #include "tests/dialogs/DialogFixture.h"
+#include "tests/dialogs/PanelPagination.h"
+#include "tests/formats/native/RtfWriteTestUtil.h"
 
 namespace {
 
@@ -215,4 +224,118 @@ TEST_F(PictureFormatTest, AnInvalidEditKeepsTheDialogOpen)
     EXPECT_EQ(copies[0]->ScaleX, 50);
 }
 
+// An inline picture in a laid-out document, as the command hands it over.
+class PictureInPlaceTest : public PictureFormatTest {
+protected:
+    void SetUp() override
+    {
+        PictureFormatTest::SetUp();
+        units.emplace();
+        scoped.emplace();
+        pagination.emplace();
+        InstallShapeLayoutServices();
+    }
+    void TearDown() override
+    {
+        ClearPages(*scoped->Doc);
+        scoped.reset();
+        ShapeLayoutServices = savedLayout;
+        ShapeServices = savedShapes;
+        pagination.reset();
+        units.reset();
+        PictureFormatTest::TearDown();
+    }
+    // "Some words before" the picture "and after", in a second paragraph.
+    TShape* OpenWithPicture()
+    {
+        TPNGImage png;
+        png.SetPixelFormat(pf24bit);
+        png.SetSize(40, 20);
+        TMemoryStream bytes;
+        png.SaveToStream(&bytes);
+        std::string hex;
+        static const char digits[] = "0123456789abcdef";
+        for (int64_t i = 0; i < bytes.Size(); ++i) {
+            const uint8_t b = static_cast<const uint8_t*>(bytes.Memory())[i];
+            hex += digits[b >> 4];
+            hex += digits[b & 15];
+        }
+        const std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\pard First\\par"
+                                "\\pard Some words before {\\pict\\pngblip\\picw40\\pich20 " +
+                                hex + "} and after\\par}";
+        if (!zrv::test::OpenRtfText(scoped->Doc, rtf) || scoped->Doc->Shapes->Count() != 1)
+            return nullptr;
+        return scoped->Doc->Shapes.At(0);
+    }
+
+    std::optional<zrv::test::DocumentUnits> units;
+    std::optional<zrv::test::ScopedDoc> scoped;
+    std::optional<zrv::test::TPanelPagination> pagination;
+    TShapeLayoutServices savedLayout = ShapeLayoutServices;
+    TShapeServices savedShapes = ShapeServices;
+};
+
+// A picture made floating in the dialog stays where it stood in its line
+// when its absolute position is measured from another reference.
+TEST_F(PictureInPlaceTest, APictureMadeFloatingKeepsItsPlaceAgainstEveryReference)
+{
+    TShape* s = OpenWithPicture();
+    ASSERT_NE(s, nullptr);
+    ASSERT_FALSE(s->IsFloating());
+    TLine* line = GetAnchorLine(*s);
+    ASSERT_NE(line, nullptr);
+    ASSERT_NE(line->Box, nullptr);
+    ASSERT_GT(s->AnchorOffset, line->First) << "words stand before the picture";
+    // Where the picture stands on its page: its left, and its bottom on the baseline.
+    const TIntPoint origin = line->Box->LocalToAncestorTwips({line->Box->Margins.Left, line->Top}, line->Box->Page);
+    const int32_t x = origin.X + PixelsToTwips(GetCharX(*line, s->AnchorOffset - line->First));
+    const int32_t baseline =
+        origin.Y + SpaceAbove(*line) + LayoutUnitsToTwips(*scoped->Doc, PixelsToTwips(line->Ascent));
+    const int32_t w = 40 * 15, h = 20 * 15;
+    TPage& page = *line->Box->Page;
+    ASSERT_NE(page.Section, nullptr);
+    const int32_t leftMargin = page.Section->PageSetup.LeftMargin, bodyTop = page.GetBodyTop();
+
+    TList& props = Copies({s});
+    TShapeProps& p = *copies[0];
+    TShpFormatForm f(nullptr, {s}, props);
+    f.TileRadios[1]->SetChecked(true);
+    f.TileRadios[1]->OnClick(f.TileRadios[1]);
+    ASSERT_EQ(p.WrapMode, wmSquare);
+    EXPECT_EQ(p.Stored.right - p.Stored.left, w);
+    EXPECT_NE(p.Stored.left, x) << "stored against the column, not the page";
+    struct TCase {
+        const char* Name;
+        bool Horizontal;
+        int32_t Reference;
+        int32_t Want; // left or bottom on the page
+    };
+    const TCase cases[] = {
+        {"left against the page", true, 1, x},
+        {"left against the margin", true, 0, x - leftMargin},
+        {"top against the page", false, 1, baseline - h},
+        {"top against the margin", false, 0, baseline - h - bodyTop},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRadioButton* absolute = c.Horizontal ? f.HAbsRadBtn : f.VAbsRadBtn;
+        TComboBox* reference = c.Horizontal ? f.HAbsRelCmbBx : f.VAbsRelCmbBx;
+        absolute->SetChecked(true);
+        absolute->OnClick(absolute);
+        reference->SetItemIndex(int(c.Reference)); // items 0 and 1 are the references 0 and 1
+        reference->OnChange(reference);
+        EXPECT_EQ(p.GetValue(c.Horizontal ? spPosH : spPosV), 0);
+        EXPECT_EQ(p.GetValue(c.Horizontal ? spPosRelH : spPosRelV), c.Reference);
+        if (c.Horizontal) {
+            EXPECT_EQ(p.Stored.left, c.Want);
+            EXPECT_EQ(p.Stored.right - p.Stored.left, w);
+        } else {
+            EXPECT_EQ(p.Stored.top, c.Want);
+            EXPECT_EQ(p.Stored.bottom - p.Stored.top, h);
+        }
+    }
+    EXPECT_FALSE(s->IsFloating()) << "the picture itself is untouched";
+}
+
 } // namespace
+
