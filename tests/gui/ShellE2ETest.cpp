@@ -527,6 +527,9 @@ TEST_F(ClipboardE2E, HtmlFromAnotherProgramPastesFormatted)
     // xclip keeps serving the clipboard in the background until another program owns it.
     const std::string html = Write("clip.html", "<html><body><p>Some <b>strong</b> words</p></body></html>");
     ASSERT_TRUE(RunTool({"xclip", "-selection", "clipboard", "-t", "text/html", "-i", html}, Env()));
+    // The program learns of the new owner from the X server; under load
+    // that takes a moment, as it would for a user reaching for Ctrl+V.
+    std::this_thread::sleep_for(700ms);
     Keys("ctrl+v");
     CopyAll();
     const auto rtf = ClipboardAs("text/rtf");
