@@ -28,6 +28,7 @@
 #include "layout/ViewState.h"
 #include "platform/App.h"
 #include "platform/Desktop.h"
+#include "platform/Input.h"
 #include "platform/Mdi.h"
 #include "platform/SysMetrics.h"
 #include "platform/Timer.h"
