@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <map>
+#include <mutex>
+#include <string>
 
 #include <unicode/ucol.h>
 #include <unicode/udat.h>
@@ -18,11 +20,12 @@ uint16_t GetUserDefaultLangID()
     return lcid == 0 || lcid == 0x7F ? uint16_t(1033) : uint16_t(lcid);
 }
 
-std::u16string GetLocaleTimeSeparator(const char* locale)
+namespace {
+
+std::u16string ReadTimeSeparator(const char* locale)
 {
     UErrorCode status = U_ZERO_ERROR;
-    UDateFormat* format =
-        udat_open(UDAT_SHORT, UDAT_NONE, locale ? locale : uloc_getDefault(), nullptr, 0, nullptr, 0, &status);
+    UDateFormat* format = udat_open(UDAT_SHORT, UDAT_NONE, locale, nullptr, 0, nullptr, 0, &status);
     if (U_FAILURE(status) || !format)
         return u":";
     UChar pattern[128];
@@ -58,7 +61,7 @@ std::u16string GetLocaleTimeSeparator(const char* locale)
     return sep.empty() ? u":" : sep;
 }
 
-TLocaleNumbers GetUserLocaleNumbers()
+TLocaleNumbers ReadLocaleNumbers()
 {
     TLocaleNumbers n;
     UErrorCode status = U_ZERO_ERROR;
@@ -77,6 +80,35 @@ TLocaleNumbers GetUserLocaleNumbers()
     n.ListSeparator = n.DecimalSeparator == u',' ? u';' : u',';
     unum_close(f);
     return n;
+}
+
+// Opening a formatter costs far more than its answer, which text rules ask
+// for at every character: answers are kept per locale name, so a changed
+// default locale is still read anew.
+template <class T, class F>
+T PerLocale(std::map<std::string, T>& known, const char* locale, F read)
+{
+    static std::mutex lock;
+    const std::lock_guard<std::mutex> hold(lock);
+    auto it = known.find(locale);
+    if (it == known.end())
+        it = known.emplace(locale, read()).first;
+    return it->second;
+}
+
+} // namespace
+
+std::u16string GetLocaleTimeSeparator(const char* locale)
+{
+    static std::map<std::string, std::u16string> known;
+    const char* name = locale ? locale : uloc_getDefault();
+    return PerLocale(known, name, [name] { return ReadTimeSeparator(name); });
+}
+
+TLocaleNumbers GetUserLocaleNumbers()
+{
+    static std::map<std::string, TLocaleNumbers> known;
+    return PerLocale(known, uloc_getDefault(), [] { return ReadLocaleNumbers(); });
 }
 
 bool UserLocaleIsMetric(const char* locale)

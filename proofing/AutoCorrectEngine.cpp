@@ -93,22 +93,39 @@ TRuleContext::TRuleContext(TDoc& d, TDocPos& p, uint32_t r, uint32_t m, int32_t 
 
 std::u16string TRuleContext::ParText() const
 {
+    if (FTextKept)
+        return FText;
     TPar* p = Doc.Par(Pos.Par);
     const char16_t* t = p->GetText();
     std::u16string s(t, size_t(std::max(p->Length, 0)));
     ReleaseParText();
+    if (Mode & amProbe) {
+        FText = s;
+        FTextKept = true;
+    }
     return s;
 }
 
 TDocPiece TRuleContext::WordBeforeCaret(std::u16string& text) const
 {
+    const int slash = IsWordSeparator(u'/') ? 1 : 0;
+    if (FWordKept == slash) {
+        text = FWord;
+        return FWordPiece;
+    }
     const TDocPos start = PrevWordStart(Doc, Pos);
     TDocPiece w = GetWordAt(Doc, start);
     if (w.Par != Pos.Par || w.Length <= 0 || w.Offset > Pos.Offset) {
         text.clear();
-        return TDocPiece{Pos.Par, Pos.Offset, 0};
+        w = TDocPiece{Pos.Par, Pos.Offset, 0};
+    } else {
+        text = GetPieceText(&Doc, w, 0);
     }
-    text = GetPieceText(&Doc, w, 0);
+    if (Mode & amProbe) {
+        FWord = text;
+        FWordPiece = w;
+        FWordKept = slash;
+    }
     return w;
 }
 
@@ -156,17 +173,22 @@ void TRuleContext::EndChange(int32_t a, int32_t b)
         SetPostActionSelection(Doc, At(Pos.Par, a), At(Pos.Par, b));
 }
 
-bool TRuleContext::ApplyCharFormatIfNeeded(int32_t start, int32_t end, const TCharFormat& format)
+bool TRuleContext::CharFormatHolds(int32_t start, int32_t end, const TCharFormat& format) const
 {
     const TDocRange r = RangeOf(Pos.Par, start, end);
     TCharFormat common;
     GetCommonCharFormat(Doc, nullptr, r, common);
-    bool holds = true;
     for (int i = 0; i < CharPropCount; ++i)
         if (format[i] != PropUndefined && common[i] != format[i])
-            holds = false;
-    if (holds)
+            return false;
+    return true;
+}
+
+bool TRuleContext::ApplyCharFormatIfNeeded(int32_t start, int32_t end, const TCharFormat& format)
+{
+    if (CharFormatHolds(start, end, format))
         return false;
+    const TDocRange r = RangeOf(Pos.Par, start, end);
     FormatCharacters(Doc, nullptr, &r, 0, format);
     return true;
 }
@@ -277,6 +299,8 @@ void RuleReplace(TRuleContext& c)
         rep.SuperscriptStart += from;
         rep.SuperscriptEnd += from;
     }
+    if (!c.Commit())
+        return;
     c.BeginChange(ms, me);
     std::u16string repl = rep.ReplaceText;
     if (c.Options.Language == LangFrench && (c.Options.Flags2 & ac2NonBreakingSpaces))
@@ -318,6 +342,8 @@ void RuleTwoCaps(TRuleContext& c)
     if (c.IsSymbolFontAt(w.Offset) || c.IsInField(w.Offset, 255))
         return;
     AutocorrectReport.PromptWord = word;
+    if (!c.Commit())
+        return;
     c.BeginChange(w.Offset, w.Offset + 2);
     const TDocRange r = RangeOf(w.Par, w.Offset + 1, w.Offset + 2);
     ChangeCase(c.Doc, &r, 0, ccLower);
@@ -342,6 +368,8 @@ void RuleCapsLock(TRuleContext& c)
     if (c.IsSymbolFontAt(w.Offset) || c.IsInField(w.Offset, 255))
         return;
     AutocorrectReport.PromptWord = word;
+    if (!c.Commit())
+        return;
     c.BeginChange(w.Offset, w.Offset + w.Length);
     const TDocRange r = RangeOf(w.Par, w.Offset, w.Offset + w.Length);
     ChangeCase(c.Doc, &r, 0, ccInvert);
@@ -363,6 +391,8 @@ void RuleSentenceCaps(TRuleContext& c)
     if (!IsSentenceStart(c.Doc, At(w.Par, w.Offset)) || c.IsSymbolFontAt(w.Offset))
         return;
     AutocorrectReport.PromptWord = word;
+    if (!c.Commit())
+        return;
     c.BeginChange(w.Offset, w.Offset + 1);
     const TDocRange r = RangeOf(w.Par, w.Offset, w.Offset + 1);
     ChangeCase(c.Doc, &r, 0, ccUpper);
@@ -380,10 +410,11 @@ void RuleOrdinals(TRuleContext& c)
     TCharFormat f;
     SetCharFormatUndefined(f);
     f[cpVertScript] = 1;
-    if (c.ApplyCharFormatIfNeeded(w.Offset + es, w.Offset + es + el, f)) {
-        c.BeginChange(w.Offset + es, w.Offset + es + el);
-        c.EndChange(w.Offset + es, w.Offset + es + el);
-    }
+    if (c.CharFormatHolds(w.Offset + es, w.Offset + es + el, f) || !c.Commit())
+        return;
+    c.ApplyCharFormatIfNeeded(w.Offset + es, w.Offset + es + el, f);
+    c.BeginChange(w.Offset + es, w.Offset + es + el);
+    c.EndChange(w.Offset + es, w.Offset + es + el);
 }
 
 void RuleFractions(TRuleContext& c)
@@ -407,6 +438,10 @@ void RuleFractions(TRuleContext& c)
     slash[cpItalic] = 1;
     slash[cpVertScript] = 0;
     sub[cpVertScript] = 2;
+    if ((c.CharFormatHolds(w.Offset, w.Offset + 1, sup) && c.CharFormatHolds(w.Offset + 1, w.Offset + 2, slash) &&
+         c.CharFormatHolds(w.Offset + 2, w.Offset + 3, sub)) ||
+        !c.Commit())
+        return;
     bool changed = c.ApplyCharFormatIfNeeded(w.Offset, w.Offset + 1, sup);
     changed = c.ApplyCharFormatIfNeeded(w.Offset + 1, w.Offset + 2, slash) || changed;
     changed = c.ApplyCharFormatIfNeeded(w.Offset + 2, w.Offset + 3, sub) || changed;
@@ -443,6 +478,8 @@ void RuleHyperlinks(TRuleContext& c)
     if (IsException(c.Options, address) || c.IsSymbolFontAt(a.Offset) || c.IsInField(a.Offset, ftToc))
         return;
     AutocorrectReport.PromptWord = address;
+    if (!c.Commit())
+        return;
     TDoc& doc = c.Doc;
     const TDocPos savedCaret = CaretOf(doc);
     doc.PushFlagOn(dfNoSelectionRepaint);
@@ -495,6 +532,8 @@ void RuleSpecific(TRuleContext& c, int rule)
             return;
         const int32_t at = w.Offset + w.Length - 1;
         AutocorrectReport.PromptWord = word;
+        if (!c.Commit())
+            return;
         c.BeginChange(at, at + 1);
         c.ReplaceText(at, at + 1, ending[0] == u'a' ? u"\u00AA" : u"\u00BA");
         c.EndChange(at, at + 1);
@@ -510,6 +549,8 @@ void RuleSpecific(TRuleContext& c, int rule)
         if (joined == word)
             return;
         AutocorrectReport.PromptWord = word;
+        if (!c.Commit())
+            return;
         c.BeginChange(w.Offset, w.Offset + w.Length);
         c.ReplaceText(w.Offset, w.Offset + w.Length, joined);
         c.EndChange(w.Offset, w.Offset + int32_t(joined.size()));
@@ -521,6 +562,8 @@ void RuleSpecific(TRuleContext& c, int rule)
             return;
         if (at > 0 && !SpaceChars->Contains(par[size_t(at - 1)]) &&
             !(par[size_t(at - 1)] >= 2 && par[size_t(at - 1)] <= 9))
+            return;
+        if (!c.Commit())
             return;
         c.BeginChange(at, at + 1);
         c.ReplaceText(at, at + 1, par[size_t(at)] == u'!' ? u"\u00A1" : u"\u00BF");
@@ -538,6 +581,8 @@ void RuleSpecific(TRuleContext& c, int rule)
             spaced += word[i];
         }
         AutocorrectReport.PromptWord = word;
+        if (!c.Commit())
+            return;
         c.BeginChange(w.Offset, w.Offset + w.Length);
         c.ReplaceText(w.Offset, w.Offset + w.Length, spaced);
         c.EndChange(w.Offset, w.Offset + int32_t(spaced.size()));
@@ -592,18 +637,50 @@ bool RuleSwitchedOn(const TAutocorrectLangOptions& o, int rule)
 
 } // namespace
 
-void AutoCorrectOnTyping(TDoc& doc, TDocPos& pos, uint32_t rules, uint32_t mode, int32_t language)
+namespace {
+
+// The rules in order; a probe answers which of them would change the text.
+uint32_t RunRules(TDoc& doc, TDocPos& pos, uint32_t rules, uint32_t mode, int32_t language)
 {
     auto savedWeb = NavigationServices.WebAddressesAsWords;
     NavigationServices.WebAddressesAsWords = [] { return true; };
     TRuleContext c(doc, pos, rules, mode, language);
     AutocorrectReport.PromptWord.clear();
     AutocorrectReport.TableMade = 0;
+    uint32_t changing = 0;
     for (int i = 0; i < AutocorrectRuleCount; ++i)
         if ((rules & (1u << i)) && AutocorrectPassStates[i] != 2 && RuleSwitchedOn(c.Options, i) &&
-            pos.Par < doc.ParCount())
+            pos.Par < doc.ParCount()) {
+            c.WouldChange = false;
             RunRule(c, i);
+            if (c.WouldChange)
+                changing |= 1u << i;
+        }
     NavigationServices.WebAddressesAsWords = savedWeb;
+    return changing;
+}
+
+// The language operation 26 corrects in: that of the text at the position.
+int32_t RuleLanguageAt(TDoc& doc, const TDocPos& p)
+{
+    TCharFormat f;
+    GetCharFormatAtPos(doc, p, f);
+    return f[cpLanguage] == PropUndefined ? LangEnglishUS : f[cpLanguage];
+}
+
+} // namespace
+
+void AutoCorrectOnTyping(TDoc& doc, TDocPos& pos, uint32_t rules, uint32_t mode, int32_t language)
+{
+    RunRules(doc, pos, rules, mode, language);
+}
+
+uint32_t AutoCorrectRulesThatMayApply(TDoc& doc, const TDocPos& position, uint32_t rules)
+{
+    TDocPos p = position;
+    if (p.Par < 0 || p.Par >= doc.ParCount())
+        return 0;
+    return RunRules(doc, p, rules, amPass | amProbe, RuleLanguageAt(doc, p));
 }
 
 namespace {
@@ -684,10 +761,7 @@ void OperationAutoCorrectRule(TDoc* doc, TOperationCall& call)
     TDocPos p = a.Position;
     if (p.Par < 0 || p.Par >= doc->ParCount())
         return;
-    TCharFormat f;
-    GetCharFormatAtPos(*doc, p, f);
-    const int32_t language = f[cpLanguage] == PropUndefined ? LangEnglishUS : f[cpLanguage];
-    AutoCorrectOnTyping(*doc, p, 1u << a.Rule, amPass, language);
+    AutoCorrectOnTyping(*doc, p, 1u << a.Rule, amPass, RuleLanguageAt(*doc, p));
     SetPostActionCaret(*doc, p);
 }
 

@@ -18,8 +18,9 @@ enum : int {
     arAddSpaces = 6, arNonBreakingSpace = 7, arOrdinals = 8, arFractions = 9, arHyperlinks = 10, arLists = 11,
     arSpecific0 = 12, arSpecific1 = 13, arSpecific2 = 14, arTables = 15, arHorizontalLine = 16,
 };
-// Mode bits of a call.
-enum : uint32_t { amPass = 1, amTyping = 2 };
+// Mode bits of a call; a probe only finds out whether a rule would change
+// the text, and changes nothing.
+enum : uint32_t { amPass = 1, amTyping = 2, amProbe = 4 };
 
 // The last correction (read by the prompt, the report and operation 25's caret).
 struct TAutocorrectAt_Report {
@@ -39,6 +40,10 @@ extern uint8_t AutocorrectPassStates[AutocorrectRuleCount];
 
 // The rule loop of both operations.
 void AutoCorrectOnTyping(TDoc& doc, TDocPos& pos, uint32_t rules, uint32_t mode, int32_t language);
+// Which of the rules (bit r for rule r) would change the text when operation
+// 26 ran them at the position now: a probe, so that the pass opens no
+// undoable step for a rule with nothing to do.
+uint32_t AutoCorrectRulesThatMayApply(TDoc& doc, const TDocPos& position, uint32_t rules);
 // Finds the replacement that ends the text (fills the report); false when none.
 bool FindReplacementBefore(TAutocorrectLangOptions& options, std::u16string_view text);
 

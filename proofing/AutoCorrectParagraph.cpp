@@ -62,6 +62,8 @@ void RuleHorizontalLine(TRuleContext& c)
         return;
     if (!((chars >= 3 && IsDash(t[2])) || (chars == 2 && t[0] != u'-')))
         return;
+    if (!c.Commit())
+        return;
     TDoc& doc = c.Doc;
     const int32_t par = c.Pos.Par;
     c.BeginChange(0, int32_t(chars));
@@ -104,7 +106,7 @@ void RuleTables(TRuleContext& c)
         tabs.push_back(n);
         ++i;
     }
-    if (tabs.empty())
+    if (tabs.empty() || !c.Commit())
         return;
     TPar& p = *doc.Par(par);
     TTabManager& tm = TabManager();
@@ -408,6 +410,9 @@ void RuleLists(TRuleContext& c)
     const int32_t par = c.Pos.Par;
     const std::u16string t = c.ParText();
     if (t.size() < 2 || c.Pos.Offset < int32_t(t.size()) - 1 || ParList(doc, par) || c.IsInField(0, ftToc))
+        return;
+    // The markers' tests make lists as they go: a probe stops before them.
+    if (!c.Commit())
         return;
     TOptionsHolder* h = GetOptionsHolder();
     const int32_t bullets = h ? h->AutoBullets : 0x1F;

@@ -119,10 +119,41 @@ TAutocorrectLangOptions& LanguageOfDoc(TDoc& doc)
     return GetAutocorrectManager().GetLangOptions(l == PropUndefined ? LangEnglishUS : l);
 }
 
+// The rules read the paragraph they correct many times over between two
+// changes: its text is decoded once for each state, in the text cache the
+// line builder uses too (no holder is left behind).
+class TParTextHold {
+public:
+    TParTextHold() : FSaved(ParTextCache) {}
+    ~TParTextHold()
+    {
+        ParTextCache = FSaved;
+        ParTextCache.Holder = nullptr;
+    }
+    TParTextHold(const TParTextHold&) = delete;
+    TParTextHold& operator=(const TParTextHold&) = delete;
+    void Hold(TPar* par)
+    {
+        ParTextCache.Holder = nullptr;
+        ParTextCache.Buffer = &FBuffer;
+        ParTextCache.Filling = true;
+        par->GetText();
+        ParTextCache.Filling = false;
+        ParTextCache.Holder = par;
+    }
+    void Drop() { ParTextCache.Holder = nullptr; }
+
+private:
+    TParTextCache FSaved;
+    TMemory FBuffer;
+};
+
 bool ProcessParagraphForPass(TPass& pass, int32_t i)
 {
     TDoc& doc = pass.Doc;
+    TParTextHold hold;
     for (int sweep = 0; sweep < 2 && !pass.Stopped; ++sweep) {
+        hold.Hold(doc.Par(i));
         int32_t len = ParLength(doc, i);
         if (len <= 1)
             return true;
@@ -149,17 +180,33 @@ bool ProcessParagraphForPass(TPass& pass, int32_t i)
                              arHyperlinks, arSpecific0, arSpecific1, arSpecific2};
                 }
             }
+            // Rules with nothing to do open no step; after each step the
+            // rules still to come are asked again.
+            uint32_t left = 0;
+            for (int r : rules)
+                left |= 1u << r;
+            auto ask = [&] {
+                hold.Hold(doc.Par(i));
+                return o <= ParLength(doc, i) - 1 ? AutoCorrectRulesThatMayApply(doc, At(i, o), left) : 0u;
+            };
+            uint32_t applying = ask();
             for (int r : rules) {
                 if (pass.Stopped || o > ParLength(doc, i) - 1)
                     break;
+                left &= ~(1u << r);
+                if (!(applying & (1u << r)))
+                    continue;
                 const uint32_t before = GetLastOperationId(&doc);
                 doc.PushFlagOn(dfKeepTypingLanguage);
                 if (pass.Automatic)
                     doc.PushFlagOn(dfKeepView);
+                hold.Drop();
                 PerformOperation(&doc, TOpAutoCorrectRange{.Position = At(i, o), .Rule = uint8_t(r)});
                 doc.PopFlags(pass.Automatic ? 2 : 1);
-                if (GetLastOperationId(&doc) == before)
+                if (GetLastOperationId(&doc) == before) {
+                    applying = ask();
                     continue;
+                }
                 TAutocorrectLangOptions& o2 = LanguageOfDoc(doc);
                 const TAutocorrectAt_Report rep = AutocorrectReport;
                 int answer = 0;
@@ -206,6 +253,7 @@ bool ProcessParagraphForPass(TPass& pass, int32_t i)
                 }
                 SelectionRanges(doc).SetSingleRange(CaretOf(doc).Par, CaretOf(doc).Offset, CaretOf(doc).Par,
                                                     CaretOf(doc).Offset);
+                applying = ask();
             }
             len = ParLength(doc, i);
             if (o < len - 1) {

@@ -7,6 +7,7 @@
 
 #include "document/Formats.h"
 #include "document/Navigation.h"
+#include "proofing/AutoCorrectEngine.h"
 
 class TDoc;
 class TAutocorrectLangOptions;
@@ -22,9 +23,19 @@ struct TRuleContext {
     // fieldType 255: any field.
     bool IsInField(int32_t offset, int fieldType) const;
     bool SpellcheckerAccepts(std::u16string_view word) const;
+    // Called before a rule's first change: false in a probe, which then
+    // knows that the rule would change something.
+    bool Commit()
+    {
+        if (!(Mode & amProbe))
+            return true;
+        WouldChange = true;
+        return false;
+    }
     // Offsets in the position's paragraph.
     void BeginChange(int32_t a, int32_t b);
     void EndChange(int32_t a, int32_t b);
+    bool CharFormatHolds(int32_t start, int32_t end, const TCharFormat& format) const;
     bool ApplyCharFormatIfNeeded(int32_t start, int32_t end, const TCharFormat& format);
     void ReplaceText(int32_t start, int32_t end, std::u16string_view text);
 
@@ -34,6 +45,15 @@ struct TRuleContext {
     uint32_t Mode;
     int32_t Language;
     TAutocorrectLangOptions& Options;
+    bool WouldChange = false;
+
+private:
+    // A probe changes nothing, so its rules share what they read.
+    mutable bool FTextKept = false;
+    mutable std::u16string FText;
+    mutable int FWordKept = -1; // whether '/' separated words when kept; -1 none
+    mutable std::u16string FWord;
+    mutable TDocPiece FWordPiece{};
 };
 
 // The rules of the other units (spacing: rules 4-7; paragraphs: 11, 15, 16).

@@ -117,6 +117,8 @@ void RuleQuotes(TRuleContext& c)
             const bool em = c.Options.Language == LangEnglish &&
                             LanguageLowerCase(LangEnglishUS, word) == u"em";
             if (number || em) {
+                if (!c.Commit())
+                    return;
                 const int32_t at = w.Offset - 1;
                 c.BeginChange(at, at + 1);
                 c.ReplaceText(at, at + 1, u"\u2019");
@@ -164,6 +166,8 @@ void RuleQuotes(TRuleContext& c)
     if (added && repl.size() == 2 && repl[0] == s && pos >= 2 && (t[size_t(pos - 2)] == s || t[size_t(pos - 2)] == u' ' ||
                                                                  t[size_t(pos - 2)] == 11))
         repl.erase(0, 1), added = false;
+    if (!c.Commit())
+        return;
     c.BeginChange(pos - 1, pos);
     c.ReplaceText(pos - 1, pos, repl);
     c.EndChange(pos - 1, pos - 1 + int32_t(repl.size()));
@@ -204,6 +208,8 @@ void RuleRemoveSpaces(TRuleContext& c)
         return;
     AutocorrectReport.RemovedSpacesStart = l;
     AutocorrectReport.RemovedSpacesEnd = r;
+    if (!c.Commit())
+        return;
     c.BeginChange(l, r);
     TCompoundFragment* none = nullptr;
     DeleteFragments(c.Doc, none, At(c.Pos.Par, l), 0, At(c.Pos.Par, r));
@@ -282,6 +288,8 @@ void RuleAddSpaces(TRuleContext& c)
                             (after.Left == 2 || after.Left == 4) && (after.Right == 1 || after.Right == 4);
     if (!before && !afterSpace)
         return;
+    if (!c.Commit())
+        return;
     c.BeginChange(pos - 1, pos);
     c.Doc.PushFlagsOn(dfKeepTypingLanguage, dfInsertingSpecial);
     int32_t added = 0;
@@ -330,7 +338,7 @@ void RuleNonBreakingSpace(TRuleContext& c)
         return;
     const char16_t wanted = GetSmartSpaceChar(c.Options, owner);
     const char16_t current = t[size_t(i)] == 11 ? u'\u00A0' : t[size_t(i)];
-    if (wanted == current)
+    if (wanted == current || !c.Commit())
         return;
     c.BeginChange(i, i + 1);
     c.Doc.PushFlagOn(dfKeepTypingLanguage);

@@ -367,6 +367,56 @@ TEST_F(AutoCorrectPassTest, AnswersOfThePrompt)
     }
 }
 
+// The pass asks a rule first whether it would change anything, and opens
+// no step when it would not: a rule that changes the text must always say so.
+TEST_F(AutoCorrectPassTest, TheProbeFindsEveryChangeOfARule)
+{
+    const struct {
+        int32_t language;
+        std::u16string text;
+    } cases[] = {
+        {1033, u"so teh cat THe dog, cHANGE it 1st 1/2 \"quoted\" word ,next  two  spaces. see www.example.com 'em '90 ok"},
+        {1033, u"---"},
+        {1033, u"+\t+\t\t+"},
+        {1036, u"Il dit \"bonjour\" : oui ! Les 12345 oeuvres, dit-il ?"},
+        {3082, u"el 1o y la 2a son ?buenas? !si!"},
+        {1031, u"Er sagte \"gut\" und 'ja' dazu"},
+    };
+    int changes = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Utf16ToUtf8(c.text));
+        TearDown();
+        SetUp();
+        language = c.language;
+        Start(c.language, c.text);
+        for (int32_t o = 0; o < doc->GetParLength(0); ++o) {
+            TDocPos at{};
+            SetDocPos(0, o, at);
+            // Every change below is undone, so one probe of all rules stays true.
+            const uint32_t probed = AutoCorrectRulesThatMayApply(*doc, at, (1u << AutocorrectRuleCount) - 1);
+            for (int r = 0; r < AutocorrectRuleCount && o < doc->GetParLength(0); ++r) {
+                const bool probe = (probed & (1u << r)) != 0;
+                EXPECT_EQ(AutoCorrectRulesThatMayApply(*doc, at, 1u << r) != 0, probe) << "rule " << r << " at " << o;
+                const std::u16string before = Text();
+                const uint32_t id = GetLastOperationId(doc);
+                PerformOperation(doc, TOpAutoCorrectRange{.Position = at, .Rule = uint8_t(r)});
+                if (GetLastOperationId(doc) == id) {
+                    EXPECT_EQ(Text(), before);
+                    continue;
+                }
+                ++changes;
+                EXPECT_TRUE(probe) << "rule " << r << " at " << o << " changed \"" << Utf16ToUtf8(before)
+                                   << "\" to \"" << Utf16ToUtf8(Text()) << "\"";
+                UndoStep(doc, true);
+                ClearRedoPart(doc);
+                EXPECT_EQ(Text(), before);
+            }
+        }
+    }
+    language = 1033;
+    EXPECT_GE(changes, 20) << "the fixture lets most rules change something";
+}
+
 TEST_F(AutoCorrectPassTest, NothingToDoReportsNoChange)
 {
     GetOptionsHolder()->AutocorrectFlags = 0;
