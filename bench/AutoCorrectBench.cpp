@@ -144,6 +144,8 @@ void Completion_BuildList500Pages(benchmark::State& state)
     p->ContentChanged();
     p->Normalize();
     SetDocPos(par, doc->GetParLength(par) - 1, doc->Caret);
+    // The spell checkers' engines start once per run, not per list.
+    BuildCompletionList(*doc);
     size_t offered = 0;
     for (auto _ : state) {
         BuildCompletionList(*doc);

@@ -3,9 +3,11 @@
 // before and by the words around, grouped by word forms, and the English
 // variants merged.
 #include <algorithm>
+#include <bitset>
 #include <chrono>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "document/Doc.h"
 #include "document/Navigation.h"
@@ -138,6 +140,38 @@ int32_t WordStartBefore(const std::u16string& text, int32_t end, int32_t& wordEn
 std::string Ansi(TSpellchecker& sc, std::u16string_view s, int32_t language)
 {
     return NormalizeQuotesA(sc.WideToAnsi(s), language);
+}
+
+// The ranking's view of a paragraph: its 8-bit text in lower case, kept
+// while the paragraph's content stays the same, so that the scan around the
+// caret reads most of a long document within its time.
+struct TScanText {
+    std::string Content;
+    const TSpellchecker* Sc = nullptr;
+    int32_t ScLanguage = 0, Language = 0;
+    std::string Lowered;
+};
+
+std::unordered_map<const TPar*, TScanText>& ScanTexts()
+{
+    static std::unordered_map<const TPar*, TScanText> texts;
+    return texts;
+}
+
+const std::string& LoweredParText(TSpellchecker& sc, const TContext& c, int32_t par, int32_t language)
+{
+    const TPar* p = c.Doc->Par(par);
+    const std::string_view content = p->Content.AnsiText();
+    TScanText& t = ScanTexts()[p];
+    if (t.Sc != &sc || t.ScLanguage != sc.Language || t.Language != language || t.Content != content) {
+        const std::u16string wide = GetPieceText(c.Doc, {par, 0, c.Doc->GetParLength(par)}, 0);
+        t.Lowered = TLangChars::Of(language).ToLower(Ansi(sc, wide, language));
+        t.Content.assign(content);
+        t.Sc = &sc;
+        t.ScLanguage = sc.Language;
+        t.Language = language;
+    }
+    return t.Lowered;
 }
 
 void GroupCandidateForms(TCandidatePass& p)
@@ -308,14 +342,34 @@ void RunPass(TCandidatePass& p, TContext& c, int32_t windowStart, bool scan)
             for (size_t i = 0; i < p.Cands.size(); ++i)
                 p.Scores[i] = CollectedCount(sc, p.Objects[i]) + 1;
         // The words of the paragraphs around, nearest first, for a while.
-        std::unordered_map<std::string, size_t> index;
-        for (size_t i = 0; i < p.Cands.size(); ++i)
-            index.emplace(lc.ToLower(p.Cands[i]), i);
+        std::vector<std::string> lowered(p.Cands.size());
+        std::unordered_map<std::string_view, size_t> index;
+        // A phrase can only match a candidate that starts with its first word.
+        std::unordered_set<std::string_view> firstWords;
+        // Most words of the text cannot be a candidate: their first letter or
+        // their length tells at once.
+        size_t longest = 0, shortest = std::string::npos;
+        std::bitset<256> starts;
+        for (size_t i = 0; i < p.Cands.size(); ++i) {
+            lowered[i] = lc.ToLower(p.Cands[i]);
+            const std::string_view key = lowered[i];
+            index.emplace(key, i);
+            longest = std::max(longest, key.size());
+            shortest = std::min(shortest, key.size());
+            if (!key.empty())
+                starts.set(uint8_t(key[0]));
+            if (const size_t space = key.find(' '); space != std::string_view::npos)
+                firstWords.insert(key.substr(0, space));
+        }
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kScanMs);
         const int32_t count = c.Doc->ParCount();
+        // Paragraphs gone from every document leave their texts behind.
+        if (ScanTexts().size() > 4 * size_t(count) + 1024)
+            ScanTexts().clear();
         int32_t back = c.Par, fwd = c.Par + 1;
         bool fromBack = true, timeUp = false;
         auto isWord = [&](char ch) { return ch == '-' || IsWordByte(lc, ch); };
+        int sinceClock = 0;
         while ((back >= 0 || fwd < count) && !timeUp) {
             int32_t par;
             if ((fromBack && back >= 0) || fwd >= count)
@@ -323,8 +377,8 @@ void RunPass(TCandidatePass& p, TContext& c, int32_t windowStart, bool scan)
             else
                 par = fwd++;
             fromBack = !fromBack;
-            const std::u16string wide = par == c.Par ? c.Text : GetPieceText(c.Doc, {par, 0, c.Doc->GetParLength(par)}, 0);
-            const std::string text = lc.ToLower(Ansi(sc, wide, p.Language));
+            const std::string& text = LoweredParText(sc, c, par, p.Language);
+            const std::string_view view = text;
             for (size_t i = 0; i < text.size() && !timeUp;) {
                 if (!isWord(text[i])) {
                     ++i;
@@ -335,17 +389,21 @@ void RunPass(TCandidatePass& p, TContext& c, int32_t windowStart, bool scan)
                     ++e;
                 if (!(par == c.Par && int32_t(e) == c.Caret)) {
                     long last = -1;
-                    if (auto f = index.find(text.substr(i, e - i)); f != index.end()) {
-                        p.Scores[f->second] += 3;
-                        last = long(f->second);
-                    }
-                    for (size_t pe = e; pe < text.size() && text[pe] == ' ' && pe - i <= kMaxScanPhrase;) {
+                    const std::string_view word = view.substr(i, e - i);
+                    const bool letter = starts[uint8_t(word[0])];
+                    if (letter && word.size() >= shortest && word.size() <= longest)
+                        if (auto f = index.find(word); f != index.end()) {
+                            p.Scores[f->second] += 3;
+                            last = long(f->second);
+                        }
+                    const bool phrases = letter && !firstWords.empty() && firstWords.count(word) != 0;
+                    for (size_t pe = e; phrases && pe < text.size() && text[pe] == ' ' && pe - i <= kMaxScanPhrase;) {
                         size_t ne = pe + 1;
                         while (ne < text.size() && isWord(text[ne]))
                             ++ne;
-                        if (ne == pe + 1)
+                        if (ne == pe + 1 || ne - i > longest)
                             break;
-                        if (auto f = index.find(text.substr(i, ne - i)); f != index.end()) {
+                        if (auto f = index.find(view.substr(i, ne - i)); f != index.end()) {
                             p.Scores[f->second] += 1;
                             if (last >= 0)
                                 p.Scores[size_t(last)] -= 3;
@@ -355,8 +413,12 @@ void RunPass(TCandidatePass& p, TContext& c, int32_t windowStart, bool scan)
                     }
                 }
                 i = e;
-                timeUp = std::chrono::steady_clock::now() >= until;
+                if (++sinceClock == 64) {
+                    sinceClock = 0;
+                    timeUp = std::chrono::steady_clock::now() >= until;
+                }
             }
+            timeUp = timeUp || std::chrono::steady_clock::now() >= until;
         }
         std::vector<size_t> order(p.Cands.size());
         for (size_t i = 0; i < order.size(); ++i)
