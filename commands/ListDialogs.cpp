@@ -4,6 +4,7 @@
 
 #include "commands/Command.h"
 #include "commands/FormatBandHooks.h"
+#include "commands/ToolbarImages.h"
 #include "dialogs/BulletChoosers.h"
 #include "dialogs/ListFormat.h"
 #include "dialogs/ListGallery.h"
@@ -11,6 +12,7 @@
 #include "document/Lists.h"
 #include "document/Styles.h"
 #include "editing/StylesLists.h"
+#include "services/find_clip/ClipLibrary.h"
 
 namespace {
 
@@ -38,24 +40,18 @@ bool RunListFormatDialog(TDoc& doc, const std::u16string& title, int mode, TAuto
     return true;
 }
 
-// A style's list: the style is the one the title names; its own list and
-// the lists of the other styles are the document lists whose copies the
-// caller holds.
-bool RunStyleListDialog(TDoc& doc, const std::u16string& title, std::vector<TAutoList*>& lists, TAutoList*& chosen,
-                        int32_t& level)
+// A style's list: its own list and the lists of the other styles are the
+// document lists whose copies the caller holds.
+bool RunStyleListDialog(TDoc& doc, int32_t styleIndex, const std::u16string& title, std::vector<TAutoList*>& lists,
+                        TAutoList*& chosen, int32_t& level)
 {
     TListDialogContext context;
     context.Doc = &doc;
     context.Caption = title;
     context.Flags = lfShowGallery | lfNoListEntry;
     const TStyleList* styles = doc.StyleList;
-    int styleIndex = -1;
-    for (int i = 0; styles && i < styles->Count() && styleIndex < 0; ++i) {
-        const TStyle* s = styles->Style(i);
-        const std::u16string name = s->DisplayName.empty() ? s->Name : s->DisplayName;
-        if (title == u"\"" + name + u"\" Style - List Format")
-            styleIndex = i;
-    }
+    if (!styles || styleIndex >= styles->Count())
+        styleIndex = -1;
     // The copy that stands for a document list.
     auto copyOf = [&](const TAutoList* docList) -> TAutoList* {
         for (int i = 0; docList && i < doc.Lists->Count() && size_t(i) < lists.size(); ++i)
@@ -88,10 +84,33 @@ bool RunStyleListDialog(TDoc& doc, const std::u16string& title, std::vector<TAut
     return true;
 }
 
+// The "Bullets" folder as the clip library knows it.
+TBulletFolder ClipBulletFolder()
+{
+    TBulletFolder out;
+    TClipLibFolder* root = CurrentClipLibrary()->Root();
+    TClipLibFolder* folder = root ? root->FindFolderByName(root->Path + u"Images/Bullets/") : nullptr;
+    if (!folder)
+        return out;
+    out.Path = folder->Path;
+    for (const TClipEntry& clip : folder->Clips)
+        out.Files.push_back(folder->Path + clip.Name);
+    return out;
+}
+
 } // namespace
 
 void InstallListDialogs()
 {
+    ListGalleryHooks().BulletFolder = ClipBulletFolder;
+    ListGalleryHooks().DrawCommandPicture = [](HDC dc, int32_t command, const RECT& square, COLORREF background) {
+        const int cell = GetCommandImageIndex(command);
+        int32_t size = 0;
+        if (cell <= 0 || !ToolbarImageCell(cell, size))
+            return false;
+        DrawToolbarImageCell(dc, cell, square, background);
+        return true;
+    };
     TFormatBandHooks& f = FormatBandHooks();
     f.DefaultGalleryList = [](int kind) -> TAutoList* {
         const TAutoList* list = GalleryDefaultList(kind);

@@ -32,28 +32,32 @@ std::u16string InterfaceFace()
     return InterfaceFontName.empty() ? std::u16string(u"DejaVu Sans") : InterfaceFontName;
 }
 
-bool OpenPictureDialog(std::u16string& file, const std::u16string& folder)
+bool OpenPictureDialog(std::u16string& file, const std::u16string& folder, int& filter)
 {
     TOpenDialog dialog(nullptr);
     dialog.Title = "Open Picture";
-    dialog.Filter = "All Picture Types|*.bmp;*.emf;*.wmf;*.jpg;*.jpeg;*.gif;*.png;*.svg|"
-                    "PNG (*.png)|*.png|JPEG (*.jpg;*.jpeg)|*.jpg;*.jpeg|GIF (*.gif)|*.gif|"
-                    "Windows Bitmap (*.bmp)|*.bmp|SVG (*.svg)|*.svg|Metafiles (*.emf;*.wmf)|*.emf;*.wmf|"
+    // The picture types in their kind order, as the main window's dialog has them.
+    dialog.Filter = "Bitmaps (*.bmp)|*.bmp|Enhanced Metafiles (*.emf)|*.emf|Metafiles (*.wmf)|*.wmf|"
+                    "JPEG images (*.jpg;*.jpeg)|*.jpg;*.jpeg|GIF images (*.gif)|*.gif|PNG images (*.png)|*.png|"
+                    "SVG images (*.svg)|*.svg|All Picture Types|*.bmp;*.emf;*.wmf;*.jpg;*.jpeg;*.gif;*.png;*.svg|"
                     "All Files (*.*)|*.*";
     dialog.FileName = file;
     dialog.InitialDir = folder;
     dialog.DialogKind = folder.empty() ? dkPictures : dkNone;
     // One picture: multiple selection stays off.
     dialog.Options = ofHideReadOnly | ofFileMustExist | ofPathMustExist;
+    dialog.FilterIndex = filter;
     if (!dialog.Execute())
         return false;
     file = dialog.FileName;
+    filter = dialog.FilterIndex;
     return true;
 }
 
 } // namespace
 
-std::function<bool(std::u16string& file, const std::u16string& folder)> RunBulletPictureDialog = OpenPictureDialog;
+std::function<bool(std::u16string& file, const std::u16string& folder, int& filter)> RunBulletPictureDialog =
+    OpenPictureDialog;
 
 void BulletSymbolStart(const TListLevel& level, std::u16string& font, int32_t& code)
 {
@@ -91,16 +95,16 @@ void BulletPictureStart(std::u16string& file, std::u16string& folder)
     file = g ? g->LastBulPic : std::u16string();
     if (!file.empty() && !FileExists(file))
         file.clear();
-    if (file.empty() && !BulletPictureFiles().empty())
-        folder = BulletPictureFolder();
+    if (file.empty())
+        if (const TBulletFolder bullets = ListGalleryHooks().BulletFolder(); !bullets.Files.empty())
+            folder = bullets.Path;
 }
 
-bool SetBulletPictureFile(TListLevel& level, TDoc& doc, const std::u16string& file)
+bool SetBulletPictureFile(TListLevel& level, TDoc& doc, const std::u16string& file, uint8_t kind)
 {
     if (TGeneralOptions* g = LiveOptions().General)
         g->LastBulPic = file;
-    const uint8_t kind = PictureKindOfFileName(file);
-    TShape* shape = kind == 255 ? nullptr : LoadPictureShape(doc, file, kind, 0);
+    TShape* shape = LoadPictureShape(doc, file, kind, 0);
     if (!shape)
         return false;
     shape->Flags |= shPictureBullet;
@@ -112,9 +116,10 @@ bool ChooseBulletPicture(TListLevel& level, TDoc& doc)
 {
     std::u16string file, folder;
     BulletPictureStart(file, folder);
-    if (!RunBulletPictureDialog(file, folder) || file.empty())
+    int filter = BulletPictureFilter;
+    if (!RunBulletPictureDialog(file, folder, filter) || file.empty())
         return false;
-    return SetBulletPictureFile(level, doc, file);
+    return SetBulletPictureFile(level, doc, file, uint8_t(std::max(filter - 1, 0)));
 }
 
 // ---- Bullet Picture Size ------------------------------------------------------------

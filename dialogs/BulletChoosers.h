@@ -29,10 +29,14 @@ bool ChooseBulletPicture(TListLevel& level, TDoc& doc);
 // the clip library's "Bullets" folder when it holds files.
 void BulletPictureStart(std::u16string& file, std::u16string& folder);
 // A picture shape of doc made from the file becomes the level's bullet and
-// the file is remembered; false when the file gives no picture.
-bool SetBulletPictureFile(TListLevel& level, TDoc& doc, const std::u16string& file);
-// The picture dialog itself (tests answer through it): true with the file.
-extern std::function<bool(std::u16string& file, const std::u16string& folder)> RunBulletPictureDialog;
+// the file is remembered; false when the file gives no picture. kind as
+// LoadPictureShape takes it (the dialog's filter index - 1).
+bool SetBulletPictureFile(TListLevel& level, TDoc& doc, const std::u16string& file, uint8_t kind);
+// The dialog's filter preselected for bullets (GIF).
+constexpr int BulletPictureFilter = 5;
+// The picture dialog itself (tests answer through it): true with the file
+// and the filter index chosen; filter comes in preselected.
+extern std::function<bool(std::u16string& file, const std::u16string& folder, int& filter)> RunBulletPictureDialog;
 
 class TBulPicSizeForm : public TFormatDlgForm {
 public:

@@ -41,4 +41,6 @@ void InstallDialogs();
     X(SectionPanelHooks(), PreviewSection) \
     X(SectionPanelHooks(), FocusDocView) \
     X(FullPreviewHooks(), Register) \
-    X(FullPreviewHooks(), Unregister)
+    X(FullPreviewHooks(), Unregister) \
+    X(ListGalleryHooks(), BulletFolder) \
+    X(ListGalleryHooks(), DrawCommandPicture)

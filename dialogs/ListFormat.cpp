@@ -17,6 +17,7 @@
 #include "formats/native/DocIO.h"
 #include "foundation/CharClasses.h"
 #include "foundation/Colors.h"
+#include "foundation/Imaging.h"
 #include "foundation/MsgIntf.h"
 #include "foundation/Units.h"
 #include "platform/Brush.h"
@@ -24,6 +25,7 @@
 #include "platform/Input.h"
 #include "platform/Resources.h"
 #include "platform/Unicode.h"
+#include "platform/Window.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/VclGraphics.h"
 #include "resources/CommandIds.h"
@@ -126,6 +128,72 @@ std::u16string ShownLines(std::u16string s)
 } // namespace
 
 // ---- the gallery box ---------------------------------------------------------------------------
+
+// A toolbar button: the command's picture (its caption while the icon
+// theme has none), the command's name as its hint.
+class TListToolButton : public TSpeedButton {
+public:
+    TListToolButton(TComponent* owner, int32_t command, const char16_t* caption) : TSpeedButton(owner), Command(command)
+    {
+        Flat = false;
+        FallbackCaption = caption;
+    }
+    const int32_t Command;
+
+protected:
+    void Paint() override
+    {
+        TSpeedButton::Paint();
+        const int side = ScaleByDpi(16);
+        const RECT square{(Width() - side) / 2, (Height() - side) / 2, (Width() + side) / 2, (Height() + side) / 2};
+        const COLORREF back = ColorToRGB(clBtnFace);
+        // Drawn apart first, so that a disabled button's picture can be greyed.
+        TBitmap picture;
+        picture.SetPixelFormat(pf24bit);
+        picture.SetSize(side, side);
+        FillRectColor(picture.Canvas()->Handle(), RECT{0, 0, side, side}, back);
+        if (!ListGalleryHooks().DrawCommandPicture(picture.Canvas()->Handle(), Command, RECT{0, 0, side, side}, back)) {
+            Canvas()->Brush.SetStyle(bsClear);
+            Canvas()->Font.SetColor(Enabled() ? clBtnText : clGrayText);
+            RECT r{0, 0, Width(), Height()};
+            Canvas()->DrawText(FallbackCaption, r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+            return;
+        }
+        if (!Enabled())
+            GreyBitmap(picture, back);
+        BitBlt(Canvas()->Handle(), square.left, square.top, side, side, picture.Canvas()->Handle(), 0, 0, SRCCOPY);
+    }
+
+private:
+    // Pale grey shades of the picture on the button face.
+    static void GreyBitmap(TBitmap& b, COLORREF back)
+    {
+        const uint8_t face[3] = {GetBValue(back), GetGValue(back), GetRValue(back)};
+        for (int y = 0; y < b.Height(); ++y) {
+            uint8_t* row = b.ScanLine(y);
+            for (int x = 0; x < b.Width(); ++x) {
+                uint8_t* p = row + 3 * x;
+                if (p[0] == face[0] && p[1] == face[1] && p[2] == face[2])
+                    continue;
+                const int grey = (p[0] * 11 + p[1] * 59 + p[2] * 30) / 100;
+                const uint8_t pale = uint8_t(128 + grey / 2);
+                p[0] = p[1] = p[2] = pale;
+            }
+        }
+    }
+    std::u16string FallbackCaption;
+};
+
+TSpeedButton* TListForm::NewToolButton(TWinControl* parent, int32_t command, const char16_t* caption,
+                                       const std::u16string& hint)
+{
+    auto* button = new TListToolButton(this, command, caption);
+    button->SetParent(parent);
+    button->Hint = hint;
+    button->ShowHint = true;
+    button->OnClick = [this, command](TObject*) { GalleryCommand(command); };
+    return button;
+}
 
 class TListGalleryBox : public TCustomControl {
 public:
@@ -517,10 +585,12 @@ void TListForm::BuildControls()
         FrameRect(dc, &r, frame);
         DeleteObject(frame);
     };
-    AddToGalleryBtn = NewButton(this, u"Add to List Gallery");
-    AddToGalleryBtn->Hint = u"Add to List Gallery";
-    AddToGalleryBtn->ShowHint = true;
-    AddToGalleryBtn->OnClick = [this](TObject*) { GalleryCommand(cmAddToListGallery); };
+    // The level tabs' toolbar, over the tab strip's free end.
+    LevelBar = new TPanel(this);
+    LevelBar->BevelOuter = bvNone;
+    LevelBar->ShowCaption = false;
+    LevelBar->SetParent(this);
+    AddToGalleryBtn = NewToolButton(LevelBar, cmAddToListGallery, u"+", u"Add to List Gallery");
 
     // The gallery area.
     GalleryTabs = new TPageControl(this);
@@ -542,27 +612,36 @@ void TListForm::BuildControls()
         std::u16string Hint;
     } const buttons[] = {
         {cmLoadGalleryFormat, u"Load", u"Load highlighted list format"},
+        {0, nullptr, {}},
         {cmAddGalleryFormat, u"New", u"Add new list format"},
         {cmEditGalleryFormat, u"Edit", u"Edit highlighted list format"},
-        {cmDeleteGalleryFormat, u"Delete", u"Delete highlighted list format"},
-        {cmSetDefaultGalleryFormat, u"Default", u"Set highlighted list format as default"},
+        {cmDeleteGalleryFormat, u"Del", u"Delete highlighted list format"},
+        {cmSetDefaultGalleryFormat, u"D", u"Set highlighted list format as default"},
         {cmMoveGalleryItemLeft, u"\u25C0", u"Move highlighted item left"},
         {cmMoveGalleryItemRight, u"\u25B6", u"Move highlighted item right"},
-        {cmRestoreDefaultListGallery, u"Restore", u"Restore default List Gallery"},
-        {cmAssociateStyleWithGalleryFormat, u"Associate", u"Associate style \"" + styleName + u"\" with highlighted list format"},
-        {cmDissociateStyleFromGalleryFormat, u"Dissociate",
+        {0, nullptr, {}},
+        {cmRestoreDefaultListGallery, u"\u21BA", u"Restore default List Gallery"},
+        {cmAssociateStyleWithGalleryFormat, u"+", u"Associate style \"" + styleName + u"\" with highlighted list format"},
+        {cmDissociateStyleFromGalleryFormat, u"\u2212",
          u"Dissociate style \"" + styleName + u"\" from its associated list format"},
     };
+    // One toolbar per gallery tab: the style tab's row starts again at its left.
+    const int toolSize = ScaleByUIFont(24), separator = ScaleByUIFont(8);
+    int x = gap;
     for (const auto& b : buttons) {
         const bool styleButton = b.Id == cmAssociateStyleWithGalleryFormat || b.Id == cmDissociateStyleFromGalleryFormat;
         if (styleButton && !StyleSheet)
             continue;
-        TButton* button = NewButton(styleButton ? StyleSheet : GallerySheet, b.Caption);
-        button->Hint = b.Hint;
-        button->ShowHint = true;
-        const int32_t id = b.Id;
-        button->OnClick = [this, id](TObject*) { GalleryCommand(id); };
-        GalleryButtons.push_back({id, button});
+        if (b.Id == cmAssociateStyleWithGalleryFormat)
+            x = gap;
+        if (!b.Id) {
+            x += separator;
+            continue;
+        }
+        TSpeedButton* button = NewToolButton(styleButton ? StyleSheet : GallerySheet, b.Id, b.Caption, b.Hint);
+        button->SetBounds(x, gap / 2, toolSize, toolSize);
+        x += toolSize;
+        GalleryButtons.push_back({b.Id, button});
     }
 
     ApplyToCmbBx = NewList(this, 0, {});
@@ -575,7 +654,6 @@ void TListForm::BuildControls()
     grid.Add(LevelTabs, 0, 0, 3, 1, sheetW + ScaleByUIFont(8), sheetH + ScaleByUIFont(34), false);
     grid.Add(NewLabel(this, u"Preview:"), 0, 1);
     grid.Add(PreviewBox, 1, 1, 1, 1, ScaleByUIFont(kPreviewWidth), ScaleByUIFont(kPreviewHeight), false);
-    grid.Add(AddToGalleryBtn, 2, 1);
     const bool gallery = Context.Flags & lfShowGallery;
     if (gallery)
         grid.Add(GalleryTabs, 3, 0, 1, 2, 0,
@@ -583,19 +661,14 @@ void TListForm::BuildControls()
     else
         GalleryTabs->Hide();
     if (!gallery)
-        AddToGalleryBtn->Hide();
+        LevelBar->Hide();
     PlaceContent(grid);
+    AddToGalleryBtn->SetBounds(0, 0, toolSize, toolSize);
+    LevelBar->SetBounds(LevelTabs->Left() + LevelTabs->Width() - toolSize - 2, LevelTabs->Top(), toolSize, toolSize);
+    SetWindowPos(LevelBar->Handle(), nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     if (gallery) {
         const RECT d = GalleryTabs->DisplayRect();
-        int x = gap;
-        for (auto& [id, button] : GalleryButtons) {
-            if (id == cmAssociateStyleWithGalleryFormat)
-                x = gap;
-            button->SetBounds(x, gap / 2, std::max(ScaleByUIFont(40), button->Width() / 2 + ScaleByUIFont(20)),
-                              ScaleByUIFont(24));
-            x += button->Width() + 2;
-        }
-        const int top = ScaleByUIFont(24) + gap;
+        const int top = toolSize + gap;
         GalleryBox->SetBounds(0, top, d.right - d.left, std::max(ScaleByUIFont(kPreviewHeight), d.bottom - d.top - top));
     }
 

@@ -17,6 +17,7 @@ class TDoc;
 class TLevelTextEdit;
 class TListGalleryBox;
 class TPaintBox;
+class TSpeedButton;
 class TStyle;
 class TStyleList;
 
@@ -87,12 +88,13 @@ public:
     TValEdit* NumberPosEdt = nullptr;
     TValEdit* NumberTextIndentEdt = nullptr;
     TPaintBox* PreviewBox = nullptr;
-    TButton* AddToGalleryBtn = nullptr;
+    TPanel* LevelBar = nullptr;
+    TSpeedButton* AddToGalleryBtn = nullptr;
     TPageControl* GalleryTabs = nullptr;
     TTabSheet* GallerySheet = nullptr;
     TTabSheet* StyleSheet = nullptr;
     TListGalleryBox* GalleryBox = nullptr;
-    std::vector<std::pair<int32_t, TButton*>> GalleryButtons;
+    std::vector<std::pair<int32_t, TSpeedButton*>> GalleryButtons;
     TComboBox* ApplyToCmbBx = nullptr;
 
     // The number styles of the style list's items.
@@ -141,6 +143,8 @@ public:
     static std::function<bool(TAutoList*& list, int32_t& level, TListDialogContext& context)> RunNested;
 
 private:
+    TSpeedButton* NewToolButton(TWinControl* parent, int32_t command, const char16_t* caption,
+                                const std::u16string& hint);
     void BuildControls();
     void PlaceLevelPanel();
     void FillTemplates(const TAutoList* outline);

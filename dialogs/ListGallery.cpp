@@ -2,20 +2,26 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <system_error>
 
 #include "document/Doc.h"
 #include "document/Lists.h"
 #include "document/Par.h"
+#include "document/Pictures.h"
 #include "document/Selection.h"
 #include "document/Shapes.h"
 #include "editing/Paste.h"
 #include "formats/native/DocIO.h"
+#include "foundation/Imaging.h"
 #include "foundation/Memory.h"
+#include "foundation/PNG.h"
 #include "foundation/Options.h"
 #include "foundation/Settings.h"
+#include "platform/Graphics.h"
 #include "platform/Resources.h"
+#include "platform/Streams.h"
 #include "platform/Unicode.h"
 
 namespace {
@@ -95,17 +101,9 @@ void AddPictureEntries(TDoc& doc)
         if (doc.Lists.At(i)->Kind() == 0)
             insertAt = i + 1;
     const TAutoList* model = doc.Lists.At(0);
-    for (const std::u16string& file : BulletPictureFiles()) {
-        const uint8_t kind = PictureKindOfFileName(file);
-        if (kind == 255)
-            continue;
-        TShape* shape = nullptr;
-        try {
-            shape = LoadPictureShape(doc, file, kind, 1);
-        } catch (...) {
-            shape = nullptr;
-        }
-        if (!shape || !shape->Props)
+    for (const std::u16string& file : ListGalleryHooks().BulletFolder().Files) {
+        TShape* shape = LoadGalleryPicture(doc, file);
+        if (!shape)
             continue;
         shape->Flags |= shPictureBullet;
         TAutoList* entry = NewAutoList();
@@ -114,6 +112,13 @@ void AddPictureEntries(TDoc& doc)
         FitIndentToPicture(entry->Levels[0], shape->Props->NaturalWidth);
         doc.Lists->Insert(insertAt++, entry);
     }
+}
+
+void DropShape(TDoc& doc, TShape* shape)
+{
+    doc.Shapes->Remove(shape);
+    delete shape;
+    ShapeListChanged(doc);
 }
 
 void EnsureLastParagraphNotEmpty(TDoc& doc)
@@ -156,33 +161,65 @@ const char16_t* ListKindName(int kind)
     }
 }
 
-std::u16string BulletPictureFolder()
+TListGalleryHooks& ListGalleryHooks()
 {
+    static TListGalleryHooks hooks;
+    return hooks;
+}
+
+TBulletFolder ReadBulletFolder()
+{
+    TBulletFolder out;
     TOptionsHolder* holder = GetOptionsHolder();
     if (!holder || holder->ClipLibraryFolder.empty())
-        return {};
+        return out;
     std::u16string folder = holder->ClipLibraryFolder;
     if (folder.back() != u'/')
         folder += u'/';
     folder += u"Images/Bullets/";
     std::error_code ec;
     if (!std::filesystem::is_directory(zrv::platform::Utf16ToUtf8(folder), ec))
-        return {};
-    return folder;
-}
-
-std::vector<std::u16string> BulletPictureFiles()
-{
-    std::vector<std::u16string> files;
-    const std::u16string folder = BulletPictureFolder();
-    if (folder.empty())
-        return files;
-    std::error_code ec;
+        return out;
+    out.Path = folder;
     for (const auto& e : std::filesystem::directory_iterator(zrv::platform::Utf16ToUtf8(folder), ec))
         if (e.is_regular_file(ec))
-            files.push_back(zrv::platform::Utf8ToUtf16(e.path().string()));
-    std::sort(files.begin(), files.end());
-    return files;
+            out.Files.push_back(zrv::platform::Utf8ToUtf16(e.path().string()));
+    std::sort(out.Files.begin(), out.Files.end());
+    return out;
+}
+
+TShape* LoadGalleryPicture(TDoc& doc, const std::u16string& file)
+{
+    const uint8_t kind = PictureKindOfFileName(file);
+    TShape* shape = nullptr;
+    try {
+        shape = kind == 255 ? nullptr : LoadPictureShape(doc, file, kind, 1);
+    } catch (...) {
+        shape = nullptr;
+    }
+    if (!shape)
+        return nullptr;
+    std::unique_ptr<TBitmap> bitmap(shape->Picture && shape->Props ? shape->Picture->CreateBitmap() : nullptr);
+    if (!bitmap || bitmap->Width() <= 0 || bitmap->Height() <= 0) {
+        DropShape(doc, shape);
+        return nullptr;
+    }
+    try {
+        ReduceBitmapColors(bitmap.get());
+        TPNGImage png;
+        png.Assign(bitmap.get());
+        TMemoryStream out;
+        png.SaveToStream(&out);
+        shape->Picture->Kind = gkPng;
+        shape->Picture->ColorCount = 0;
+        shape->Picture->SetSourceBytes(static_cast<const uint8_t*>(out.Memory()), out.Size());
+    } catch (...) {
+        DropShape(doc, shape);
+        return nullptr;
+    }
+    shape->Props->NaturalWidth = bitmap->Width() * 15;
+    shape->Props->NaturalHeight = bitmap->Height() * 15;
+    return shape;
 }
 
 void LoadListGallery(bool fromResource)

@@ -10,8 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/WinTypes.h"
+
 class TAutoList;
 class TDoc;
+class TShape;
 
 // Kind names as the messages give them.
 const char16_t* ListKindName(int kind);
@@ -59,10 +62,32 @@ void ReplaceGalleryListLevels(TAutoList* list, const TAutoList& levels);
 // was never loaded in this run.
 bool ListGalleryRtfText(std::string& rtf);
 
-// The clip library's "Bullets" picture folder; empty when there is none.
-std::u16string BulletPictureFolder();
-// Its files in the folder's order (by name).
-std::vector<std::u16string> BulletPictureFiles();
+// The clip library's "Bullets" folder inside its "Images" folder, with its
+// files in the library's order.
+struct TBulletFolder {
+    std::u16string Path; // ends with '/'; empty when there is no such folder
+    std::vector<std::u16string> Files;
+};
+
+// The "Bullets" folder under the ClipLibraryFolder setting, read from disk.
+TBulletFolder ReadBulletFolder();
+
+// What the gallery and its dialog ask of the layers above them.
+struct TListGalleryHooks {
+    // The "Bullets" folder, the clip library's tree made current first.
+    // Default: the folder under the ClipLibraryFolder setting, read as it is.
+    TBulletFolder (*BulletFolder)() = [] { return ReadBulletFolder(); };
+    // Draws a command's toolbar picture into the square on the background;
+    // false when the command has none. Default: none.
+    bool (*DrawCommandPicture)(HDC dc, int32_t command, const RECT& square, COLORREF background) =
+        [](HDC, int32_t, const RECT&, COLORREF) { return false; };
+};
+TListGalleryHooks& ListGalleryHooks();
+
+// A picture file as a gallery picture: decoded, its colours reduced
+// (ReduceBitmapColors) and kept as a PNG of its own, its natural size its
+// pixels x 15 twips; added to doc's shapes. Null when it cannot be read.
+TShape* LoadGalleryPicture(TDoc& doc, const std::u16string& file);
 
 // Fills the option and command slots the gallery answers.
 void InstallListGallery();

@@ -35,8 +35,8 @@
 #include "platform/Resources.h"
 #include "platform/Unicode.h"
 
-bool (*ShowStyleListDialog)(TDoc& doc, const std::u16string& title, std::vector<TAutoList*>& lists,
-                            TAutoList*& chosen, int32_t& level) = nullptr;
+bool (*ShowStyleListDialog)(TDoc& doc, int32_t styleIndex, const std::u16string& title,
+                            std::vector<TAutoList*>& lists, TAutoList*& chosen, int32_t& level) = nullptr;
 
 namespace {
 
@@ -1031,7 +1031,7 @@ void EditStyleListFormat(TDoc& doc, int32_t styleIndex)
     const std::u16string name = style.DisplayName.empty() ? style.Name : style.DisplayName;
     TAutoList* chosen = ListOfHandle(Attr(style.ParFormat, ppList));
     const std::u16string title = u"\"" + name + u"\" Style - List Format";
-    if (!ShowStyleListDialog(doc, title, copies, chosen, level)) {
+    if (!ShowStyleListDialog(doc, styleIndex, title, copies, chosen, level)) {
         for (TAutoList* l : copies)
             delete l;
         return;

@@ -10,6 +10,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <algorithm>
 #include <unordered_set>
@@ -28,6 +29,7 @@
 #include "platform/Timer.h"
 #include "platform/Unicode.h"
 #include "platform/WindowFocus.h"
+#include "platform/WindowOwner.h"
 
 namespace zrv::platform {
 
@@ -766,6 +768,18 @@ BOOL ShowWindow(HWND hwnd, int cmd)
         w->activateWindow();
     }
     return was;
+}
+
+void SetWindowOwner(HWND window, HWND owner)
+{
+    if (!IsLive(window) || !OuterWidget(window)->isWindow() || !OuterWidget(window)->windowHandle())
+        return;
+    QWindow* parent = nullptr;
+    if (IsLive(owner))
+        if (QWidget* top = OuterWidget(owner)->window(); top && top != OuterWidget(window))
+            parent = top->windowHandle();
+    // Qt lets a modal window's transients take input.
+    OuterWidget(window)->windowHandle()->setTransientParent(parent);
 }
 
 BOOL IsWindowVisible(HWND hwnd) { return IsLive(hwnd) && OuterWidget(hwnd)->isVisible(); }

@@ -138,6 +138,18 @@ int FindRowBoundary(const TableRowData& row, int32_t boundary, int& leftCell, in
 // The page's text height of a paragraph's section, twips.
 int32_t SectionTextHeight(TDoc& doc, int32_t par);
 
+// One row of a table as laid out: its height summed over the pieces the
+// pages cut it into (twips), and how many pieces there are.
+struct TRowPieces {
+    const TTableRow* Row = nullptr;
+    int32_t Height = 0;
+    int32_t Pieces = 0;
+    bool operator==(const TRowPieces&) const = default;
+};
+// The rows of the table a table box belongs to, over every box of it on
+// the pages around (one box, when it lies on no page).
+std::vector<TRowPieces> CollectRowPieces(TDoc& doc, const TBox& tableBox);
+
 // What the release of a table drag writes back.
 struct TBorderChange {
     uint8_t Kind = 2;            // 0 move handle, 1 size handle, 2 cell border
@@ -149,7 +161,7 @@ struct TBorderChange {
     bool Down = false;
     int32_t Shift = 0;           // move handle, twips
     double XFactor = 1, YFactor = 1;
-    std::vector<std::pair<const TTableRow*, int32_t>> Heights;   // laid-out row heights, twips
+    std::vector<TRowPieces> Heights;   // the size handle's laid-out rows
 };
 // One "format table" step; false when nothing changed.
 bool CommitBorderRows(TDoc& doc, const std::vector<int32_t>& rows, const TBorderChange& change);

@@ -429,10 +429,11 @@ bool CommitBorderRows(TDoc& doc, const std::vector<int32_t>& handles, const TBor
                 r.Cells[k].RightEdge = scale(r.Cells[k].RightEdge);
             if (r.Height == 0)
                 continue;
-            int32_t laid = std::abs(r.Height);
-            for (const auto& h : c.Heights)
-                if (h.first == rows[i])
-                    laid = h.second;
+            // A row cut by page breaks sets the height of each of its pieces.
+            double laid = std::abs(r.Height);
+            for (const TRowPieces& h : c.Heights)
+                if (h.Row == rows[i] && h.Pieces > 0)
+                    laid = double(h.Height) / h.Pieces;
             const int32_t h = std::clamp<int32_t>(int32_t(std::lround(laid * c.YFactor)), 1, limit);
             r.Height = r.Height < 0 ? -h : h;
         }

@@ -8,6 +8,7 @@
 #include "document/Tables.h"
 #include "foundation/Lists.h"
 #include "layout/Box.h"
+#include "layout/Paginate.h"
 #include "layout/ViewState.h"
 #include "platform/DC.h"
 #include "platform/Window.h"
@@ -31,24 +32,87 @@ int32_t ToPixels(TDoc& doc, int32_t twips)
     return TwipsToPixelsY(doc, twips);
 }
 
-// The laid-out height of each row of a table box, twips.
-void CollectRowHeights(const TBox& b, std::vector<std::pair<const TTableRow*, int32_t>>& out)
+// Each row's height in one table box (its tallest cell); inBox: the
+// height so far in this box, -1 while the row has no cell in it.
+void AddRowPieces(const TBox& b, std::vector<TRowPieces>& out, std::vector<int32_t>& inBox)
 {
     for (int i = 0; i < b.Count(); ++i) {
         const TBox* c = b.Child(i);
         if (c->Kind == bkCell) {
             const auto* cell = static_cast<const TCellBox*>(c);
-            auto it = std::find_if(out.begin(), out.end(), [&](const auto& p) { return p.first == cell->Row; });
-            if (it == out.end())
-                out.emplace_back(cell->Row, c->Height());
-            else
-                it->second = std::max(it->second, c->Height());
+            auto it = std::find_if(out.begin(), out.end(), [&](const TRowPieces& p) { return p.Row == cell->Row; });
+            if (it == out.end()) {
+                out.push_back({cell->Row, 0, 0});
+                inBox.push_back(-1);
+                it = out.end() - 1;
+            }
+            const size_t k = size_t(it - out.begin());
+            inBox[k] = std::max(inBox[k], 0);
+            if (c->Height() > inBox[k]) {
+                it->Height += c->Height() - inBox[k];
+                inBox[k] = c->Height();
+            }
         }
-        CollectRowHeights(*c, out);
+        // Tables inside cells are rows of their own.
+        if (c->Kind != bkTable)
+            AddRowPieces(*c, out, inBox);
+    }
+}
+
+// The boxes of the table that starts at par, anywhere below b.
+void FindTableBoxes(const TBox& b, int32_t par, std::vector<const TBox*>& out)
+{
+    for (int i = 0; i < b.Count(); ++i) {
+        const TBox* c = b.Child(i);
+        if (c->Kind == bkTable && static_cast<const TTableBox*>(c)->FirstParagraph == par)
+            out.push_back(c);
+        else
+            FindTableBoxes(*c, par, out);
     }
 }
 
 } // namespace
+
+std::vector<TRowPieces> CollectRowPieces(TDoc& doc, const TBox& tableBox)
+{
+    const int32_t par = static_cast<const TTableBox&>(tableBox).FirstParagraph;
+    const TBox* top = &tableBox;
+    while (top->Parent)
+        top = top->Parent;
+    std::vector<const TBox*> boxes;
+    if (top->Kind != bkPage) {
+        boxes.push_back(&tableBox);
+    } else {
+        // A table's pages follow one another: from the box's page both ways
+        // while pages hold a box of it.
+        const int32_t at = static_cast<const TPage*>(top)->PageIndex;
+        std::vector<const TBox*> before;
+        for (int32_t i = at - 1; const TPage* page = PageAt(doc, i); --i) {
+            const size_t n = before.size();
+            FindTableBoxes(*page, par, before);
+            if (before.size() == n)
+                break;
+        }
+        boxes.assign(before.rbegin(), before.rend());
+        for (int32_t i = at; const TPage* page = PageAt(doc, i); ++i) {
+            const size_t n = boxes.size();
+            FindTableBoxes(*page, par, boxes);
+            if (boxes.size() == n)
+                break;
+        }
+        if (boxes.empty())
+            boxes.push_back(&tableBox);
+    }
+    std::vector<TRowPieces> out;
+    for (const TBox* box : boxes) {
+        std::vector<int32_t> inBox(out.size(), -1);
+        AddRowPieces(*box, out, inBox);
+        for (size_t k = 0; k < out.size(); ++k)
+            if (inBox[k] >= 0)
+                ++out[k].Pieces;
+    }
+    return out;
+}
 
 void InvertBorderLine(TDocForm& f)
 {
@@ -190,10 +254,10 @@ void CommitTableBorderDrag(TDocForm& f)
         const RECT tr = BoxViewRect(*d.TableBox);
         if (d.StartX != tr.left)
             c.XFactor = double(d.CurX - tr.left) / double(d.StartX - tr.left);
-        CollectRowHeights(*d.TableBox, c.Heights);
+        c.Heights = CollectRowPieces(doc, *d.TableBox);
         int32_t total = 0;
-        for (const auto& h : c.Heights)
-            total += h.second;
+        for (const TRowPieces& h : c.Heights)
+            total += h.Height;
         if (total > 0)
             c.YFactor = double(ToTwips(doc, d.CurY - d.StartY) + total) / total;
     }

@@ -12,6 +12,7 @@
 #include "platform/Messages.h"
 #include "platform/SysMetrics.h"
 #include "platform/Window.h"
+#include "platform/WindowOwner.h"
 #include "shell/ControlBoard.h"
 #include "shell/Main.h"
 
@@ -244,6 +245,8 @@ void UpdatePreviewButton()
         if (!Shown(g_button) || g_button->Left() != at.x || g_button->Top() != at.y) {
             g_button->SetBounds(at.x, at.y, g_button->Width(), g_button->Height());
             ShowWindow(g_button->Handle(), SW_SHOWNOACTIVATE);
+            // Over a modal dialog the button takes clicks only as its window's.
+            SetWindowOwner(g_button->Handle(), w->Handle());
         }
         return;
     }
@@ -262,6 +265,8 @@ void ShowFullListPreview()
     const RECT r = FullPreviewBounds(g_button->Item, g_button->PreviewSize, GetMainMonitorWorkArea());
     g_preview->SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
     ShowWindow(g_preview->Handle(), SW_SHOWNOACTIVATE);
+    if (auto* owner = Windowed(g_preview->Owner.Control); owner && owner->HandleAllocated())
+        SetWindowOwner(g_preview->Handle(), owner->Handle());
     g_preview->Invalidate();
 }
 

@@ -183,20 +183,26 @@ TPictureNaming& PictureNaming()
 
 namespace {
 
+// filter: the type to preselect and then the one chosen, instead of the
+// remembered one.
 bool RunPictureDialog(std::vector<std::u16string>& files, const std::u16string& folder, const std::u16string& preset,
-                      bool multi)
+                      bool multi, int* filter = nullptr)
 {
-    uint8_t* remembered = RememberedFilter(1);
+    uint8_t* remembered = filter ? nullptr : RememberedFilter(1);
     TExOpenDialog dialog(nullptr);
-    SetUpPictureDialog(dialog, "Open Picture", true, remembered ? *remembered : kAllPictureTypes, preset);
+    SetUpPictureDialog(dialog, "Open Picture", true, filter ? *filter : remembered ? *remembered : kAllPictureTypes,
+                       preset);
     dialog.InitialDir = folder;
     dialog.Options = ofHideReadOnly | ofPathMustExist | ofFileMustExist;
     if (multi)
         dialog.Options |= ofAllowMultiSelect;
     if (!dialog.Execute())
         return false;
+    const int chosen = std::clamp(dialog.FilterIndex, 1, kAllPictureTypes + 1);
     if (remembered)
-        *remembered = uint8_t(std::clamp(dialog.FilterIndex, 1, kAllPictureTypes + 1));
+        *remembered = uint8_t(chosen);
+    if (filter)
+        *filter = chosen;
     files = dialog.Files.empty() ? std::vector<std::u16string>{dialog.FileName} : dialog.Files;
     return !files.empty() && !files.front().empty();
 }
@@ -246,7 +252,13 @@ void SaveSelectedPictures(TDoc& doc)
 void InstallPictureDialogs()
 {
     RegisterParamCommandRoutine(cmInsertPicturesWithParam, InsertPictures);
-    RunBulletPictureDialog = ChoosePictureFile;
+    RunBulletPictureDialog = [](std::u16string& file, const std::u16string& folder, int& filter) {
+        std::vector<std::u16string> files;
+        if (!RunPictureDialog(files, folder, file, false, &filter))
+            return false;
+        file = files.front();
+        return true;
+    };
     RegisterCommandRoutine(cmClipartGallery, [](int32_t) {
         const std::u16string folder = AddTrailingBackslash(ClipLibraryFolder()) + u"Images";
         ForceFolders(folder);

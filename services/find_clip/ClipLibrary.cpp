@@ -263,6 +263,16 @@ TClipLibrary* GetClipLibrary()
     return g_library;
 }
 
+TClipLibrary* CurrentClipLibrary()
+{
+    TClipLibrary* lib = GetClipLibrary();
+    if (!ClipPanelServices.PanelActive() || !lib->Root()) {
+        lib->Rescan();
+        MarkClipLibraryChanged();
+    }
+    return lib;
+}
+
 void FreeClipLibrary()
 {
     delete g_library;

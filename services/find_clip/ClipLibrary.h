@@ -74,6 +74,9 @@ private:
 std::u16string ClipLibraryFolder();
 // The one library, made on first need; freed at exit.
 TClipLibrary* GetClipLibrary();
+// The library with its tree current: rescanned (and the panel told to
+// refresh) unless the panel, as the active tool, keeps it current itself.
+TClipLibrary* CurrentClipLibrary();
 void FreeClipLibrary();
 // The library changed on disk (a clip was saved): the next refresh rescans.
 void MarkClipLibraryChanged();

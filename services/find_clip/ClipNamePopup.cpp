@@ -264,12 +264,7 @@ void ShowClipNamePopup(TClipLibFolder* folder)
         Hide();
         return;
     }
-    TClipLibrary* lib = GetClipLibrary();
-    // The panel, when it is the active tool, keeps the library current itself.
-    if (!ClipPanelServices.PanelActive() || !lib->Root()) {
-        lib->Rescan();
-        MarkClipLibraryChanged();
-    }
+    TClipLibrary* lib = CurrentClipLibrary();
     std::vector<TCollectedClip> found;
     CollectClips(lib->Root(), scan.Prefix, scan.Mode, found);
     ShowEntries(std::move(found), doc, true, caret.Par, from + scan.Start, caret.Offset);

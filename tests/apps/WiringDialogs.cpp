@@ -2,6 +2,7 @@
 #include "tests/apps/WiringList.h"
 
 #include "dialogs/DialogHooks.h"
+#include "dialogs/ListGallery.h"
 #include "dialogs/ListPreview.h"
 #include "dialogs/SectionsPanel.h"
 

@@ -21,6 +21,8 @@
 #include "platform/Bitmap.h"
 #include "platform/Brush.h"
 #include "platform/DC.h"
+#include "platform/Graphics.h"
+#include "platform/Jpeg.h"
 #include "platform/Registry.h"
 #include "platform/TempFolder.h"
 #include "platform/Unicode.h"
@@ -268,13 +270,33 @@ TEST_F(ListGalleryTest, BuiltInGalleryHasItsKindsAndTemplates)
     EXPECT_EQ(GalleryKindList(0)[3]->Levels[0].LevelText, u"\u25A0");
 }
 
+// The IHDR colour type of PNG bytes (2 RGB, 3 palette, 6 RGBA); -1 when not a PNG.
+int PngColorType(const std::vector<uint8_t>& png)
+{
+    static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (png.size() < 26 || !std::equal(signature, signature + 8, png.begin()))
+        return -1;
+    return png[25];
+}
+
 TEST_F(ListGalleryTest, BulletPicturesJoinTheBulletedKind)
 {
     const std::string folder = home + "/clips/Images/Bullets";
     std::filesystem::create_directories(folder);
     const std::string png = SolidPng(30, 30, 0x00FF00);
-    for (const char* name : {"a.png", "b.png", "c.png"})
-        zrv::test::WriteBytes(folder + "/" + name, png);
+    ASSERT_NE(PngColorType(std::vector<uint8_t>(png.begin(), png.end())), 3);
+    TBitmap solid;
+    solid.SetPixelFormat(pf24bit);
+    solid.SetSize(40, 20);
+    HBRUSH blue = CreateSolidBrush(0xFF0000);
+    const RECT all{0, 0, 40, 20};
+    FillRect(solid.Canvas()->Handle(), &all, blue);
+    DeleteObject(blue);
+    const std::vector<uint8_t> jpeg = zrv::platform::EncodeJpeg(solid, 90);
+    ASSERT_FALSE(jpeg.empty());
+    zrv::test::WriteBytes(folder + "/a.png", png);
+    zrv::test::WriteBytes(folder + "/b.jpg", std::string(jpeg.begin(), jpeg.end()));
+    zrv::test::WriteBytes(folder + "/c.png", png);
     zrv::test::WriteBytes(folder + "/broken.png", "not a picture");
     LoadListGallery(false);
     const auto& bullets = GalleryKindList(0);
@@ -282,6 +304,17 @@ TEST_F(ListGalleryTest, BulletPicturesJoinTheBulletedKind)
     for (size_t i = 0; i < bullets.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(bullets[i]->Levels[0].PictureBullet != 0, i >= 8);
+    }
+    // Each picture, JPEG or not, is kept as a PNG with a palette of its few
+    // colours, its natural size its pixels x 15.
+    const int widths[3] = {30, 40, 30};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const TShape* shape = ShapeOfHandle(bullets[size_t(8 + i)]->Levels[0].PictureBullet);
+        ASSERT_TRUE(shape && shape->Picture);
+        EXPECT_EQ(shape->Picture->Kind, gkPng);
+        EXPECT_EQ(PngColorType(shape->Picture->ReadSource()), 3);
+        EXPECT_EQ(shape->Props->NaturalWidth, widths[i] * 15);
     }
     // The hanging indent makes room for the 450-twip picture.
     EXPECT_GE(-GetParAttr(bullets[8]->Levels[0].ParFormat, ppFirstIndent), 473);

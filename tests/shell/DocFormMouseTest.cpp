@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "commands/Command.h"
 #include "document/FieldIndex.h"
 #include "document/Navigation.h"
@@ -1288,6 +1290,50 @@ TEST_F(DocFormTableDragTest, TheSizeHandleScalesColumnsAndSetHeightsWithinThePag
         EXPECT_EQ(Bounds(u"B1").second, 5040);
         EXPECT_EQ(WrittenRowHeights(*Doc), (std::vector<int32_t>{400, -300, 0}));
     }
+}
+
+// A row the page break cuts in two gives each piece its share: the size
+// handle sets the laid-out height divided by the pieces, not the whole.
+TEST_F(DocFormTableDragTest, TheSizeHandleDividesACutRowsHeightByItsPieces)
+{
+    std::string lines;
+    for (int i = 0; i < 70; ++i)
+        lines += "Line " + std::to_string(i) + "\\line ";
+    ASSERT_TRUE(Open(Write("cut.rtf", "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Serif;}}\\f0\\fs24 "
+                                      "\\trowd\\trleft720\\trrh400\\cellx5040 \\pard\\intbl A1\\cell\\row "
+                                      "\\trowd\\trleft720\\trrh400\\cellx5040 \\pard\\intbl B1 " +
+                                          lines + "end\\cell\\row \\pard After.\\par }")));
+    Doc = GetActiveDoc();
+    Settle();
+    PaginateAll(*Doc);
+    // The table's boxes, page by page.
+    std::vector<const TTableBox*> boxes;
+    std::function<void(const TBox&)> find = [&](const TBox& b) {
+        for (int i = 0; i < b.Count(); ++i) {
+            if (b.Child(i)->Kind == bkTable)
+                boxes.push_back(static_cast<const TTableBox*>(b.Child(i)));
+            else
+                find(*b.Child(i));
+        }
+    };
+    for (int32_t i = 0; PageAt(*Doc, i); ++i)
+        find(*PageAt(*Doc, i));
+    ASSERT_EQ(boxes.size(), 2u) << "the second row goes on over the page break";
+    const std::vector<TRowPieces> pieces = CollectRowPieces(*Doc, *boxes.back());
+    EXPECT_EQ(pieces, CollectRowPieces(*Doc, *boxes.front())) << "either box finds the whole table";
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_EQ(pieces[0].Pieces, 1);
+    EXPECT_EQ(pieces[1].Pieces, 2);
+    EXPECT_GT(pieces[1].Height, SectionTextHeight(*Doc, ParOf(Doc, u"A1")) / 2);
+
+    TBorderRows rows;
+    CollectTableRows(*Doc, ParOf(Doc, u"A1"), rows);
+    TBorderChange change;
+    change.Kind = 1;
+    change.Heights = pieces;
+    ASSERT_TRUE(CommitBorderRows(*Doc, rows.Rows, change));
+    EXPECT_EQ(WrittenRowHeights(*Doc),
+              (std::vector<int32_t>{pieces[0].Height, int32_t(std::lround(pieces[1].Height / 2.0))}));
 }
 
 TEST_F(DocFormTableDragTest, APressOnTheRowMarkerBelowTheTableAddsARow)
