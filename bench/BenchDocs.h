@@ -4,6 +4,7 @@
 
 #include "document/Doc.h"
 #include "document/Par.h"
+#include "document/Styles.h"
 #include "foundation/Lists.h"
 
 // Ends paragraph p of a bench document with its mark and, from the second
@@ -60,4 +61,31 @@ inline void BuildBenchDocument(TDoc& doc, int paragraphs,
         }
         EndBenchParagraph(doc, par, p);
     }
+}
+
+// The default styles and count more, each based on the one before it in
+// chains of ten, with sizes, weights and indents of their own; the main
+// story's paragraphs take them in turn. Returns the first new index.
+inline int AddBenchStyles(TDoc& doc, int count)
+{
+    if (!StyleManager)
+        CreateStyleManager();
+    if (!doc.StyleList)
+        doc.StyleList = new TStyleList(&doc);
+    doc.StyleList->Assign(*StyleManager->DefaultStyles);
+    const int first = doc.StyleList->Count();
+    for (int i = 0; i < count; ++i) {
+        auto* style = new TStyle(doc.StyleList);
+        const std::string number = std::to_string(i);
+        style->Name = u"Bench style " + std::u16string(number.begin(), number.end());
+        style->BasedOn = i % 10 == 0 ? 0 : first + i - 1;
+        style->NextStyle = first + i;
+        style->CharFormat[cpSize] = 16 + 2 * (i % 12);
+        style->CharFormat[cpBold] = i % 2;
+        SetParAttr(style->ParFormat, ppLeftIndent, (i % 5) * 360);
+        doc.StyleList->AddStyle(style);
+    }
+    for (int32_t p = 0; p < doc.StoryLastParagraph(stMain); ++p)
+        SetParAttr(doc.Par(p)->Format, ppStyle, first + p % count);
+    return first;
 }

@@ -5,6 +5,7 @@
 
 #include "bench/WindowFixture.h"
 #include "commands/Command.h"
+#include "commands/StyleDialogs.h"
 #include "dialogs/CharMap.h"
 #include "dialogs/FontFormat.h"
 #include "dialogs/ParFormat.h"
@@ -57,11 +58,15 @@ void CheckShown(benchmark::State& state)
     DialogsShown = 0;
 }
 
-// The command run to its modal dialog shown, on a word in 500 pages.
+// The command run to its modal dialog shown, on a word in 500 pages
+// (made ready by prepare).
 template <class TDialog>
-void OpenDialog(benchmark::State& state, std::function<void(TDialog*)>& shownHook, int32_t command)
+void OpenDialog(benchmark::State& state, std::function<void(TDialog*)>& shownHook, int32_t command,
+                const std::function<void(TDoc&)>& prepare = {})
 {
     TWordSelectedDoc b;
+    if (prepare)
+        prepare(*b.Window.Doc);
     shownHook = [](TDialog* f) { CloseWhenShown(f); };
     for (auto _ : state)
         ExecuteCommand(command);
@@ -77,6 +82,21 @@ void Dialogs_ParagraphOpen500Pages(benchmark::State& state)
     OpenDialog(state, ParFormatFormShown, cmParagraphFormat);
 }
 BENCHMARK(Dialogs_ParagraphOpen500Pages)->Name("Dialogs/ParagraphOpen500Pages")->Unit(benchmark::kMillisecond);
+
+// The Style dialog over 300 styles of its own (in chains of ten) besides
+// the default ones, each used by the 500 pages' paragraphs in turn.
+void Dialogs_StyleListOpen500Pages(benchmark::State& state)
+{
+    int styles = 0;
+    OpenDialog(state, StyleListFormShown, cmStyle, [&](TDoc& doc) {
+        AddBenchStyles(doc, 300);
+        ResetLayout(doc);
+        PaginateAll(doc);
+        styles = doc.StyleList->Count();
+    });
+    state.counters["styles"] = styles;
+}
+BENCHMARK(Dialogs_StyleListOpen500Pages)->Name("Dialogs/StyleListOpen500Pages")->Unit(benchmark::kMillisecond);
 
 // The Symbols window opened on a CJK font (some 28,000 characters), its
 // character list read once before.

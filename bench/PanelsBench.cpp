@@ -13,6 +13,7 @@
 #include "layout/Paginate.h"
 #include "platform/Unicode.h"
 #include "shell/ControlBoard.h"
+#include "shell/StylesPanel.h"
 
 namespace {
 
@@ -64,5 +65,39 @@ void Panels_UiUpdateUnchanged500Pages(benchmark::State& state)
     state.counters["bookmarks"] = bookmarks;
 }
 BENCHMARK(Panels_UiUpdateUnchanged500Pages)->Name("Panels/UiUpdateUnchanged500Pages")->Unit(benchmark::kMillisecond);
+
+// The Styles panel's list view painted whole, 300 styles of the document's
+// own besides the default ones; each sample was drawn once before.
+void Panels_StylesPanelRepaint300Styles(benchmark::State& state)
+{
+    TWindowFixture f;
+    TDoc& doc = *f.Doc;
+    AddBenchStyles(doc, 300);
+    ResetLayout(doc);
+    PaginateAll(doc);
+    TGeneralOptions& g = *LiveOptions().General;
+    const uint32_t flags = g.Flags;
+    g.Flags |= goStylePanelList;
+    TViewOptions& v = *LiveOptions().View;
+    v.ControlBoard[0] = 1;
+    v.ControlBoard[1] = 0;
+    v.DisCBTabs = v.CBTabs2 = 0;
+    v.CBTab = uint32_t(ctStyles);
+    UpdateMainUINow();
+    zrv::platform::testing::Pump();
+    auto* panel = dynamic_cast<TStylePanel*>(ToolPanel(ctStyles));
+    if (!panel || !panel->ListBox->Visible() || panel->Styles.size() < 300) {
+        state.SkipWithError("the Styles panel does not list the styles");
+        g.Flags = flags;
+        return;
+    }
+    panel->ListBox->Repaint();
+    for (auto _ : state)
+        panel->ListBox->Repaint();
+    state.counters["styles"] = double(panel->Styles.size());
+    state.counters["rows"] = panel->ListBox->VisibleCount();
+    g.Flags = flags;
+}
+BENCHMARK(Panels_StylesPanelRepaint300Styles)->Name("Panels/StylesPanelRepaint300Styles")->Unit(benchmark::kMillisecond);
 
 } // namespace
