@@ -531,12 +531,13 @@ void TToolbarManager::DropGridPopup(TCommandBarButton* button)
             ApplyGalleryList(kind, chosen ? lists[size_t(chosen - 1)] : nullptr);
     }
     else if (command == cmFormatBrush) {
-        // Every item but the first, as wide as the widest name needs.
+        // Every item but the first, as wide as the widest sample needs with
+        // as much room after it as before it.
         TFormatPalette& palette = GetFormatPalette();
         g.Count = std::max(0, palette.Count() - 1);
         int widest = 0;
         for (int i = 1; i <= g.Count; ++i)
-            widest = std::max(widest, ToolbarServices().DrawPaletteItem(palette, i, nullptr, RECT{}, false));
+            widest = std::max(widest, ToolbarServices().DrawPaletteItem(palette, i, nullptr, RECT{}, false) + 10);
         g.CellWidth = std::clamp(widest, ScaleByUIFont(50), ScaleByUIFont(300));
         g.CellHeight = ScaleByDpi(28);
         g.Layout = ArrangeMenuColumns(g.Count, MenuRoomAt(anchor), g.CellHeight);

@@ -176,7 +176,7 @@ TEST_F(FormatPalettePanelTest, TheMeasuredWidthIsTheDrawnLinePlusTenPixels)
     TGridPopup::Shown = nullptr;
     int widest = 0;
     for (int i = 1; i < p.Count(); ++i)
-        widest = std::max(widest, DrawPaletteItem(p, i, nullptr, RECT{}, 0, true, false, false));
+        widest = std::max(widest, DrawPaletteItem(p, i, nullptr, RECT{}, 0, true, false, false) + 10);
     EXPECT_EQ(cellWidth, std::clamp(widest, ScaleByUIFont(50), ScaleByUIFont(300)));
 }
 
