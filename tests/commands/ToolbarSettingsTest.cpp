@@ -284,6 +284,11 @@ TEST(ToolbarImagesTest, AliasesAndCells)
                 SCOPED_TRACE(id);
                 EXPECT_GT(GetCommandImageIndex(id), 0);
             }
+    // The program's own control pictures: the AutoCorrect prompt's two buttons too.
+    for (int32_t id : {1000000020, 1000000021, 1000000025, 1000000028}) {
+        SCOPED_TRACE(id);
+        EXPECT_GT(GetCommandImageIndex(id), 0);
+    }
 }
 
 // The pixel pass against its formulas, light and dark.
