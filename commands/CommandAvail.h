@@ -17,7 +17,7 @@ enum : uint8_t {
     urMapNoHeadingOneLevel = 55, urMapNoHeadingTwoLevels = 56, urMapNoHeadingLevels = 57, urMapTopLevel = 58,
     urMapDeepestLevel = 59, urNoFormatCopied = 74, urNothingToMinimize = 80, urNoneMinimizedByMinimizeAll = 81,
     urNoTable = 82, urObjectsSelected = 104, urNoDocumentNumber = 101, urNoClip = 72,
-    urNoDeletableDocs = 109, ReasonCount = 110,
+    urCollapsedHeadings = 103, urNoDeletableDocs = 109, ReasonCount = 110,
     urNoReason = 255, // refused without a reason to show
 };
 
@@ -41,10 +41,20 @@ bool NotNotes(TDoc& doc);
 bool NotPreview(TDoc& doc);
 bool PrintLayout(TDoc& doc);
 bool NeedSelection(TDoc& doc);
+// The selection has table paragraphs (or the caret stands in a table) (13).
+bool NoTableParts(TDoc& doc);
+// Notes: more than one touched (32); the selection starts in note text (23).
+bool NotSeveralNotes(TDoc& doc);
+bool StartNotNoteText(TDoc& doc);
 
 // The paste rule's clipboard reading: while the clipboard-changed flag is
 // set, the manager's clipboard state is read again.
 void RefreshClipboardState();
+
+// The edit band's rules for the selected text (EditAvail.cpp) and for the
+// reference commands (ReferenceAvail.cpp); handled is false for an id
+// without a rule there.
+bool EditTextCommandEnabled(TDoc& doc, int32_t id, bool& handled);
 
 // The file band's availability rules (100-2999).
 bool FileCommandEnabled(int32_t id);

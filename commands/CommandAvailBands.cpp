@@ -144,7 +144,9 @@ bool EditCommandEnabled(int32_t id)
         return CanRedo(*doc) ? true : Refuse(urNoRedo);
     default: {
         bool handled = false;
-        const bool enabled = ReferenceCommandEnabled(*doc, id, handled);
+        bool enabled = EditTextCommandEnabled(*doc, id, handled);
+        if (!handled)
+            enabled = ReferenceCommandEnabled(*doc, id, handled);
         return handled ? enabled : NoObjects(*doc);
     }
     }

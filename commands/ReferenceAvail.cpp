@@ -7,6 +7,8 @@
 
 #include "commands/CommandAvail.h"
 #include "commands/PanelCommands.h"
+#include "commands/ReferenceOptions.h"
+#include "dialogs/IndexPanel.h"
 #include "document/Doc.h"
 #include "document/FieldIndex.h"
 #include "document/Fields.h"
@@ -29,7 +31,8 @@ namespace {
 constexpr uint8_t urNoNoteSelectedOfKind[3] = {0, 77, 78};
 constexpr uint8_t urNoNoteSelected = 79, urFirstHeaderFooter = 29, urNoHeaderFooter = 89, urNoToc = 94,
                   urNoIndex = 95, urNoPageRefs = 54, urDropCapStart = 107, urNoLinkHistory = 28,
-                  urSeveralLinks = 30, urLinksShowTargets = 31, urSeveralNotes = 32, urNoBookmarks = 60, urNoLockedFragments = 96, urAlreadyLocked = 98;
+                  urSeveralLinks = 30, urLinksShowTargets = 31, urSeveralNotes = 32, urNoBookmarks = 60, urNoLockedFragments = 96, urAlreadyLocked = 98,
+                  urNoIndexEntries = 92, urSeveralIndexEntries = 93;
 
 bool Refuse(uint8_t reason)
 {
@@ -46,28 +49,6 @@ bool InNoteStory(TDoc& doc, int32_t par)
 {
     const int story = doc.StoryOfParagraph(par);
     return story == stFootnotes || story == stEndnotes;
-}
-
-// The start paragraph (not the whole selection) is what must not be note text.
-bool StartNotNoteText(TDoc& doc)
-{
-    return InNoteStory(doc, SelectionStart(doc).Par) ? Refuse(urNotesSelected) : true;
-}
-
-bool NoTableParts(TDoc& doc)
-{
-    if (!HasSelection(doc))
-        return ParInTable(doc, doc.Caret.Par) ? Refuse(urHasTables) : true;
-    const TCompoundFragment& sel = SelectionOf(doc);
-    for (int i = 0; i < sel.Count(); ++i) {
-        TDocRange r = sel.GetRange(i);
-        if (CompareDocPos(r.Start, r.End) > 0)
-            std::swap(r.Start, r.End);
-        for (int32_t p = r.Start.Par; p <= r.End.Par && p < doc.ParCount(); ++p)
-            if (ParInTable(doc, p))
-                return Refuse(urHasTables);
-    }
-    return true;
 }
 
 bool HasMarkerOfKind(TDoc& doc, int kind)
@@ -118,6 +99,28 @@ bool IndexRule(TDoc& doc, int32_t id)
     if (!FieldOfTypeAtSelection(doc, ftIndex))
         return Refuse(urNoIndex);
     return (id == cmModifyIndex || id == cmUpdateIndex) ? StartNotNoteText(doc) : true;
+}
+
+// Inserting a table of contents, an index or index entries.
+bool ReferenceInsertRule(TDoc& doc, int32_t id)
+{
+    if (!NotRowEnds(doc) || !NotHeaderFooter(doc) || !NoObjects(doc))
+        return false;
+    return id == cmTableOfContents || id == cmIndex ? StartNotNoteText(doc) : true;
+}
+
+// The commands on index entries; editing and going to one take a single
+// entry chosen in the Index panel.
+bool IndexEntryRule(TDoc& doc, int32_t id)
+{
+    if (IndexEntriesOf(doc).Count() == 0)
+        return Refuse(urNoIndexEntries);
+    if (id != cmEditIndexEntry && id != cmGoToIndexEntry)
+        return true;
+    const TIndexPanel* panel = ActiveIndexPanel();
+    if (panel && panel->Document() == &doc && panel->SelectedEntries().size() > 1)
+        return Refuse(urSeveralIndexEntries);
+    return true;
 }
 
 bool LockRule(TDoc& doc)
@@ -171,8 +174,6 @@ bool OneNoteSelectedRule(TDoc& doc, int kind)
     return n == 1 ? true : Refuse(n == 0 ? urNoNoteSelectedOfKind[kind] : urSeveralNotes);
 }
 
-bool NotSeveralNotes(TDoc& doc) { return SelectedNoteBodies(doc, 3).size() > 1 ? Refuse(urSeveralNotes) : true; }
-
 bool BookmarkRule(TDoc& doc, int32_t id)
 {
     if (id == cmShowBookmarks)
@@ -209,6 +210,30 @@ bool HyperlinkRule(TDoc& doc, int32_t id)
 
 } // namespace
 
+// The start paragraph (not the whole selection) is what must not be note text.
+bool StartNotNoteText(TDoc& doc)
+{
+    return InNoteStory(doc, SelectionStart(doc).Par) ? Refuse(urNotesSelected) : true;
+}
+
+bool NoTableParts(TDoc& doc)
+{
+    if (!HasSelection(doc))
+        return ParInTable(doc, doc.Caret.Par) ? Refuse(urHasTables) : true;
+    const TCompoundFragment& sel = SelectionOf(doc);
+    for (int i = 0; i < sel.Count(); ++i) {
+        TDocRange r = sel.GetRange(i);
+        if (CompareDocPos(r.Start, r.End) > 0)
+            std::swap(r.Start, r.End);
+        for (int32_t p = r.Start.Par; p <= r.End.Par && p < doc.ParCount(); ++p)
+            if (ParInTable(doc, p))
+                return Refuse(urHasTables);
+    }
+    return true;
+}
+
+bool NotSeveralNotes(TDoc& doc) { return SelectedNoteBodies(doc, 3).size() > 1 ? Refuse(urSeveralNotes) : true; }
+
 bool AnyLocked(TDoc& doc)
 {
     const TCompoundFragment& locked = LockedRanges(doc);
@@ -242,6 +267,13 @@ bool ReferenceCommandEnabled(TDoc& doc, int32_t id, bool& handled)
     case cmDeleteTableOfContents: return TocRule(doc, id);
     case cmModifyIndex: case cmUpdateIndex: case cmSelectIndex: case cmCopyIndex: case cmDeactivateIndex:
     case cmDeleteIndex: return IndexRule(doc, id);
+    case cmTableOfContents: case cmIndex: case cmNewIndexEntry: case cmPanelNewIndexEntry: case cmIndexAutoMark:
+        return ReferenceInsertRule(doc, id);
+    case cmEditIndexEntry: case cmDeleteIndexEntry: case cmSortIndexEntriesAlphabetically:
+    case cmSortIndexEntriesByLocation: case cmGoToIndexEntry:
+        return IndexEntryRule(doc, id);
+    case cmCollapseHeading: case cmExpandHeading: case cmCollapseAllHeadings: case cmExpandAllHeadings:
+        return HeadingCollapseEnabled(doc, id) ? true : Refuse(urNoReason);
     case cmLockSelection: return LockRule(doc);
     case cmIncludeInLockedSelection: return IncludeLockedRule(doc);
     default: handled = false; return true;

@@ -289,19 +289,31 @@ std::vector<int32_t> ChosenHeadings(TDoc& doc)
     return pars;
 }
 
+// The headings a collapse command acts on: the chosen ones, or every one (null).
+const std::vector<int32_t>* CommandHeadings(TDoc& doc, int32_t id, std::vector<int32_t>& chosen)
+{
+    if (id != cmCollapseHeading && id != cmExpandHeading)
+        return nullptr;
+    chosen = ChosenHeadings(doc);
+    return &chosen;
+}
+
+bool Collapses(int32_t id) { return id == cmCollapseHeading || id == cmCollapseAllHeadings; }
+
 void CollapseHeadings(TDoc& doc, int32_t id)
 {
-    const bool collapse = id == cmCollapseHeading || id == cmCollapseAllHeadings;
-    if (id == cmCollapseHeading || id == cmExpandHeading) {
-        const std::vector<int32_t> chosen = ChosenHeadings(doc);
-        SetHeadingsCollapsed(doc, &chosen, collapse);
-    } else {
-        SetHeadingsCollapsed(doc, nullptr, collapse);
-    }
+    std::vector<int32_t> chosen;
+    SetHeadingsCollapsed(doc, CommandHeadings(doc, id, chosen), Collapses(id));
     RefreshMainUI();
 }
 
 } // namespace
+
+bool HeadingCollapseEnabled(TDoc& doc, int32_t id)
+{
+    std::vector<int32_t> chosen;
+    return HeadingsWouldChange(doc, CommandHeadings(doc, id, chosen), Collapses(id));
+}
 
 std::vector<TField*> CurrentFields(TDoc& doc)
 {

@@ -16,3 +16,6 @@ void ApplyReferenceOptions();
 // The fields the current-field commands act on: those the selection
 // touches, else the field at the caret.
 std::vector<TField*> CurrentFields(TDoc& doc);
+// Collapse or expand heading (5810/5811, the chosen headings) and all
+// headings (5812/5813): available while one of them would change.
+bool HeadingCollapseEnabled(TDoc& doc, int32_t id);

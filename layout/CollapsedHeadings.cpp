@@ -102,6 +102,30 @@ bool CanCollapseHeading(TDoc& doc, int32_t par)
     return level < Level(doc, par + 1) || (level < OutlineBodyText && ParInTable(doc, par + 1));
 }
 
+bool IsCollapsedHeading(TDoc& doc, int32_t par)
+{
+    return CanCollapseHeading(doc, par) && Collapsed(doc, par);
+}
+
+namespace {
+
+bool HeadingChanges(TDoc& doc, int32_t par, bool collapse)
+{
+    return par >= 0 && par < doc.ParCount() && CanCollapseHeading(doc, par) && Collapsed(doc, par) != collapse;
+}
+
+}
+
+bool HeadingsWouldChange(TDoc& doc, const std::vector<int32_t>* pars, bool collapse)
+{
+    if (pars)
+        return std::any_of(pars->begin(), pars->end(), [&](int32_t p) { return HeadingChanges(doc, p, collapse); });
+    for (int32_t par = doc.StorySize[stMain] - 1; par >= 0; --par)
+        if (HeadingChanges(doc, par, collapse))
+            return true;
+    return false;
+}
+
 int32_t GetCollapsedRangeCount(TDoc& doc)
 {
     return int32_t(Blocks(doc).size());
@@ -252,7 +276,7 @@ bool SetHeadingsCollapsed(TDoc& doc, const std::vector<int32_t>* pars, bool coll
 {
     int32_t firstChanged = -1;
     auto change = [&](int32_t par) {
-        if (par < 0 || par >= doc.ParCount() || !CanCollapseHeading(doc, par) || Collapsed(doc, par) == collapse)
+        if (!HeadingChanges(doc, par, collapse))
             return;
         SetCollapsed(doc, par, collapse);
         if (firstChanged < 0 || par < firstChanged)

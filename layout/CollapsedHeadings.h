@@ -14,6 +14,11 @@ class TDoc;
 extern int32_t HeadingCollapseOption;
 
 bool CanCollapseHeading(TDoc& doc, int32_t par);
+// A heading that can collapse and is collapsed.
+bool IsCollapsedHeading(TDoc& doc, int32_t par);
+// Whether SetHeadingsCollapsed would change any of the headings (every one
+// of the main text when pars is null).
+bool HeadingsWouldChange(TDoc& doc, const std::vector<int32_t>* pars, bool collapse);
 // Side of a heading's collapse marker, pixels (9 at 96 DPI).
 int32_t CollapseMarkerSide();
 // Rebuilds the hidden blocks when the outline changed; their count.

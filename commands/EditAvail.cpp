@@ -1,0 +1,155 @@
+// Availability of the edit band's commands that look at the selected text:
+// breaks, duplication, format copying, joining, splitting, sorting, case
+// changes and browsing.
+#include "commands/CommandAvail.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "commands/Command.h"
+#include "commands/CommandHooks.h"
+#include "document/Doc.h"
+#include "document/FormatClipboard.h"
+#include "document/Fragment.h"
+#include "document/Navigation.h"
+#include "document/Par.h"
+#include "document/Selection.h"
+#include "document/Tables.h"
+#include "layout/CollapsedHeadings.h"
+#include "resources/CommandIds.h"
+
+namespace {
+
+constexpr uint8_t BrowseByPage = 4;
+
+bool Refuse(uint8_t reason)
+{
+    SetUnavailableReason(reason);
+    return false;
+}
+
+bool OneRange(TDoc& doc)
+{
+    return SelectionOf(doc).Count() > 1 ? Refuse(urMultipleSelection) : true;
+}
+
+TDocRange FirstRange(TDoc& doc)
+{
+    TDocRange r = SelectionOf(doc).GetRange(0);
+    if (CompareDocPos(r.Start, r.End) > 0)
+        std::swap(r.Start, r.End);
+    return r;
+}
+
+// The paragraphs a paragraph command works on: a range ending at the start
+// of a paragraph leaves that paragraph out.
+std::pair<int32_t, int32_t> RangeParagraphs(const TDocRange& r)
+{
+    int32_t last = r.End.Par;
+    if (last > r.Start.Par && r.End.Offset == 0)
+        --last;
+    return {r.Start.Par, last};
+}
+
+bool SeveralParagraphs(const TDocRange& r)
+{
+    const auto [first, last] = RangeParagraphs(r);
+    return last > first ? true : Refuse(urSingleParagraph);
+}
+
+// Joining may reach into a table only inside the cell it starts in.
+bool TablePartsInOneCell(TDoc& doc, const TDocRange& r)
+{
+    bool anyInTable = false;
+    for (int32_t p = r.Start.Par; p <= r.End.Par && !anyInTable; ++p)
+        anyInTable = ParInTable(doc, p);
+    if (!anyInTable)
+        return true;
+    if (!ParInTable(doc, r.Start.Par))
+        return Refuse(urHasTables);
+    TDocRange cell{};
+    GetCellRange(doc, r.Start.Par, cell);
+    return r.End.Par <= cell.End.Par ? true : Refuse(urHasTables);
+}
+
+bool NoCollapsedHeadingsIn(TDoc& doc, const TDocRange& r)
+{
+    for (int32_t p = r.Start.Par; p <= r.End.Par; ++p)
+        if (IsCollapsedHeading(doc, p))
+            return Refuse(urCollapsedHeadings);
+    return true;
+}
+
+// Page, column and section breaks of the paragraphs a sort would move.
+bool NoBreaksIn(TDoc& doc, const TDocRange& r)
+{
+    const auto [first, last] = RangeParagraphs(r);
+    for (int32_t p = first; p <= last; ++p) {
+        const char16_t* t = doc.Par(p)->GetText();
+        for (int32_t i = 0, n = doc.GetParLength(p); i < n; ++i)
+            if (t[i] == chSectionEnd || t[i] == char16_t(scColumnBreak) || t[i] == char16_t(scPageBreak))
+                return Refuse(urHasBreaks);
+    }
+    return true;
+}
+
+bool SortEnabled(TDoc& doc)
+{
+    if (!NeedSelection(doc))
+        return false;
+    const TDocRange r = FirstRange(doc);
+    if (!NoCollapsedHeadingsIn(doc, r) || !OneRange(doc) || !SeveralParagraphs(r) || !NoTableParts(doc) ||
+        !NotNotes(doc))
+        return false;
+    // Bookmarks and fields that reach over the paragraphs' edges would be torn apart.
+    if (RangeCutsMultiParMarker(doc, r, true))
+        return Refuse(urComplexMarkers);
+    return NoBreaksIn(doc, r) && NoObjects(doc);
+}
+
+bool JoinEnabled(TDoc& doc)
+{
+    if (!NeedSelection(doc) || !OneRange(doc))
+        return false;
+    const TDocRange r = FirstRange(doc);
+    return SeveralParagraphs(r) && TablePartsInOneCell(doc, r) && NotSeveralNotes(doc) && NoObjects(doc);
+}
+
+bool FormatCopied()
+{
+    const bool font = CommandHooks().FontFormatCopied && CommandHooks().FontFormatCopied();
+    return font || ParFormatClipboard.Active ? true : Refuse(urNoFormatCopied);
+}
+
+} // namespace
+
+bool EditTextCommandEnabled(TDoc& doc, int32_t id, bool& handled)
+{
+    handled = true;
+    switch (id) {
+    case cmInsertPageBreak: case cmInsertColumnBreak: case cmInsertSectionBreakContinuous:
+    case cmInsertSectionBreakNextPage: case cmInsertSectionBreakEvenPage: case cmInsertSectionBreakOddPage:
+    case cmSelectCurrentPage: case cmSelectCurrentSection:
+        if (!NotHeaderFooter(doc) || !NotNotes(doc) || !NoObjects(doc))
+            return false;
+        return id != cmSelectCurrentPage || PrintLayout(doc);
+    case cmDuplicateSelection:
+        if (!NoObjects(doc) || !NeedSelection(doc))
+            return false;
+        return SelectionHasNoteEndMark(doc) ? Refuse(urNoteEndMark) : NoRowEndOnlySelection(doc);
+    case cmCopyAllFormatting: return NotBrush() && NoObjects(doc);
+    case cmPasteAllFormatting: return NotBrush() && FormatCopied() && NoObjects(doc);
+    case cmJoinParagraphs: return JoinEnabled(doc);
+    case cmSplitParagraphs: return OneRange(doc) && NoObjects(doc);
+    case cmSortInAscendingOrder: case cmSortInDescendingOrder: return SortEnabled(doc);
+    case cmUppercase: case cmLowercase: case cmInvertCapitals: case cmChangeCaseSentences:
+    case cmChangeCaseHeadings: case cmChangeCase:
+        if (!NoObjects(doc))
+            return false;
+        return HasSelection(doc) || GetWordAt(doc, doc.Caret).Length > 0 ? true : Refuse(urNoSelection);
+    case cmBrowsePrevious: case cmBrowseNext:
+        // Pages are browsed only where pages are shown.
+        return BrowseTarget != BrowseByPage || PrintLayout(doc);
+    default: handled = false; return true;
+    }
+}
