@@ -325,11 +325,18 @@ bool TDocDispatcher::OpenPictureAsDocument(const std::u16string& path)
 void TDocDispatcher::DropFiles(const std::vector<std::u16string>& drop, int mode)
 {
     const std::vector<std::u16string> files = GetDroppedFileList(drop, mode);
-    if (mode == 1 && !files.empty()) {
+    if ((mode == 1 || mode == 2) && !files.empty()) {
         if (OpenDocs.empty() && HotKeyHooks().ExecuteCommand)
             HotKeyHooks().ExecuteCommand(cmNewDocument);
-        if (TDoc* target = GetCommandTargetDoc())
+        TDoc* target = GetCommandTargetDoc();
+        if (!target)
+            return;
+        target->PushFlagOn(dfInsertingSpecial);
+        if (mode == 1)
             InsertFilesIntoDocument(*target, files);
+        else
+            InsertFileLinks(*target, files);
+        target->PopFlag();
         return;
     }
     if (mode != 0)

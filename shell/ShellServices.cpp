@@ -24,6 +24,7 @@
 #include "document/Tables.h"
 #include "document/Undo.h"
 #include "document/UndoText.h"
+#include "editing/Bookmarks.h"
 #include "editing/EditHistory.h"
 #include "editing/Format.h"
 #include "editing/Paste.h"
@@ -304,6 +305,24 @@ int32_t LinesBeforePar(TDoc& doc, int32_t par)
     return n;
 }
 
+namespace {
+
+// Every step of one drop after its first is joined to the one before, so
+// that one Undo takes the whole drop.
+template <class TStep>
+void JoinDropStep(TDoc& doc, bool& joined, TStep step)
+{
+    const uint32_t last = GetLastOperationId(&doc);
+    step();
+    if (GetLastOperationId(&doc) == last || HistoryCount(&doc) == 0)
+        return;
+    if (joined)
+        ChainLastOperation(&doc);
+    joined = true;
+}
+
+}
+
 void InsertFilesIntoDocument(TDoc& doc, const std::vector<std::u16string>& files)
 {
     bool joined = false;
@@ -314,13 +333,24 @@ void InsertFilesIntoDocument(TDoc& doc, const std::vector<std::u16string>& files
         data.FileName = file;
         data.FileFormat = 7;
         data.Flags = files.size() > 1 ? 1 : 0;
-        const uint32_t last = GetLastOperationId(&doc);
-        RunPaste(doc, data);
-        if (GetLastOperationId(&doc) == last || HistoryCount(&doc) == 0)
-            continue;
-        if (joined)
-            ChainLastOperation(&doc);
-        joined = true;
+        JoinDropStep(doc, joined, [&] { RunPaste(doc, data); });
+    }
+}
+
+void InsertFileLinks(TDoc& doc, const std::vector<std::u16string>& files)
+{
+    if (HasSelection(doc))
+        CollapseToSelStart(doc);
+    bool joined = false;
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (i > 0)
+            JoinDropStep(doc, joined, [&] {
+                TMemory mark;
+                mark.AddWideText(u"\r");
+                PerformOperation(&doc, TOpTypeText{.Text = &mark});
+            });
+        const std::u16string instruction = BuildHyperlinkInstruction(files[i], u"", u"");
+        JoinDropStep(doc, joined, [&] { InsertHyperlink(doc, instruction, &files[i]); });
     }
 }
 

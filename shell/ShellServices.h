@@ -12,6 +12,9 @@ class TDoc;
 // Inserts each file into the document as a file paste; the steps after the
 // first join it, so that one Undo removes them all.
 void InsertFilesIntoDocument(TDoc& doc, const std::vector<std::u16string>& files);
+// A hyperlink to each file at the selection's start, a paragraph apart, as
+// one step.
+void InsertFileLinks(TDoc& doc, const std::vector<std::u16string>& files);
 
 // The line of a laid-out paragraph that holds a character, and the page of a
 // position; -1 while the paragraph is not placed.

@@ -232,6 +232,33 @@ TEST_F(ShellServicesTest, DroppedFilesGoInAsOneUndoStep)
     EXPECT_EQ(Text(*doc), before);
 }
 
+// With Ctrl the files become links at the selection's start, which stays in the text.
+TEST_F(ShellServicesTest, DroppedFilesBecomeLinksAsOneUndoStep)
+{
+    TDoc* doc = OpenRtf("links.rtf", "{\\rtf1\\ansi Target\\par}");
+    ASSERT_NE(doc, nullptr);
+    const std::u16string a = Utf8ToUtf16(Write("a.rtf", "{\\rtf1\\ansi Alpha\\par}"));
+    const std::u16string b = Utf8ToUtf16(Write("b.rtf", "{\\rtf1\\ansi Beta\\par}"));
+    const std::u16string before = Text(*doc);
+    SetSelection(*doc, 0, 2, 0, 6, 0);
+    GetDocDispatcher()->DropFiles({a, b}, 2);
+    Settle();
+    std::vector<std::u16string> links;
+    for (int i = 0; doc->Markers && i < doc->Markers->Count(); ++i)
+        if (TField* f = doc->Markers.At(i); f->Kind == mkField && f->FieldType == ftHyperlink)
+            links.push_back(f->Text);
+    EXPECT_EQ(links, (std::vector<std::u16string>{BuildHyperlinkInstruction(a, u"", u""),
+                                                   BuildHyperlinkInstruction(b, u"", u"")}));
+    // The field codes aside, each link shows its path; the second begins a paragraph.
+    std::u16string shown = Text(*doc);
+    std::erase_if(shown, [](char16_t c) { return c < u' '; });
+    EXPECT_EQ(shown, u"Ta" + a + u"|" + b + u"rget|") << zrv::platform::Utf16ToUtf8(shown);
+
+    UndoStep(doc, true);
+    EXPECT_EQ(Text(*doc), before);
+    EXPECT_EQ(doc->Markers ? doc->Markers->Count() : 0, 0);
+}
+
 TEST_F(ShellServicesTest, RecentListsFollowPastesAndMissingFiles)
 {
     TOptionsHolder& o = *GetOptionsHolder();
