@@ -129,6 +129,7 @@ void InstallCommands();
     X(MenuHooks(), WindowCaption) \
     X(PanelCommandHooks(), Enabled) \
     X(PanelCommandHooks(), Execute) \
+    X(PanelCommandHooks(), ChosenLockedRows) \
     X(HotKeyHooks(), ExecuteCommand) \
     X(HotKeyHooks(), IsCommandEnabled) \
     X(HotKeyHooks(), CommandName) \

@@ -32,7 +32,7 @@ constexpr uint8_t urNoNoteSelectedOfKind[3] = {0, 77, 78};
 constexpr uint8_t urNoNoteSelected = 79, urFirstHeaderFooter = 29, urNoHeaderFooter = 89, urNoToc = 94,
                   urNoIndex = 95, urNoPageRefs = 54, urDropCapStart = 107, urNoLinkHistory = 28,
                   urSeveralLinks = 30, urLinksShowTargets = 31, urSeveralNotes = 32, urNoBookmarks = 60, urNoLockedFragments = 96, urAlreadyLocked = 98,
-                  urNoIndexEntries = 92, urSeveralIndexEntries = 93;
+                  urNoIndexEntries = 92, urSeveralIndexEntries = 93, urNoLockedChosen = 97;
 
 bool Refuse(uint8_t reason)
 {
@@ -121,6 +121,16 @@ bool IndexEntryRule(TDoc& doc, int32_t id)
     if (panel && panel->Document() == &doc && panel->SelectedEntries().size() > 1)
         return Refuse(urSeveralIndexEntries);
     return true;
+}
+
+// The commands on the locked fragments chosen in the Selection tool.
+bool ChosenLockedRule(TDoc& doc, int32_t id)
+{
+    if ((id == cmExcludeFromLockedSelection || id == cmDeleteLockedFragment) && !NotHeaderFooter(doc))
+        return false;
+    if (!AnyLocked(doc))
+        return Refuse(urNoLockedFragments);
+    return PanelCommandHooks().ChosenLockedRows(doc).empty() ? Refuse(urNoLockedChosen) : true;
 }
 
 bool LockRule(TDoc& doc)
@@ -276,6 +286,9 @@ bool ReferenceCommandEnabled(TDoc& doc, int32_t id, bool& handled)
         return HeadingCollapseEnabled(doc, id) ? true : Refuse(urNoReason);
     case cmLockSelection: return LockRule(doc);
     case cmIncludeInLockedSelection: return IncludeLockedRule(doc);
+    case cmExcludeFromLockedSelection: case cmDeleteLockedFragment: case cmCopyLockedFragment:
+    case cmReselectLockedFragment:
+        return ChosenLockedRule(doc, id);
     default: handled = false; return true;
     }
 }

@@ -25,6 +25,7 @@
 #include "editing/Bookmarks.h"
 #include "editing/Editing.h"
 #include "editing/Fields.h"
+#include "editing/HeaderFooter.h"
 #include "editing/Index.h"
 #include "editing/Notes.h"
 #include "editing/Toc.h"
@@ -144,6 +145,41 @@ void BookmarkPicked(void* data, int index)
         GoToBookmark(*pick.Doc, pick.Names[size_t(index)], false);
 }
 
+// The locked fragments chosen in the Selection tool, in its order.
+std::vector<TField*> ChosenLockedFragments(TDoc& doc)
+{
+    std::vector<TField*> locked, chosen;
+    const TList& index = FieldIndexOf(doc);
+    for (int i = 0; i < index.Count(); ++i)
+        if (TField* f = index.Obj<TField>(i); f->Kind == mkLocked)
+            locked.push_back(f);
+    for (int32_t row : PanelCommandHooks().ChosenLockedRows(doc))
+        if (row >= 0 && size_t(row) < locked.size())
+            chosen.push_back(locked[size_t(row)]);
+    return chosen;
+}
+
+void ChosenLockedCommand(TDoc& doc, int32_t id)
+{
+    const std::vector<TField*> chosen = ChosenLockedFragments(doc);
+    if (chosen.empty())
+        return;
+    switch (id) {
+    case cmExcludeFromLockedSelection: LockSelection(doc, &chosen); break;
+    case cmDeleteLockedFragment:
+        SelectFieldList(doc, chosen);
+        ExecuteCommand(cmDeleteBeforeCursor);
+        break;
+    case cmCopyLockedFragment: CopyFieldList(doc, chosen, false); return;
+    default: // reselect
+        if (IsEditingHeaderFooter(doc))
+            ExecuteCommand(cmHeaderFooter);
+        SelectFieldList(doc, chosen);
+        break;
+    }
+    SelectionServices.RepaintAll(doc);
+}
+
 } // namespace
 
 void ShowBookmarkList(TDoc& doc, int32_t x, int32_t y)
@@ -254,6 +290,10 @@ bool ExecuteReferenceCommand(TDoc& doc, int32_t id)
     case cmIncludeInLockedSelection:
         LockSelection(doc);
         SelectionServices.RepaintAll(doc);
+        return true;
+    case cmExcludeFromLockedSelection: case cmDeleteLockedFragment: case cmCopyLockedFragment:
+    case cmReselectLockedFragment:
+        ChosenLockedCommand(doc, id);
         return true;
     case cmCopyCurrentFields: CopyFieldList(doc, CurrentFields(doc), false); return true;
     case cmDeleteCurrentFields: DeleteFieldList(doc, CurrentFields(doc)); return true;

@@ -627,6 +627,7 @@ void InstallControlBoard()
     TBoardToolClass& selection = BoardToolClass(ctSelection);
     selection.Create = CreateSelPanel;
     selection.Refresh = RefreshSelectionTool;
+    PanelCommandHooks().ChosenLockedRows = ChosenLockedRows;
     selection.ApplyColors = [](TWinControl* panel) { static_cast<TSelPanel*>(panel)->ApplyColors(); };
     TBoardToolClass& sections = BoardToolClass(ctSections);
     sections.Create = CreateSectionsToolPanel;

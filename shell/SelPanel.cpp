@@ -167,6 +167,18 @@ void TSelPanel::ListDblClick()
         f->SetFocus();
 }
 
+std::vector<int32_t> ChosenLockedRows(TDoc& doc)
+{
+    std::vector<int32_t> rows;
+    const auto* panel = static_cast<const TSelPanel*>(ToolPanel(ctSelection));
+    if (!panel || !panel->Locked || panel->Empty || GetActiveDoc() != &doc || !panel->List->Visible())
+        return rows;
+    for (int i = 0; i < panel->List->Count(); ++i)
+        if (panel->List->Selected(i) || i == panel->List->ItemIndex())
+            rows.push_back(i);
+    return rows;
+}
+
 TWinControl* CreateSelPanel(TWinControl* host)
 {
     auto* panel = new TSelPanel(GetMainForm2() ? static_cast<TComponent*>(GetMainForm2()) : host);

@@ -42,3 +42,5 @@ protected:
 
 TWinControl* CreateSelPanel(TWinControl* host);
 void RefreshSelectionTool(TWinControl* panel);
+// The chosen rows of the tool's list of the document's locked fragments.
+std::vector<int32_t> ChosenLockedRows(TDoc& doc);

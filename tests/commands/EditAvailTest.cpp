@@ -7,12 +7,17 @@
 
 #include "commands/Command.h"
 #include "commands/CommandAvail.h"
+#include "commands/PanelCommands.h"
 #include "document/Doc.h"
+#include "document/FieldIndex.h"
+#include "document/Fields.h"
 #include "document/FormatClipboard.h"
 #include "document/Formats.h"
 #include "document/Fragment.h"
+#include "document/Navigation.h"
 #include "document/Par.h"
 #include "document/Selection.h"
+#include "editing/Index.h"
 #include "layout/ViewState.h"
 #include "platform/Unicode.h"
 #include "resources/CommandIds.h"
@@ -128,6 +133,69 @@ TEST_F(EditAvailTest, RulesAndReasons)
     }
     BrowseTarget = browsing;
     ParFormatClipboard.Active = parCopied;
+}
+
+// Two locked words; the Selection tool has the second one chosen.
+TEST_F(EditAvailTest, LockedFragmentsChosenInTheSelectionTool)
+{
+    const TPanelCommandHooks saved = PanelCommandHooks();
+    struct Case {
+        const char* what;
+        int32_t id;
+        bool lock;
+        std::vector<int32_t> rows;
+        const char* reason;     // nullptr: available
+        const char* text;       // the text after the command; nullptr: unchanged
+        int lockedAfter;        // locked fragments left
+        const char* selected;   // the selection's text after the command
+    } cases[] = {
+        {"nothing locked", cmReselectLockedFragment, false, {}, "no selection locked", nullptr, 0, ""},
+        {"none chosen", cmCopyLockedFragment, true, {}, "no fragment selected in the Vederad Uvuva above", nullptr,
+         2, ""},
+        {"reselect the chosen one", cmReselectLockedFragment, true, {1}, nullptr, nullptr, 2, "gamma"},
+        {"exclude the chosen one", cmExcludeFromLockedSelection, true, {1}, nullptr, nullptr, 1, ""},
+        {"delete the chosen one", cmDeleteLockedFragment, true, {1}, nullptr, "alpha beta  delta", 1, ""},
+        {"copy keeps the selection", cmCopyLockedFragment, true, {0, 1}, nullptr, nullptr, 2, ""},
+    };
+    static std::vector<int32_t> rows;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TDoc* doc = OpenRtf("{\\rtf1\\ansi \\pard alpha beta gamma delta\\par}");
+        ASSERT_NE(doc, nullptr);
+        if (c.lock) {
+            SelectionOf(*doc).SetSingleRange(0, 0, 0, 5);
+            SelectionOf(*doc).InsertRange(1, TDocRange{{0, 11, 0, 0}, {0, 16, 0, 0}});
+            SelectionChanged(*doc);
+            LockSelection(*doc);
+        }
+        SetDocPos(0, 6, doc->Caret);
+        SetDocPos(0, 6, doc->SelAnchor);
+        SelectionOf(*doc).SetSingleRange(0, 6, 0, 6);
+        SelectionChanged(*doc);
+        rows = c.rows;
+        PanelCommandHooks().ChosenLockedRows = [](TDoc&) { return rows; };
+        const bool enabled = IsCommandEnabled(c.id);
+        EXPECT_EQ(enabled, c.reason == nullptr);
+        if (c.reason) {
+            EXPECT_EQ(zrv::platform::Utf16ToUtf8(GetUnavailableReasonText()), c.reason);
+        } else {
+            Run(c.id);
+            std::u16string text = doc->Par(0)->GetText();
+            text.resize(size_t(doc->GetParLength(0)));
+            std::erase_if(text, [](char16_t ch) { return ch < u' '; });
+            EXPECT_EQ(zrv::platform::Utf16ToUtf8(text), c.text ? c.text : "alpha beta gamma delta");
+            EXPECT_EQ(LockedRanges(*doc).Count(), c.lockedAfter);
+            std::u16string selected;
+            const TCompoundFragment& sel = SelectionOf(*doc);
+            for (int i = 0; i < sel.Count(); ++i)
+                if (!IsDocRangeEmpty(sel.GetRange(i)))
+                    selected += GetRangeText(doc, sel.GetRange(i), 0);
+            EXPECT_EQ(zrv::platform::Utf16ToUtf8(selected), c.selected);
+        }
+        TearDown();
+        SetUp();
+    }
+    PanelCommandHooks() = saved;
 }
 
 }
