@@ -339,8 +339,8 @@ void InsertFilesIntoDocument(TDoc& doc, const std::vector<std::u16string>& files
 
 void InsertFileLinks(TDoc& doc, const std::vector<std::u16string>& files)
 {
-    if (HasSelection(doc))
-        CollapseToSelStart(doc);
+    const TDocPos start = GetSelStartOrCaret(doc);
+    MoveCaretTo(doc, start.Par, start.Offset, cpfCancelSelection);
     bool joined = false;
     for (size_t i = 0; i < files.size(); ++i) {
         if (i > 0)

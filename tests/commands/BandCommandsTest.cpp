@@ -257,8 +257,10 @@ TEST_F(BandCommandsTest, CompareFormattingStoresOneOrTwoRangesAndElseHasNothingT
 
 TEST_F(BandCommandsTest, SortOrderCommandsSetTheOptionAndTheDocumentsOrder)
 {
+    // The index-entry order is offered while the document has an entry.
     TDoc* doc = OpenRtf("{\\rtf1\\ansi \\pard {\\*\\bkmkstart zeta}z{\\*\\bkmkend zeta} "
-                        "{\\*\\bkmkstart alpha}a{\\*\\bkmkend alpha}\\par}");
+                        "{\\*\\bkmkstart alpha}a{\\*\\bkmkend alpha}"
+                        "{\\field{\\*\\fldinst XE \"entry\"}{\\fldrslt }}\\par}");
     ASSERT_NE(doc, nullptr);
     ExecuteCommand(cmSortBookmarksByName);
     EXPECT_TRUE(LiveOptions().Edit->Flags & eoSortBookmarksByName);
@@ -310,7 +312,8 @@ TEST_F(BandCommandsTest, CollapsingAllHeadingsWithoutHeadingsChangesNothingButRe
     repaints = 0;
     ViewWindowHooks.Repaint = [](TDoc&) { ++repaints; };
     const int steps = doc->UndoHistory->Count();
-    ExecuteCommand(cmCollapseAllHeadings);
+    EXPECT_FALSE(IsCommandEnabled(cmCollapseAllHeadings)) << "no heading would change";
+    ExecuteReferenceOptionCommand(*doc, cmCollapseAllHeadings);
     EXPECT_EQ(repaints, 1);
     EXPECT_EQ(doc->UndoHistory->Count(), steps);
     EXPECT_FALSE(doc->Modified);

@@ -7,6 +7,7 @@
 
 #include "commands/Command.h"
 #include "commands/CommandAvail.h"
+#include "commands/EditBand.h"
 #include "commands/PanelCommands.h"
 #include "document/Doc.h"
 #include "document/FieldIndex.h"
@@ -17,6 +18,8 @@
 #include "document/Navigation.h"
 #include "document/Par.h"
 #include "document/Selection.h"
+#include "editing/Bookmarks.h"
+#include "editing/Editing.h"
 #include "editing/Index.h"
 #include "layout/ViewState.h"
 #include "platform/Unicode.h"
@@ -27,7 +30,28 @@ namespace {
 
 using namespace zrv::test;
 
-class EditAvailTest : public FormatBandFixture {};
+class EditAvailTest : public FormatBandFixture {
+protected:
+    static void SetUpTestSuite()
+    {
+        FormatBandFixture::SetUpTestSuite();
+        RegisterEditingOperations();
+        RegisterBookmarkOperations();
+        RegisterIndexOperations();
+    }
+    void SetUp() override
+    {
+        FormatBandFixture::SetUp();
+        InstallEditBand();
+    }
+    static void Select(TDoc& doc, int32_t fromPar, int32_t from, int32_t toPar, int32_t to)
+    {
+        SetDocPos(toPar, to, doc.Caret);
+        SetDocPos(fromPar, from, doc.SelAnchor);
+        SelectionOf(doc).SetSingleRange(fromPar, from, toPar, to);
+        SelectionChanged(doc);
+    }
+};
 
 // Paragraph 0 a heading over two body paragraphs; collapsed on demand.
 void MakeHeading(TDoc& doc, bool collapsed)
@@ -86,7 +110,7 @@ TEST_F(EditAvailTest, RulesAndReasons)
         {"uppercase the word at the caret", &plain, 1, 2, 1, 2, cmUppercase, None, nullptr},
         {"uppercase in an empty paragraph", &plain, 3, 0, 3, 0, cmChangeCaseSentences, None,
          "nothing is selected in the active document"},
-        {"page break in a note", &note, -1, 2, -1, 2, cmInsertPageBreak, None, "footnotes/endnotes are selected"},
+        {"page break over note text", &note, -1, 1, -1, 5, cmInsertPageBreak, None, "footnotes/endnotes are selected"},
         {"page break in the text", &note, 1, 2, 1, 2, cmInsertPageBreak, None, nullptr},
         {"select the page in Draft", &plain, 0, 0, 0, 0, cmSelectCurrentPage, Draft,
          "the current view mode is not \"Print Layout\""},
@@ -119,10 +143,7 @@ TEST_F(EditAvailTest, RulesAndReasons)
         BrowseTarget = c.setup == BrowsePages ? 4 : 0;
         const int32_t last = doc->ParCount() - 1;
         const int32_t fromPar = c.fromPar < 0 ? last : c.fromPar, toPar = c.toPar < 0 ? last : c.toPar;
-        SetDocPos(toPar, c.to, doc->Caret);
-        SetDocPos(fromPar, c.from, doc->SelAnchor);
-        SelectionOf(*doc).SetSingleRange(fromPar, c.from, toPar, c.to);
-        SelectionChanged(*doc);
+        Select(*doc, fromPar, c.from, toPar, c.to);
         const bool enabled = IsCommandEnabled(c.id);
         EXPECT_EQ(enabled, c.reason == nullptr);
         if (c.reason && *c.reason) {
@@ -135,7 +156,7 @@ TEST_F(EditAvailTest, RulesAndReasons)
     ParFormatClipboard.Active = parCopied;
 }
 
-// Two locked words; the Selection tool has the second one chosen.
+// Two locked words, one per paragraph; the Selection tool has some chosen.
 TEST_F(EditAvailTest, LockedFragmentsChosenInTheSelectionTool)
 {
     const TPanelCommandHooks saved = PanelCommandHooks();
@@ -145,7 +166,7 @@ TEST_F(EditAvailTest, LockedFragmentsChosenInTheSelectionTool)
         bool lock;
         std::vector<int32_t> rows;
         const char* reason;     // nullptr: available
-        const char* text;       // the text after the command; nullptr: unchanged
+        const char* text;       // the second paragraph after the command; nullptr: unchanged
         int lockedAfter;        // locked fragments left
         const char* selected;   // the selection's text after the command
     } cases[] = {
@@ -154,24 +175,22 @@ TEST_F(EditAvailTest, LockedFragmentsChosenInTheSelectionTool)
          2, ""},
         {"reselect the chosen one", cmReselectLockedFragment, true, {1}, nullptr, nullptr, 2, "gamma"},
         {"exclude the chosen one", cmExcludeFromLockedSelection, true, {1}, nullptr, nullptr, 1, ""},
-        {"delete the chosen one", cmDeleteLockedFragment, true, {1}, nullptr, "alpha beta  delta", 1, ""},
+        {"delete the chosen one", cmDeleteLockedFragment, true, {1}, nullptr, "delta", 1, ""},
         {"copy keeps the selection", cmCopyLockedFragment, true, {0, 1}, nullptr, nullptr, 2, ""},
     };
     static std::vector<int32_t> rows;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TDoc* doc = OpenRtf("{\\rtf1\\ansi \\pard alpha beta gamma delta\\par}");
+        TDoc* doc = OpenRtf("{\\rtf1\\ansi \\pard alpha beta\\par \\pard gamma delta\\par}");
         ASSERT_NE(doc, nullptr);
         if (c.lock) {
-            SelectionOf(*doc).SetSingleRange(0, 0, 0, 5);
-            SelectionOf(*doc).InsertRange(1, TDocRange{{0, 11, 0, 0}, {0, 16, 0, 0}});
-            SelectionChanged(*doc);
-            LockSelection(*doc);
+            Select(*doc, 0, 0, 0, 5);
+            Run(cmLockSelection);
+            Select(*doc, 1, 0, 1, 5);
+            Run(cmIncludeInLockedSelection);
+            ASSERT_EQ(LockedRanges(*doc).Count(), 2);
         }
-        SetDocPos(0, 6, doc->Caret);
-        SetDocPos(0, 6, doc->SelAnchor);
-        SelectionOf(*doc).SetSingleRange(0, 6, 0, 6);
-        SelectionChanged(*doc);
+        Select(*doc, 0, 6, 0, 6);
         rows = c.rows;
         PanelCommandHooks().ChosenLockedRows = [](TDoc&) { return rows; };
         const bool enabled = IsCommandEnabled(c.id);
@@ -180,10 +199,10 @@ TEST_F(EditAvailTest, LockedFragmentsChosenInTheSelectionTool)
             EXPECT_EQ(zrv::platform::Utf16ToUtf8(GetUnavailableReasonText()), c.reason);
         } else {
             Run(c.id);
-            std::u16string text = doc->Par(0)->GetText();
-            text.resize(size_t(doc->GetParLength(0)));
+            std::u16string text = doc->Par(1)->GetText();
+            text.resize(size_t(doc->GetParLength(1)));
             std::erase_if(text, [](char16_t ch) { return ch < u' '; });
-            EXPECT_EQ(zrv::platform::Utf16ToUtf8(text), c.text ? c.text : "alpha beta gamma delta");
+            EXPECT_EQ(zrv::platform::Utf16ToUtf8(text), c.text ? c.text : "gamma delta");
             EXPECT_EQ(LockedRanges(*doc).Count(), c.lockedAfter);
             std::u16string selected;
             const TCompoundFragment& sel = SelectionOf(*doc);
