@@ -55,6 +55,7 @@ namespace {
 bool g_updating = false;
 uint32_t g_lastStatistics = 0;
 uint32_t g_lastTargetBlink = 0;
+uint32_t g_lastNotificationBlink = 0;
 // Progress ranges beyond 32 bits are counted in larger steps.
 int g_progressShift = 0;
 
@@ -556,17 +557,20 @@ void MainTimerSteps(uintptr_t id)
             bar->TargetBlink = !bar->TargetBlink;
             bar->RequestRepaint();
         }
-    } else if (id == tmSpellAnimation) {
-        // New notifications blink their panel for a while.
+    } else if (id == tmSafety) {
         TStatusBar* bar = GetStatusBar();
-        if (bar && (NotificationBlinkSteps() > 0 || bar->NotificationLit)) {
+        if (bar)
+            bar->ZoomRepeatTimer();
+        // New notifications blink their panel for a while, twice a second.
+        const uint32_t now = GetTicks();
+        if (bar && (NotificationBlinkSteps() > 0 || bar->NotificationLit) &&
+            uint32_t(now - g_lastNotificationBlink) >= 500) {
+            g_lastNotificationBlink = now;
             bar->NotificationLit = StepNotificationBlink();
             bar->ArrangePanels();
             bar->RequestRepaint();
+            InvalidateMainUI();
         }
-    } else if (id == tmSafety) {
-        if (TStatusBar* bar = GetStatusBar())
-            bar->ZoomRepeatTimer();
     } else if (id == tmDocBarDropHover) {
         if (TDocBar* docBar = GetDocBar())
             docBar->DropHoverTimer();

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <thread>
 
 #include "commands/Command.h"
 #include "commands/ToolbarBand.h"
@@ -35,6 +36,8 @@
 #include "shell/DocDispFileTypes.h"
 #include "shell/DocDispTemplates.h"
 #include "shell/ShellHooks.h"
+#include "shell/StatusBar.h"
+#include "services/app/Notif.h"
 #include "shell/SideBySide.h"
 #include "shell/DocFormMouse.h"
 #include "dialogs/ListGallery.h"
@@ -278,6 +281,25 @@ TEST_F(DocDispTest, TheWaitCursorEndsAtTheFirstIdlePassAfterAPause)
     SetUserActivityTick(GetTicks() - 1000);
     Main->Idle(done);
     EXPECT_EQ(Screen->Cursor(), crDefault);
+}
+
+TEST_F(DocDispTest, NewNotificationsBlinkTwiceASecondOnTheSafetyTimer)
+{
+    ASSERT_TRUE(Open(Write("a.rtf", PagesRtf(1))));
+    CreateNotification(nkBackupsOff, "");
+    DeliverPendingNotifications();
+    const int32_t steps = NotificationBlinkSteps();
+    ASSERT_GT(steps, 2);
+    // Ten ticks of 100 ms in quick succession are one step, not ten.
+    for (int i = 0; i < 10; ++i)
+        SendMessageW(Main->Handle(), WM_TIMER, tmSafety, 0);
+    EXPECT_EQ(NotificationBlinkSteps(), steps - 1);
+    const bool lit = GetStatusBar()->NotificationLit;
+    std::this_thread::sleep_for(std::chrono::milliseconds(520));
+    SendMessageW(Main->Handle(), WM_TIMER, tmSafety, 0);
+    EXPECT_EQ(NotificationBlinkSteps(), steps - 2);
+    EXPECT_NE(GetStatusBar()->NotificationLit, lit) << "the panel changes phase";
+    StopNotificationBlink();
 }
 
 TEST_F(DocDispTest, TheTimersWaitWhileACancellableOperationRuns)
