@@ -532,16 +532,18 @@ protected:
         Keys(keys);
     }
     // A second program with a home of its own and a document; its path.
-    std::string StartSecond(const std::string& rtf)
+    std::string StartSecond(const std::string& rtf) { return StartSecond(zrv::test::ScratchDir(), rtf); }
+    // The same in the given home, its temporary folder inside it.
+    std::string StartSecond(const std::string& home, const std::string& rtf)
     {
-        const std::string home = zrv::test::ScratchDir();
         ::chmod(home.c_str(), 0700);
+        std::filesystem::create_directories(home + "/tmp");
         NotFirstStart(home);
         const std::string target = home + "/second.rtf";
         std::ofstream(target, std::ios::binary) << rtf;
         Second = Spawn({ZRV_PROGRAM, target},
                        {"DISPLAY=" + Display, "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
-                        "XDG_DATA_HOME=" + home + "/data", "XDG_RUNTIME_DIR=" + home, "TMPDIR=" + home,
+                        "XDG_DATA_HOME=" + home + "/data", "XDG_RUNTIME_DIR=" + home, "TMPDIR=" + home + "/tmp",
                         "QT_QPA_PLATFORM=xcb"},
                        home + "/zrv.log");
         return target;

@@ -1,5 +1,6 @@
 // The mouse in the real program under X: clicks place the caret, a triple
-// click takes the paragraph, and a dragged word moves and Undo takes it back.
+// click takes the paragraph, a dragged word moves and Undo takes it back,
+// and a word dragged out of one program moves into another.
 #include "tests/gui/E2EFixture.h"
 
 namespace {
@@ -120,6 +121,71 @@ TEST_F(MouseE2E, ADraggedWordMovesAndUndoTakesItBack)
     content = Saved();
     EXPECT_NE(content.find("Alpha beta gamma"), std::string::npos) << content;
     EXPECT_EQ(CloseAndWait(), 0);
+}
+
+// A word selected by keys (no double-click timing to wait out) and dragged
+// out of one program's window drops into the other's; the move leaves the
+// source without it.
+TEST_F(TwoProgramsE2E, AWordDraggedOutOfOneProgramMovesIntoAnother)
+{
+    // Both documents outside every temporary folder: Ctrl+S saves them in place.
+    TOwnHome own, secondHome;
+    ASSERT_FALSE(own.Path.empty() || secondHome.Path.empty());
+    const std::string source = StartOwnDocument(own.Path, "source.rtf", ThreeWords);
+    ASSERT_FALSE(source.empty());
+    const std::string target = StartSecond(secondHome.Path, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Sans;}}\\f0\\fs48 "
+                                           "\\pard Target\\par}");
+    ASSERT_GT(Second, 0);
+    const std::string second = WindowOf(Second);
+    ASSERT_FALSE(second.empty()) << "the second program shows a window of its own";
+    for (const auto& [window, x] : {std::pair{Window, 0}, std::pair{second, 512}}) {
+        Tool({"xdotool", "windowsize", "--sync", window, "500", "600"});
+        Tool({"xdotool", "windowmove", "--sync", window, std::to_string(x), "0"});
+    }
+    int l = 0, r = -1, t = 0, b = -1;
+    ASSERT_TRUE(InkExtent(0, 0, 500, 600, Red, l, r, t, b) && r - l > 100) << "the source text is not shown";
+    int tl = 0, tr = -1, tt = 0, tb = -1;
+    ASSERT_TRUE(InkExtent(512, 0, 500, 600, Dark, tl, tr, tt, tb)) << "the target text is not shown";
+    const int mid = (t + b) / 2;
+    // "Alpha " selected from the line's start.
+    const int alpha = l + (r - l) / 10, x1 = tr + 6, y1 = (tt + tb) / 2;
+    Tool({"xdotool", "mousemove", std::to_string(alpha), std::to_string(mid)});
+    Tool({"xdotool", "windowfocus", "--sync", Window});
+    Tool({"xdotool", "click", "1"});
+    std::this_thread::sleep_for(300ms);
+    Keys("Home");
+    Keys("ctrl+shift+Right");
+    // A press away from the click and after the double-click time.
+    std::this_thread::sleep_for(700ms);
+    Tool({"xdotool", "mousemove", std::to_string(alpha), std::to_string(mid), "mousedown", "1"});
+    std::this_thread::sleep_for(300ms);
+    // Small steps in the source window first: the drag starts there.
+    for (int i = 1; i <= 3; ++i) {
+        Tool({"xdotool", "mousemove", std::to_string(alpha + 6 * i), std::to_string(mid)});
+        std::this_thread::sleep_for(200ms);
+    }
+    for (int i = 1; i <= 10; ++i) {
+        Tool({"xdotool", "mousemove", std::to_string(alpha + 18 + (x1 - alpha - 18) * i / 10),
+              std::to_string(mid + (y1 - mid) * i / 10)});
+        std::this_thread::sleep_for(300ms);
+    }
+    // The desktop's drag hears only moves made once it runs: a program slow
+    // to start it has had all the moves above already.
+    for (int i = 1; i <= 5; ++i) {
+        Tool({"xdotool", "mousemove", std::to_string(x1 + i), std::to_string(y1)});
+        std::this_thread::sleep_for(250ms);
+    }
+    Tool({"xdotool", "mouseup", "1"});
+    std::this_thread::sleep_for(600ms);
+    KeysTo(second, 760, "ctrl+s");
+    const std::string dropped = ReadOnceItHolds(target, "Alpha");
+    ASSERT_NE(dropped.find("Alpha"), std::string::npos) << dropped;
+    EXPECT_GT(dropped.find("Alpha"), dropped.find("Target")) << dropped;
+    const std::string before = ReadFile(source);
+    KeysTo(Window, 250, "ctrl+s");
+    const std::string left = ReadChanged(source, before);
+    EXPECT_EQ(left.find("Alpha"), std::string::npos) << "moved, not copied: " << left;
+    EXPECT_NE(left.find("beta gamma"), std::string::npos) << left;
 }
 
 } // namespace
