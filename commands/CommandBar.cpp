@@ -2,6 +2,7 @@
 #include "commands/CommandBar.h"
 
 #include "commands/CommandBarDrag.h"
+#include "platform/vcl/Hints.h"
 #include "platform/vcl/ResizeGrip.h"
 
 #include <algorithm>
@@ -276,6 +277,26 @@ void TCommandBarButton::Paint()
 // ---------------------------------------------------------------------------
 
 TCommandBarComboBox::TCommandBarComboBox(TComponent* AOwner) : TAdvComboBox(AOwner) { TabStop = false; }
+
+namespace {
+// A bar control's brief tooltip gives way to the extended one.
+bool BriefTooltipSuppressed(const TCommandBar* bar)
+{
+    if (!bar)
+        return false;
+    const TCommandBar* owner = bar->IsOverflowBar && bar->OwnerBar ? bar->OwnerBar : bar;
+    return ExtHintBar() == owner || bar->TooltipMode == ttAdvanced;
+}
+}
+
+void TCommandBarComboBox::WndProc(TMessage& m)
+{
+    if (m.Msg == CM_HINTSHOW && BriefTooltipSuppressed(dynamic_cast<TCommandBar*>(Parent()))) {
+        m.Result = 1;
+        return;
+    }
+    TAdvComboBox::WndProc(m);
+}
 
 // ---------------------------------------------------------------------------
 
@@ -833,6 +854,12 @@ void TCommandBar::WndProc(TMessage& m)
     case WM_LBUTTONUP:
         MouseUpAt(POINT{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)});
         return;
+    case CM_HINTSHOW:
+        if (BriefTooltipSuppressed(this)) {
+            m.Result = 1;
+            return;
+        }
+        break;
     case WM_CANCELMODE:
         if (FPressed) {
             FPressed->Pressed = false;

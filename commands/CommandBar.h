@@ -68,6 +68,9 @@ public:
     explicit TCommandBarComboBox(TComponent* AOwner);
     int32_t Command = 0;
     int32_t ListPosition = 0;
+
+protected:
+    void WndProc(TMessage& m) override;
 };
 
 class TCommandBar : public TCustomControl {

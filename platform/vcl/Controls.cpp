@@ -156,6 +156,7 @@ TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {}
 
 TControl::~TControl()
 {
+    ControlGoing(this);
     if (FParent)
         FParent->RemoveControl(this);
 }
@@ -373,6 +374,7 @@ void TWinControl::CreateWnd()
         return;
     FHandle = h;
     ControlsByHandle()[h] = this;
+    StartHints();
     if (!FEnabled)
         EnableWindow(h, FALSE);
     CreateHosted();

@@ -18,6 +18,9 @@ public:
     std::vector<QObject*> connected;
 };
 
+// Control hints start with the first window; a control going forgets its hint.
+void StartHints();
+void ControlGoing(TControl* c);
 QWidget* ControlWidget(TWinControl* c);     // the control's window widget
 QFont QFontOf(TFont* f);
 QColor QColorOf(TColor c);
