@@ -129,6 +129,28 @@ void SendKeyToControl(HWND hwnd, int vk, bool down, const std::u16string& text, 
     PostKey(w, vk, down, text, mods);
 }
 
+void TypeIntoNextPopup(const std::vector<int>& keys)
+{
+    EnsureApplication();
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, keys] {
+        QWidget* popup = QApplication::activePopupWidget();
+        if (!popup || !popup->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        for (int vk : keys) {
+            QWidget* to = popup->focusWidget() ? popup->focusWidget() : popup;
+            QKeyEvent press(QEvent::KeyPress, QtKeyFromVirtualKey(vk), Qt::NoModifier,
+                            vk >= 'A' && vk <= 'Z' ? QString(QChar(vk + 32)) : QString());
+            QApplication::sendEvent(to, &press);
+            if (!QApplication::activePopupWidget())
+                break;
+        }
+    });
+    poll->start(10);
+}
+
 void SendActivate(HWND hwnd, bool active)
 {
     QWidget* w = WidgetOf(hwnd);

@@ -34,6 +34,9 @@ void ResizeAsUser(HWND hwnd, int width, int height);
 // before the first switch.
 void SwitchDesktopPalette(bool dark);
 void RestoreDesktopPalette();
+// Types the keys (virtual keys, each pressed and released) into the next
+// pop-up menu that opens, once it is open.
+void TypeIntoNextPopup(const std::vector<int>& keys);
 // Delivers everything queued, and timers that are due within ms.
 void Pump(int ms = 0);
 // Renders the window as it shows now and writes it as a PNG.

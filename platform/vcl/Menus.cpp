@@ -13,6 +13,8 @@
 #include <QScreen>
 #include <QStyleOptionMenuItem>
 #include <QTimer>
+#include <QWidgetAction>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -20,6 +22,7 @@
 #include "platform/Bitmap.h"
 #include "platform/Brush.h"
 #include "platform/DC.h"
+#include "platform/Font.h"
 #include "platform/GdiInternal.h"
 #include "platform/GuiTesting.h"
 #include "platform/GuiInternal.h"
@@ -256,6 +259,132 @@ bool ShowsUnderlines(const QStyle* style, const QStyleOption* o, const QWidget* 
 
 bool IsCaptionless(const QString& caption) { return caption.isEmpty() || caption == QLatin1String("&"); }
 
+// What painting or measuring one item needs.
+struct TMenuItemLook {
+    TMenuItem* Item = nullptr;
+    QString Text;
+    QFont Font;
+    bool Selected = false, Enabled = true, Checked = false, Default = false;
+    bool Separator = false, SubMenu = false, Underlines = true;
+};
+
+// An owner-drawn item's context comes with the item's colours and font.
+void PaintOwnerDrawn(QPainter* p, const QRect& r, const TMenuItemLook& look, COLORREF back, COLORREF text)
+{
+    UINT state = 0;
+    if (look.Selected)
+        state |= ODS_SELECTED;
+    if (!look.Enabled)
+        state |= ODS_DISABLED;
+    if (look.Checked)
+        state |= ODS_CHECKED;
+    if (look.Default)
+        state |= ODS_DEFAULT;
+    if (!look.Underlines)
+        state |= ODS_NOACCEL;
+    TMenuItem* item = look.Item;
+    PaintThroughDC(p, r, back, [&](HDC dc, const RECT& rect) {
+        const QFontInfo info(look.Font);
+        const std::u16string face = info.family().toStdU16String();
+        HFONT font = CreateFontW(-info.pixelSize(), 0, 0, 0, look.Default ? FW_BOLD : FW_NORMAL, info.italic(), 0, 0, 0,
+                                 0, 0, 0, 0, face.c_str());
+        HGDIOBJ old = SelectObject(dc, font);
+        SetTextColor(dc, text);
+        SetBkColor(dc, back);
+        item->OnAdvancedDrawItem(item, dc, rect, state);
+        SelectObject(dc, old);
+        DeleteObject(font);
+    });
+}
+
+void PaintMenuItem(QPainter* p, const QRect& r, const TMenuItemLook& look)
+{
+    TMenuItem* item = look.Item;
+    const bool pictured = item && (item->ImageIndex >= 0 || item->GlyphIndex >= 0);
+    COLORREF back = look.Selected ? g_colors.Highlight : g_colors.Back;
+    COLORREF text = !look.Enabled ? g_colors.Disabled : look.Selected ? g_colors.HighlightText : g_colors.Text;
+    if (look.Checked && pictured && !look.Selected) {
+        back = Darkened(g_colors.Highlight, 8, 10);
+        text = g_colors.HighlightText;
+    }
+    if (item && item->OnAdvancedDrawItem) {
+        PaintOwnerDrawn(p, r, look, back, text);
+        return;
+    }
+    p->fillRect(r, Q(back));
+    if (look.Separator) {
+        const int y = r.center().y();
+        p->fillRect(QRect(r.left(), y - 1, r.width(), 1), Q(Mixed(g_colors.Back, g_colors.Text, 1, 3)));
+        p->fillRect(QRect(r.left(), y, r.width(), 1), Q(Mixed(g_colors.Back, RGB(255, 255, 255), 1, 2)));
+        return;
+    }
+    QString caption = look.Text, key;
+    if (const int tab = caption.indexOf(QLatin1Char('\t')); tab >= 0) {
+        key = caption.mid(tab + 1);
+        caption.truncate(tab);
+    }
+    const int shift = look.Checked ? 1 : 0;
+    const QRect picture(r.left() + 2, r.top(), std::max(0, r.height() - (IsCaptionless(caption) ? 3 : 2)), r.height());
+    if (item && item->ImageIndex >= 0) {
+        if (g_images)
+            PaintThroughDC(p, picture.translated(shift, shift), back,
+                           [&](HDC dc, const RECT& rect) { g_images(item->ImageIndex, dc, rect, back); });
+    } else if (item && item->GlyphIndex >= 0) {
+        PaintGlyph(p, picture.translated(shift, shift), mgStrip, item->GlyphIndex, back, text);
+    } else if (look.Checked) {
+        PaintGlyph(p, picture, mgCheck, 0, back, text);
+    }
+    QFont font = look.Font;
+    font.setBold(look.Default);
+    p->save();
+    p->setFont(font);
+    p->setPen(Q(text));
+    const int flags = Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip |
+                      (look.Underlines ? Qt::TextShowMnemonic : Qt::TextHideMnemonic);
+    const QRect textArea(picture.right() + 1 + 4, r.top(), r.right() - picture.right() - 4, r.height());
+    p->drawText(textArea, flags | Qt::AlignLeft, caption);
+    if (!key.isEmpty())
+        p->drawText(QRect(textArea.left(), r.top(), r.right() - 20 - textArea.left(), r.height()),
+                    flags | Qt::AlignRight, key);
+    p->restore();
+    if (look.SubMenu) {
+        const int side = r.height();
+        PaintGlyph(p, QRect(r.right() + 1 - side, r.top(), side, side), mgSubmenu, 0, back, text);
+    }
+}
+
+QSize MeasureMenuItem(const QWidget* widget, const TMenuItemLook& look)
+{
+    TMenuItem* item = look.Item;
+    int width = 0, height = 0;
+    if (look.Separator) {
+        height = Scaled(widget, 8);
+    } else {
+        QFont font = look.Font;
+        font.setBold(look.Default);
+        const QFontMetrics fm(font);
+        const QString& caption = look.Text;
+        const int tab = caption.indexOf(QLatin1Char('\t'));
+        const QString before = tab >= 0 ? caption.left(tab) : caption;
+        auto textWidth = [&fm](const QString& t) {
+            return fm.size(Qt::TextSingleLine | Qt::TextShowMnemonic, IsCaptionless(t) ? QStringLiteral(" ") : t).width();
+        };
+        height = std::max(GetSystemMetrics(SM_CYMENU), fm.height() + 4) + 1;
+        width = Scaled(widget, item && item->ImageIndex >= 0 ? 24 : 16) + 2 + Scaled(widget, 15);
+        width += tab >= 0 ? textWidth(before) + textWidth(caption.mid(tab + 1)) + 15 : textWidth(before);
+        width += Scaled(widget, 7);
+        if (look.SubMenu)
+            width += Scaled(widget, 8);
+    }
+    if (item && item->OnMeasureItem) {
+        HDC dc = CreateCompatibleDC(nullptr);
+        item->OnMeasureItem(item, dc, width, height);
+        DeleteDC(dc);
+    }
+    // An empty size would leave the item out of the menu's layout.
+    return QSize(std::max(1, width), std::max(1, height));
+}
+
 }
 
 namespace zrv::platform {
@@ -266,73 +395,18 @@ bool DrawProgramMenuItem(const QStyleOption* option, QPainter* p, const QWidget*
     auto* o = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
     if (!g_lookSet || !menu || !o)
         return false;
-    TMenuItem* item = ItemOf(menu->Styled);
-    const QRect r = o->rect;
-    const bool selected = o->state & QStyle::State_Selected, enabled = o->state & QStyle::State_Enabled;
-    const bool checked = o->checkType != QStyleOptionMenuItem::NotCheckable && o->checked;
-    const bool isDefault = o->menuItemType == QStyleOptionMenuItem::DefaultItem || (item && item->Default);
-    const bool pictured = item && (item->ImageIndex >= 0 || item->GlyphIndex >= 0);
-    COLORREF back = selected ? g_colors.Highlight : g_colors.Back;
-    COLORREF text = !enabled ? g_colors.Disabled : selected ? g_colors.HighlightText : g_colors.Text;
-    if (checked && pictured && !selected) {
-        back = Darkened(g_colors.Highlight, 8, 10);
-        text = g_colors.HighlightText;
-    }
-    if (item && item->OnAdvancedDrawItem) {
-        UINT state = 0;
-        if (selected)
-            state |= ODS_SELECTED;
-        if (!enabled)
-            state |= ODS_DISABLED;
-        if (checked)
-            state |= ODS_CHECKED;
-        if (isDefault)
-            state |= ODS_DEFAULT;
-        if (!ShowsUnderlines(style, o, widget))
-            state |= ODS_NOACCEL;
-        PaintThroughDC(p, r, back, [&](HDC dc, const RECT& rect) { item->OnAdvancedDrawItem(item, dc, rect, state); });
-        return true;
-    }
-    p->fillRect(r, Q(back));
-    if (o->menuItemType == QStyleOptionMenuItem::Separator) {
-        const int y = r.center().y();
-        p->fillRect(QRect(r.left(), y - 1, r.width(), 1), Q(Mixed(g_colors.Back, g_colors.Text, 1, 3)));
-        p->fillRect(QRect(r.left(), y, r.width(), 1), Q(Mixed(g_colors.Back, RGB(255, 255, 255), 1, 2)));
-        return true;
-    }
-    QString caption = o->text, key;
-    if (const int tab = caption.indexOf(QLatin1Char('\t')); tab >= 0) {
-        key = caption.mid(tab + 1);
-        caption.truncate(tab);
-    }
-    const int shift = checked ? 1 : 0;
-    const QRect picture(r.left() + 2, r.top(), std::max(0, r.height() - (IsCaptionless(caption) ? 3 : 2)), r.height());
-    if (item && item->ImageIndex >= 0) {
-        if (g_images)
-            PaintThroughDC(p, picture.translated(shift, shift), back,
-                           [&](HDC dc, const RECT& rect) { g_images(item->ImageIndex, dc, rect, back); });
-    } else if (item && item->GlyphIndex >= 0) {
-        PaintGlyph(p, picture.translated(shift, shift), mgStrip, item->GlyphIndex, back, text);
-    } else if (checked) {
-        PaintGlyph(p, picture, mgCheck, 0, back, text);
-    }
-    QFont font = o->font;
-    font.setBold(isDefault);
-    p->save();
-    p->setFont(font);
-    p->setPen(Q(text));
-    const int flags = Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip |
-                      (ShowsUnderlines(style, o, widget) ? Qt::TextShowMnemonic : Qt::TextHideMnemonic);
-    const QRect textArea(picture.right() + 1 + 4, r.top(), r.right() - picture.right() - 4, r.height());
-    p->drawText(textArea, flags | Qt::AlignLeft, caption);
-    if (!key.isEmpty())
-        p->drawText(QRect(textArea.left(), r.top(), r.right() - 20 - textArea.left(), r.height()),
-                    flags | Qt::AlignRight, key);
-    p->restore();
-    if (o->menuItemType == QStyleOptionMenuItem::SubMenu) {
-        const int side = r.height();
-        PaintGlyph(p, QRect(r.right() + 1 - side, r.top(), side, side), mgSubmenu, 0, back, text);
-    }
+    TMenuItemLook look;
+    look.Item = ItemOf(menu->Styled);
+    look.Text = o->text;
+    look.Font = o->font;
+    look.Selected = o->state & QStyle::State_Selected;
+    look.Enabled = o->state & QStyle::State_Enabled;
+    look.Checked = o->checkType != QStyleOptionMenuItem::NotCheckable && o->checked;
+    look.Default = o->menuItemType == QStyleOptionMenuItem::DefaultItem || (look.Item && look.Item->Default);
+    look.Separator = o->menuItemType == QStyleOptionMenuItem::Separator;
+    look.SubMenu = o->menuItemType == QStyleOptionMenuItem::SubMenu;
+    look.Underlines = ShowsUnderlines(style, o, widget);
+    PaintMenuItem(p, o->rect, look);
     return true;
 }
 
@@ -342,34 +416,14 @@ bool SizeProgramMenuItem(const QStyleOption* option, const QWidget* widget, QSiz
     auto* o = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
     if (!g_lookSet || !menu || !o)
         return false;
-    TMenuItem* item = ItemOf(menu->Styled);
-    int width = 0, height = 0;
-    if (o->menuItemType == QStyleOptionMenuItem::Separator) {
-        height = Scaled(widget, 8);
-    } else {
-        QFont font = o->font;
-        font.setBold(o->menuItemType == QStyleOptionMenuItem::DefaultItem || (item && item->Default));
-        const QFontMetrics fm(font);
-        QString caption = o->text;
-        const int tab = caption.indexOf(QLatin1Char('\t'));
-        const QString before = tab >= 0 ? caption.left(tab) : caption;
-        auto textWidth = [&fm](const QString& t) {
-            return fm.size(Qt::TextSingleLine | Qt::TextShowMnemonic, IsCaptionless(t) ? QStringLiteral(" ") : t).width();
-        };
-        height = std::max(GetSystemMetrics(SM_CYMENU), fm.height() + 4) + 1;
-        width = Scaled(widget, item && item->ImageIndex >= 0 ? 24 : 16) + 2 + Scaled(widget, 15);
-        width += tab >= 0 ? textWidth(before) + textWidth(caption.mid(tab + 1)) + 15 : textWidth(before);
-        width += Scaled(widget, 7);
-        if (o->menuItemType == QStyleOptionMenuItem::SubMenu)
-            width += Scaled(widget, 8);
-    }
-    if (item && item->OnMeasureItem) {
-        HDC dc = CreateCompatibleDC(nullptr);
-        item->OnMeasureItem(item, dc, width, height);
-        DeleteDC(dc);
-    }
-    // An empty size would leave the item out of the menu's layout.
-    size = QSize(std::max(1, width), std::max(1, height));
+    TMenuItemLook look;
+    look.Item = ItemOf(menu->Styled);
+    look.Text = o->text;
+    look.Font = o->font;
+    look.Default = o->menuItemType == QStyleOptionMenuItem::DefaultItem || (look.Item && look.Item->Default);
+    look.Separator = o->menuItemType == QStyleOptionMenuItem::Separator;
+    look.SubMenu = o->menuItemType == QStyleOptionMenuItem::SubMenu;
+    size = MeasureMenuItem(widget, look);
     return true;
 }
 
@@ -424,8 +478,204 @@ void BindSubMenu(QMenu* menu, TMenuItem* item, const TChoose& choose)
     });
 }
 
+// The items of a menu with columns, laid out and painted by the program:
+// the toolkit's menus start a column only where the screen ends.
+class MenuColumns : public QWidget {
+public:
+    MenuColumns(QMenu* menu, TMenuItem* parent, TChoose choose) : QWidget(menu), Menu(menu), Choose(std::move(choose))
+    {
+        setMouseTracking(true);
+        setFocusPolicy(Qt::StrongFocus);
+        int x = 0, y = 0, columnWidth = 0, bottom = 0;
+        std::vector<size_t> column;
+        auto endColumn = [&] {
+            for (size_t k : column)
+                Cells[k].Rect.setWidth(columnWidth);
+            x += columnWidth;
+            columnWidth = 0;
+            y = 0;
+            column.clear();
+        };
+        for (int i = 0; i < parent->Count(); ++i) {
+            TMenuItem* item = parent->Items(i);
+            if (!item->Visible)
+                continue;
+            if (item->Break && !Cells.empty())
+                endColumn();
+            TMenuItemLook look = LookOf(item);
+            const QSize size = MeasureMenuItem(menu, look);
+            Cells.push_back(Cell{item, QRect(x, y, size.width(), size.height())});
+            column.push_back(Cells.size() - 1);
+            columnWidth = std::max(columnWidth, size.width());
+            y += size.height();
+            bottom = std::max(bottom, y);
+        }
+        endColumn();
+        Extent = QSize(std::max(1, x), std::max(1, bottom));
+        setFixedSize(Extent);
+    }
+
+    struct Cell {
+        TMenuItem* Item;
+        QRect Rect;
+    };
+    std::vector<Cell> Cells;
+    int Hot = -1;
+
+    QSize sizeHint() const override { return Extent; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        for (size_t i = 0; i < Cells.size(); ++i) {
+            TMenuItemLook look = LookOf(Cells[i].Item);
+            look.Selected = int(i) == Hot && !look.Separator;
+            PaintMenuItem(&p, Cells[i].Rect, look);
+        }
+    }
+    void showEvent(QShowEvent*) override { setFocus(Qt::PopupFocusReason); }
+    void mouseMoveEvent(QMouseEvent* e) override { SetHot(CellAt(e->position().toPoint())); }
+    void leaveEvent(QEvent*) override { SetHot(-1); }
+    void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        const int i = CellAt(e->position().toPoint());
+        if (i >= 0)
+            Take(i);
+        e->accept();
+    }
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        switch (e->key()) {
+        case Qt::Key_Up: Step(-1, 0); return;
+        case Qt::Key_Down: Step(1, 0); return;
+        case Qt::Key_Left:
+            if (!Step(0, -1))
+                e->ignore(); // the menu's own: back to the parent menu
+            return;
+        case Qt::Key_Right:
+            if (!Step(0, 1))
+                e->ignore();
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            if (Hot >= 0)
+                Take(Hot);
+            return;
+        default: break;
+        }
+        // An access key chooses its item.
+        const QString typed = e->text().toUpper();
+        if (typed.size() == 1 && !typed[0].isSpace())
+            for (size_t i = 0; i < Cells.size(); ++i) {
+                const QString caption = QString::fromStdU16String(Cells[i].Item->Caption);
+                const int amp = caption.indexOf(QRegularExpression(QStringLiteral("&[^&]")));
+                if (amp >= 0 && caption.mid(amp + 1, 1).toUpper() == typed) {
+                    Take(int(i));
+                    return;
+                }
+            }
+        e->ignore();
+    }
+
+private:
+    TMenuItemLook LookOf(TMenuItem* item) const
+    {
+        TMenuItemLook look;
+        look.Item = item;
+        look.Text = MenuText(item);
+        look.Font = Menu->font();
+        look.Enabled = item->Enabled;
+        look.Checked = item->Checked;
+        look.Default = item->Default;
+        look.Separator = item->IsLine();
+        look.Underlines = g_underlines != 2;
+        return look;
+    }
+    bool Takes(int i) const { return i >= 0 && !Cells[size_t(i)].Item->IsLine() && Cells[size_t(i)].Item->Enabled; }
+    int CellAt(QPoint p) const
+    {
+        for (size_t i = 0; i < Cells.size(); ++i)
+            if (Cells[i].Rect.contains(p))
+                return Takes(int(i)) ? int(i) : -1;
+        return -1;
+    }
+    void SetHot(int i)
+    {
+        if (i != Hot) {
+            Hot = i;
+            update();
+        }
+    }
+    // The next item that can be taken down or up the column, or in the
+    // next column at the nearest height; false when there is none.
+    bool Step(int down, int across)
+    {
+        if (Cells.empty())
+            return false;
+        const QPoint from = Hot >= 0 ? Cells[size_t(Hot)].Rect.center() : QPoint(-1, -1);
+        int best = -1, bestDistance = 0;
+        for (size_t i = 0; i < Cells.size(); ++i) {
+            if (!Takes(int(i)) || int(i) == Hot)
+                continue;
+            const QPoint c = Cells[i].Rect.center();
+            int distance;
+            if (across) {
+                if (Hot >= 0 && (across > 0 ? c.x() <= from.x() : c.x() >= from.x()))
+                    continue;
+                distance = std::abs(c.x() - from.x()) * 4096 + std::abs(c.y() - from.y());
+            } else {
+                if (Hot >= 0 && (c.x() != from.x() || (down > 0 ? c.y() <= from.y() : c.y() >= from.y())))
+                    continue;
+                distance = std::abs(c.y() - from.y());
+            }
+            if (best < 0 || distance < bestDistance) {
+                best = int(i);
+                bestDistance = distance;
+            }
+        }
+        if (best < 0)
+            return Hot < 0 ? false : !across;
+        SetHot(best);
+        return true;
+    }
+    void Take(int i)
+    {
+        if (!Takes(i))
+            return;
+        TMenuItem* item = Cells[size_t(i)].Item;
+        // The whole chain of menus closes, as after a chosen item.
+        for (QWidget* w = Menu; w; w = w->parentWidget())
+            if (auto* m = qobject_cast<QMenu*>(w))
+                m->hide();
+            else
+                break;
+        Choose(item);
+    }
+
+    QMenu* Menu;
+    TChoose Choose;
+    QSize Extent;
+};
+
+bool HasColumns(TMenuItem* parent)
+{
+    for (int i = 1; i < parent->Count(); ++i)
+        if (parent->Items(i)->Break && parent->Items(i)->Visible)
+            return true;
+    return false;
+}
+
 void FillMenu(QMenu* menu, TMenuItem* parent, const TChoose& choose)
 {
+    if (HasColumns(parent)) {
+        auto* grid = new QWidgetAction(menu);
+        grid->setDefaultWidget(new MenuColumns(menu, parent, choose));
+        menu->addAction(grid);
+        return;
+    }
     for (int i = 0; i < parent->Count(); ++i) {
         TMenuItem* item = parent->Items(i);
         if (!item->Visible)
@@ -686,7 +936,11 @@ TMenuPicture PaintMenu(TPopupMenu* menu, int hot)
     m.ensurePolished();
     m.adjustSize();
     const QList<QAction*> actions = m.actions();
-    if (hot >= 0 && hot < actions.size())
+    auto* widgetAction = actions.size() == 1 ? qobject_cast<QWidgetAction*>(actions[0]) : nullptr;
+    auto* columns = widgetAction ? dynamic_cast<MenuColumns*>(widgetAction->defaultWidget()) : nullptr;
+    if (columns)
+        columns->Hot = hot;
+    else if (hot >= 0 && hot < actions.size())
         m.setActiveAction(actions[hot]);
     const QImage img = m.grab().toImage().convertToFormat(QImage::Format_RGB32);
     out.Width = img.width();
@@ -695,6 +949,14 @@ TMenuPicture PaintMenu(TPopupMenu* menu, int hot)
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x)
             out.Pixels.push_back(img.pixel(x, y) & 0xFFFFFF);
+    if (columns) {
+        const QPoint at = m.actionGeometry(widgetAction).topLeft();
+        for (const MenuColumns::Cell& c : columns->Cells) {
+            const QRect g = c.Rect.translated(at);
+            out.Items.push_back(RECT{g.left(), g.top(), g.right() + 1, g.bottom() + 1});
+        }
+        return out;
+    }
     for (QAction* a : actions) {
         const QRect g = m.actionGeometry(a);
         out.Items.push_back(RECT{g.left(), g.top(), g.right() + 1, g.bottom() + 1});

@@ -27,10 +27,13 @@ public:
     int GroupIndex = 0;
     int ImageIndex = -1; // a toolbar picture
     int GlyphIndex = -1; // a glyph of the interface's glyph strip
+    // Starts a new column of its menu (a menu with columns holds plain items).
+    bool Break = false;
     TNotifyEvent OnClick;
     // Owner drawing: the size the item was measured at (pixels) may be
     // changed; the draw event paints the whole item into dc within rect,
-    // with the ODS_ bits of StdCtrls.h.
+    // with the ODS_ bits of StdCtrls.h, the menu's font and the item's text
+    // and background colours selected.
     std::function<void(TMenuItem* item, HDC dc, int& width, int& height)> OnMeasureItem;
     std::function<void(TMenuItem* item, HDC dc, const RECT& rect, UINT state)> OnAdvancedDrawItem;
 

@@ -226,6 +226,80 @@ TEST(Menus, AnOwnerDrawnItemMeasuresAndPaintsItself)
     EXPECT_FALSE(seen & ODS_DISABLED);
 }
 
+// Nine items in three columns of three, as the picture grids of menus.
+struct GridMenu {
+    TPopupMenu Menu{nullptr};
+    TMenuItem* Items[9];
+    std::vector<int> Clicked;
+    GridMenu()
+    {
+        static const char16_t* const Captions[] = {u"&Alpha", u"&Beta",  u"&Gamma", u"&Delta", u"&Epsilon",
+                                                   u"&Zeta",  u"&Nu",    u"&Theta", u"&Iota"};
+        for (int i = 0; i < 9; ++i) {
+            Items[i] = AddItem(Menu.Items(), Captions[i]);
+            Items[i]->Break = i == 3 || i == 6;
+            Items[i]->OnClick = [this, i](TObject*) { Clicked.push_back(i); };
+        }
+    }
+};
+
+TEST(Menus, ABreakStartsANewColumn)
+{
+    MenuLook look(false);
+    GridMenu g;
+    COLORREF textColour = 0;
+    g.Items[4]->OnAdvancedDrawItem = [&textColour](TMenuItem*, HDC dc, const RECT& r, UINT) {
+        textColour = GetTextColor(dc);
+        Fill(dc, r, RGB(220, 0, 0));
+    };
+    const TMenuPicture m = PaintMenu(&g.Menu, 4);
+    ASSERT_EQ(m.Items.size(), 9u);
+    m.SavePng("menu-columns.png");
+    for (int i = 0; i < 9; ++i) {
+        SCOPED_TRACE(i);
+        const RECT& r = m.Items[size_t(i)];
+        const RECT& first = m.Items[size_t(i / 3 * 3)];
+        EXPECT_EQ(r.left, first.left) << "one column";
+        EXPECT_EQ(r.top, i % 3 == 0 ? m.Items[0].top : m.Items[size_t(i - 1)].bottom);
+        if (i >= 3)
+            EXPECT_EQ(r.left, m.Items[size_t(i - 3)].right) << "the next column";
+    }
+    // The hot owner-drawn item got the highlight's text colour; a plain one
+    // paints its caption in the menu's.
+    EXPECT_EQ(textColour, look.Colors.HighlightText);
+    EXPECT_EQ(Count(m, m.Items[4], 0xDC0000, 0), (m.Items[4].right - m.Items[4].left) * (m.Items[4].bottom - m.Items[4].top));
+    EXPECT_GT(Count(m, m.Items[8], Rgb(look.Colors.Text), 40), 8);
+}
+
+TEST(Menus, ColumnsAreWalkedByArrowsAndAccessKeys)
+{
+    MenuLook look(false);
+    struct Case {
+        std::vector<int> Keys;
+        int Chosen;
+    };
+    const Case cases[] = {
+        {{VK_DOWN, VK_RIGHT, VK_DOWN, VK_RETURN}, 4}, // into the grid, across, down
+        {{VK_DOWN, VK_UP, VK_UP, VK_RIGHT, VK_RIGHT, VK_RIGHT, VK_RETURN}, 6},
+        {{'T'}, 7},
+        {{VK_ESCAPE}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Chosen);
+        GridMenu g;
+        g.Items[5]->Enabled = false;
+        TypeIntoNextPopup(c.Keys);
+        g.Menu.Popup(100, 100);
+        if (c.Chosen < 0) {
+            EXPECT_EQ(g.Menu.Chosen(), nullptr);
+            EXPECT_TRUE(g.Clicked.empty());
+        } else {
+            EXPECT_EQ(g.Menu.Chosen(), g.Items[c.Chosen]);
+            EXPECT_EQ(g.Clicked, std::vector<int>{c.Chosen});
+        }
+    }
+}
+
 TEST(Dialogs, FilterSplitWithBarsOrNuls)
 {
     std::vector<std::u16string> patterns;
