@@ -268,6 +268,14 @@ struct TMenuItemLook {
     bool Separator = false, SubMenu = false, Underlines = true;
 };
 
+HFONT MenuFont(const TMenuItemLook& look)
+{
+    const QFontInfo info(look.Font);
+    const std::u16string face = info.family().toStdU16String();
+    return CreateFontW(-info.pixelSize(), 0, 0, 0, look.Default ? FW_BOLD : FW_NORMAL, info.italic(), 0, 0, 0, 0, 0, 0,
+                       0, face.c_str());
+}
+
 // An owner-drawn item's context comes with the item's colours and font.
 void PaintOwnerDrawn(QPainter* p, const QRect& r, const TMenuItemLook& look, COLORREF back, COLORREF text)
 {
@@ -284,10 +292,7 @@ void PaintOwnerDrawn(QPainter* p, const QRect& r, const TMenuItemLook& look, COL
         state |= ODS_NOACCEL;
     TMenuItem* item = look.Item;
     PaintThroughDC(p, r, back, [&](HDC dc, const RECT& rect) {
-        const QFontInfo info(look.Font);
-        const std::u16string face = info.family().toStdU16String();
-        HFONT font = CreateFontW(-info.pixelSize(), 0, 0, 0, look.Default ? FW_BOLD : FW_NORMAL, info.italic(), 0, 0, 0,
-                                 0, 0, 0, 0, face.c_str());
+        HFONT font = MenuFont(look);
         HGDIOBJ old = SelectObject(dc, font);
         SetTextColor(dc, text);
         SetBkColor(dc, back);
@@ -378,7 +383,11 @@ QSize MeasureMenuItem(const QWidget* widget, const TMenuItemLook& look)
     }
     if (item && item->OnMeasureItem) {
         HDC dc = CreateCompatibleDC(nullptr);
+        HFONT font = MenuFont(look);
+        HGDIOBJ old = SelectObject(dc, font);
         item->OnMeasureItem(item, dc, width, height);
+        SelectObject(dc, old);
+        DeleteObject(font);
         DeleteDC(dc);
     }
     // An empty size would leave the item out of the menu's layout.
@@ -681,7 +690,11 @@ void FillMenu(QMenu* menu, TMenuItem* parent, const TChoose& choose)
         if (!item->Visible)
             continue;
         if (item->IsLine()) {
-            menu->addSeparator();
+            // An owner-drawn separator keeps its item for the painting, and
+            // shows even first or last.
+            menu->addSeparator()->setData(QVariant::fromValue<void*>(item->OnAdvancedDrawItem ? item : nullptr));
+            if (item->OnAdvancedDrawItem)
+                menu->setSeparatorsCollapsible(false);
             continue;
         }
         if (item->Count() > 0) {

@@ -33,7 +33,8 @@ public:
     // Owner drawing: the size the item was measured at (pixels) may be
     // changed; the draw event paints the whole item into dc within rect,
     // with the ODS_ bits of StdCtrls.h, the menu's font and the item's text
-    // and background colours selected.
+    // and background colours selected (the measuring context has the font).
+    // A separator may be owner-drawn too.
     std::function<void(TMenuItem* item, HDC dc, int& width, int& height)> OnMeasureItem;
     std::function<void(TMenuItem* item, HDC dc, const RECT& rect, UINT state)> OnAdvancedDrawItem;
 

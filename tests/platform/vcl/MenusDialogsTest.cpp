@@ -215,8 +215,12 @@ TEST(Menus, AnOwnerDrawnItemMeasuresAndPaintsItself)
         Fill(dc, r, RGB(220, 0, 0));
     };
     own->Checked = true;
+    // A separator can be a caption bar of its own, last as first.
+    TMenuItem* bar = AddItem(menu.Items(), u"-");
+    bar->OnMeasureItem = [](TMenuItem*, HDC, int&, int& height) { height = 30; };
+    bar->OnAdvancedDrawItem = [](TMenuItem*, HDC dc, const RECT& r, UINT) { Fill(dc, r, RGB(0, 0, 220)); };
     const TMenuPicture m = PaintMenu(&menu, 1);
-    ASSERT_EQ(m.Items.size(), 2u);
+    ASSERT_EQ(m.Items.size(), 3u);
     const RECT& r = m.Items[1];
     EXPECT_EQ(r.bottom - r.top, 40);
     EXPECT_GE(r.right - r.left, 150);
@@ -224,6 +228,9 @@ TEST(Menus, AnOwnerDrawnItemMeasuresAndPaintsItself)
     EXPECT_TRUE(seen & ODS_SELECTED);
     EXPECT_TRUE(seen & ODS_CHECKED);
     EXPECT_FALSE(seen & ODS_DISABLED);
+    const RECT& line = m.Items[2];
+    EXPECT_EQ(line.bottom - line.top, 30);
+    EXPECT_EQ(Count(m, line, 0x0000DC, 0), (line.right - line.left) * 30);
 }
 
 // Nine items in three columns of three, as the picture grids of menus.
