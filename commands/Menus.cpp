@@ -10,6 +10,7 @@
 #include "commands/Command.h"
 #include "commands/CommandHooks.h"
 #include "commands/FileBandHooks.h"
+#include "commands/MenuPictures.h"
 #include "commands/ObjectBand.h"
 #include "document/Doc.h"
 #include "document/Formats.h"
@@ -386,6 +387,7 @@ void BindMenuItems(TMenuItem* root)
         if (id < 90105 || id > 90113)
             item->Caption = WithKey(item->Caption, id);
     }
+    BindPictureMenuItems(root);
 }
 
 void BindMenu(TMenu* menu)

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "commands/MenuPictures.h"
 #include "foundation/ColorModes.h"
 #include "platform/DC.h"
 #include "platform/Resources.h"
@@ -120,7 +121,8 @@ const uint32_t* ToolbarImageCell(int cell, int32_t& size)
     if (c.DrawnSize != size) {
         c.DrawnSize = size;
         c.Pixels.assign(size_t(size) * size_t(size), 0xFFFFFF);
-        c.Missing = c.Names.empty() || !zrv::platform::RenderThemeIcon(c.Names, size, c.Pixels.data(), size);
+        c.Missing = c.Names.empty() || !(DrawProgramPicture(c.Names[0], size, c.Pixels.data()) ||
+                                         zrv::platform::RenderThemeIcon(c.Names, size, c.Pixels.data(), size));
     }
     return c.Missing ? nullptr : c.Pixels.data();
 }
