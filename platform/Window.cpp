@@ -1020,6 +1020,15 @@ void SetWindowTakesClickFocus(HWND hwnd, bool takes)
         hwnd->widget->setFocusPolicy(takes ? Qt::ClickFocus : Qt::NoFocus);
 }
 
+void SetWindowTransparentForInput(HWND hwnd, bool transparent)
+{
+    if (!IsLive(hwnd))
+        return;
+    hwnd->widget->setAttribute(Qt::WA_TransparentForMouseEvents, transparent);
+    if (hwnd->widget->isWindow())
+        hwnd->widget->setWindowFlag(Qt::WindowTransparentForInput, transparent);
+}
+
 bool WindowTakesClickFocus(HWND hwnd) { return IsLive(hwnd) && (hwnd->widget->focusPolicy() & Qt::ClickFocus); }
 
 HWND GetFocus() { return IsLive(focusHwnd) ? focusHwnd : nullptr; }

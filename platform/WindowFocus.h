@@ -6,3 +6,6 @@
 
 void SetWindowTakesClickFocus(HWND hwnd, bool takes);
 bool WindowTakesClickFocus(HWND hwnd);
+// A window the mouse passes through to what lies below it (a hint over
+// the text it completes).
+void SetWindowTransparentForInput(HWND hwnd, bool transparent);

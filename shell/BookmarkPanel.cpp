@@ -23,6 +23,9 @@
 #include "layout/PaintDocView.h"
 #include "layout/ViewState.h"
 #include "platform/Brush.h"
+#include "platform/SysMetrics.h"
+#include "platform/vcl/Hints.h"
+#include "shell/DocFormHint.h"
 #include "platform/DC.h"
 #include "platform/Format.h"
 #include "platform/Input.h"
@@ -197,9 +200,64 @@ int ChooseBookmarkItem(TDoc& doc, const std::vector<TBookmarkName>& names, const
 
 // ---- the panel ------------------------------------------------------------------------------------
 
+TBookmarkPanel::~TBookmarkPanel() { delete FItemHint; }
+
+void TBookmarkPanel::WndProc(TMessage& m)
+{
+    switch (m.Msg) {
+    case CM_HINTSHOW:
+        // The panel shows its own window over the item.
+        ItemHint(*reinterpret_cast<THintInfo*>(m.LParam));
+        m.Result = 1;
+        return;
+    case WM_MOUSELEAVE:
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_KILLFOCUS:
+        HideItemHint();
+        break;
+    default: break;
+    }
+    TListBox::WndProc(m);
+}
+
+void TBookmarkPanel::ItemHint(THintInfo& info)
+{
+    const int i = Empty ? -1 : ItemAtPos(info.CursorPos);
+    if (i < 0 || i >= Count()) {
+        HideItemHint();
+        return;
+    }
+    const RECT r = ItemRect(i);
+    info.CursorRect = r;
+    info.ReshowTimeout = 100;
+    const std::u16string& text = Items()[size_t(i)];
+    HDC dc = CreateCompatibleDC(nullptr);
+    TControlCanvas measure(dc);
+    measure.Font.Assign(*Font());
+    const int width = measure.TextWidth(text);
+    measure.ReleaseObjects();
+    DeleteDC(dc);
+    const int room = ClientWidth() - (RowHeight() * Count() > ClientHeight() ? GetSystemMetrics(SM_CXVSCROLL) : 0);
+    if (width + 6 <= room) {
+        HideItemHint();
+        return;
+    }
+    const POINT at = ClientToScreen(POINT{r.left + 3 - 2, r.top - 1});
+    ShowLineHint(FItemHint, text, Font(), at, r.bottom - r.top + 2);
+    info.OnHide = [this] { HideItemHint(); };
+}
+
+void TBookmarkPanel::HideItemHint()
+{
+    if (FItemHint && FItemHint->Visible())
+        FItemHint->SetVisible(false);
+}
+
 TBookmarkPanel::TBookmarkPanel(TComponent* owner) : TListBox(owner)
 {
     MultiSelect = true;
+    ShowHint = true;
     ItemHeight = GetListItemHeight();
     OnDrawItem = [this](int index, HDC dc, const RECT& rect, UINT state) { DrawItem(index, dc, rect, state); };
     OnDblClick = [this](TObject*) { GoToSelected(); };

@@ -13,6 +13,8 @@
 
 class TDoc;
 class TField;
+class TLineHintWindow;
+struct THintInfo;
 
 extern const char16_t* const NoBookmarkText;
 
@@ -52,8 +54,17 @@ public:
     void Hover(POINT p);
     void GoToSelected();
 
+    ~TBookmarkPanel() override;
+    // The hint over an item that is cut off (CM_HINTSHOW), or none.
+    void ItemHint(THintInfo& info);
+
+protected:
+    void WndProc(TMessage& m) override;
+
 private:
     void DrawItem(int index, HDC dc, const RECT& rect, UINT state);
+    void HideItemHint();
+    TLineHintWindow* FItemHint = nullptr;
 };
 
 TWinControl* CreateBookmarkPanel(TWinControl* host);

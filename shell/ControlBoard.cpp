@@ -1,6 +1,7 @@
 // The Vederad Uvuva's boards: construction, layout, choosing tools, the
 // refresh dispatcher and the docking done by the interface update.
 #include "shell/ControlBoard.h"
+#include "shell/IndexTool.h"
 
 #include <algorithm>
 #include <set>
@@ -648,6 +649,7 @@ void InstallControlBoard()
     };
     InstallRevealReport();
     FormatServices.ResetRevealRange = NoteRevealChanged;
+    InstallIndexTool();
     InstallListsPanel();
     InstallFullListPreview();
     InstallStylesPanel();

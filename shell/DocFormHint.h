@@ -56,6 +56,24 @@ protected:
     }
 };
 
+// The hint of a list's line that is cut off: the whole text in the list's
+// font, 2 pixels in, over the line so that it continues the text.
+class TLineHintWindow : public THintWindow {
+public:
+    TLineHintWindow() : THintWindow(false) {}
+    TFont LineFont;
+    // Clicks pass through to the line below.
+    void SetVisible(bool v) override;
+
+protected:
+    void PaintWindow(HDC dc) override;
+};
+
+// Shows the hint (made on first use) with its top left at a screen point,
+// the text's width plus 4 wide (no wider than the screen: an ellipsis cuts
+// longer texts) and height high, moved left to stay on the screen.
+void ShowLineHint(TLineHintWindow*& window, const std::u16string& text, TFont* font, POINT at, int height);
+
 // Shows the window (made on first use) with the text, its top left at a
 // screen point; a window that would leave the screen's bottom goes above
 // the point by avoid pixels instead. Carriage returns break lines.

@@ -39,6 +39,7 @@
 #include "shell/DocDisp.h"
 #include "shell/DocForm.h"
 #include "shell/DocFormHint.h"
+#include "platform/vcl/Hints.h"
 #include "shell/DocFormMouse.h"
 #include "shell/HighlightLayers.h"
 #include "shell/Main.h"
@@ -106,6 +107,7 @@ void ForgetDocMapDocument(TDoc& doc)
 TDocMap::TDocMap(TComponent* owner) : TCustomControl(owner)
 {
     LineHeight = GetListItemHeight();
+    ShowHint = true;
     OnMouseDown = [this](TObject*, TMouseButton b, TShiftState s, int x, int y) {
         if (b == mbLeft)
             MouseDownAt(POINT{x, y}, s);
@@ -133,6 +135,7 @@ TDocMap::~TDocMap()
 {
     HideLevelHint();
     delete FLevelHint;
+    delete FLineHint;
 }
 
 void TDocMap::SetItems(TDoc* doc, TDocMapItems* items)
@@ -383,11 +386,53 @@ void TDocMap::WndProc(TMessage& m)
         return;
     }
     case WM_MOUSELEAVE:
+        HideLineHint();
         MouseLeft();
         break;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+        HideLineHint();
+        break;
+    case CM_HINTSHOW:
+        // The map shows its own window over the line.
+        LineHint(*reinterpret_cast<THintInfo*>(m.LParam));
+        m.Result = 1;
+        return;
     default: break;
     }
     TCustomControl::WndProc(m);
+}
+
+void TDocMap::LineHint(THintInfo& info)
+{
+    const POINT p = info.CursorPos;
+    const int item = FDragging || GetCapture() || !Items ? -1 : ItemAt(p);
+    if (item < 0) {
+        HideLineHint();
+        return;
+    }
+    const TDocMapItem& h = Items->Items[size_t(item)];
+    const int line = (p.y - MarginPx()) / std::max(1, LineHeight);
+    const int y = line * LineHeight + MarginPx();
+    const int x = h.TextRect.left - Items->HorzScroll;
+    const int w = h.TextRect.right - h.TextRect.left;
+    const int right = ClientWidth() - (VertShown ? ScaleByDpi(16) : 0);
+    const int bottom = ClientHeight() - (HorzShown ? ScaleByDpi(16) : 0);
+    info.CursorRect = RECT{0, y, ClientWidth(), y + LineHeight};
+    info.ReshowTimeout = 100;
+    const bool cut = x + w > right || (x < 0 && ClientToScreen(POINT{0, 0}).x > 10) || y + LineHeight > bottom;
+    if (!cut) {
+        HideLineHint();
+        return;
+    }
+    ShowLineHint(FLineHint, h.Text, Font(), ClientToScreen(POINT{x, y}), LineHeight);
+    info.OnHide = [this] { HideLineHint(); };
+}
+
+void TDocMap::HideLineHint()
+{
+    if (FLineHint && FLineHint->Visible())
+        FLineHint->SetVisible(false);
 }
 
 void TDocMap::Preview(int item)

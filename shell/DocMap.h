@@ -16,6 +16,7 @@ class TDoc;
 class TPar;
 class TScrollBarEx;
 class THintWindow;
+class TLineHintWindow;
 
 struct TDocMapItem {
     std::u16string Text;
@@ -70,6 +71,8 @@ bool MoveHeadingBlocks(TDoc& doc, const TDocMapItems& items, const std::vector<i
 void SetHeadingLevels(TDoc& doc, const TDocMapItems& items, const std::vector<int>& headings,
                       const std::vector<int32_t>& levels, uint8_t stepName);
 
+struct THintInfo;
+
 class TDocMap : public TCustomControl {
 public:
     explicit TDocMap(TComponent* owner);
@@ -115,6 +118,10 @@ public:
     int DragTarget() const { return FTarget; }
     int LevelOffset() const { return FLevelOffset; }
     void TimerTick();
+    // The hint over a line that is cut off (CM_HINTSHOW), or none.
+    void LineHint(THintInfo& info);
+    void HideLineHint();
+    const TLineHintWindow* LineHintWindow() const { return FLineHint; }
 
 protected:
     void Paint() override;
@@ -142,6 +149,7 @@ private:
     bool FTimer = false;
     bool FScrollGuard = false;
     THintWindow* FLevelHint = nullptr;
+    TLineHintWindow* FLineHint = nullptr;
 };
 
 // Commands of the map (6550, 6551, 6520-6528, 6570-6585); false for other ids.

@@ -39,8 +39,19 @@ public:
     uint64_t moves = 0;
     QTimer timer;
 
+    std::function<void()> hideOwn; // the control's own window
+
+    void HideOwn()
+    {
+        if (auto hide = std::move(hideOwn)) {
+            hideOwn = nullptr;
+            hide();
+        }
+    }
+
     void Cancel()
     {
+        HideOwn();
         timer.stop();
         if (showing)
             HideToolTipText();
@@ -51,8 +62,10 @@ public:
 
     void Forget(TControl* c)
     {
-        if (c == control)
-            Cancel();
+        if (c != control)
+            return;
+        hideOwn = nullptr; // its windows go with it
+        Cancel();
     }
 
     bool eventFilter(QObject* o, QEvent* e) override
@@ -140,6 +153,7 @@ public:
             return;
         // A new control, a new place or a new text: wait again, shortly
         // while hints are showing.
+        HideOwn();
         if (showing)
             HideToolTipText();
         showing = false;
@@ -169,6 +183,7 @@ public:
             info.HintStr.clear();
         if (!control)
             return; // the answer freed it
+        hideOwn = std::move(info.OnHide);
         cursorRect = info.CursorRect;
         if (info.HintStr.empty()) {
             if (showing)

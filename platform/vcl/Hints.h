@@ -4,6 +4,7 @@
 // leaves the control or the hint's rectangle, or on a click, a key or the
 // wheel. Before showing, the control (for a control without a window, its
 // parent) may change or refuse the hint by answering CM_HINTSHOW.
+#include <functional>
 #include <string>
 
 #include "platform/vcl/Controls.h"
@@ -26,6 +27,10 @@ struct THintInfo {
     int ReshowTimeout = 0;
     // How long the tip stays, in milliseconds.
     int HideTimeout = 0;
+    // A control that shows a window of its own (and refuses the tip) hides
+    // it here when the hint goes: the mouse left the rectangle or the
+    // control, or a click, a key or the wheel came.
+    std::function<void()> OnHide;
 };
 
 // Hides the hint and forgets its control; the next hint waits the full pause.

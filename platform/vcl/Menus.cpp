@@ -398,13 +398,16 @@ QSize MeasureMenuItem(const QWidget* widget, const TMenuItemLook& look)
 
 namespace zrv::platform {
 
-bool DrawProgramMenuItem(const QStyleOption* option, QPainter* p, const QWidget* widget, const QStyle* style)
+namespace {
+
+// The look of the item a program menu's style option stands for; false when
+// the program's look is not set or the option is not one of its items.
+bool LookOfOption(const QStyleOption* option, const QWidget* widget, const QStyle* style, TMenuItemLook& look)
 {
     auto* menu = dynamic_cast<const ProgramMenu*>(widget);
     auto* o = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
     if (!g_lookSet || !menu || !o)
         return false;
-    TMenuItemLook look;
     look.Item = ItemOf(menu->Styled);
     look.Text = o->text;
     look.Font = o->font;
@@ -414,24 +417,26 @@ bool DrawProgramMenuItem(const QStyleOption* option, QPainter* p, const QWidget*
     look.Default = o->menuItemType == QStyleOptionMenuItem::DefaultItem || (look.Item && look.Item->Default);
     look.Separator = o->menuItemType == QStyleOptionMenuItem::Separator;
     look.SubMenu = o->menuItemType == QStyleOptionMenuItem::SubMenu;
-    look.Underlines = ShowsUnderlines(style, o, widget);
-    PaintMenuItem(p, o->rect, look);
+    look.Underlines = !style || ShowsUnderlines(style, o, widget);
+    return true;
+}
+
+}
+
+bool DrawProgramMenuItem(const QStyleOption* option, QPainter* p, const QWidget* widget, const QStyle* style)
+{
+    TMenuItemLook look;
+    if (!LookOfOption(option, widget, style, look))
+        return false;
+    PaintMenuItem(p, option->rect, look);
     return true;
 }
 
 bool SizeProgramMenuItem(const QStyleOption* option, const QWidget* widget, QSize& size)
 {
-    auto* menu = dynamic_cast<const ProgramMenu*>(widget);
-    auto* o = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
-    if (!g_lookSet || !menu || !o)
-        return false;
     TMenuItemLook look;
-    look.Item = ItemOf(menu->Styled);
-    look.Text = o->text;
-    look.Font = o->font;
-    look.Default = o->menuItemType == QStyleOptionMenuItem::DefaultItem || (look.Item && look.Item->Default);
-    look.Separator = o->menuItemType == QStyleOptionMenuItem::Separator;
-    look.SubMenu = o->menuItemType == QStyleOptionMenuItem::SubMenu;
+    if (!LookOfOption(option, widget, nullptr, look))
+        return false;
     size = MeasureMenuItem(widget, look);
     return true;
 }

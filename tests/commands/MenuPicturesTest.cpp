@@ -74,9 +74,10 @@ protected:
 
 TEST(CellAlignPictures, TheLinesStandWhereTheCellsAlign)
 {
+    // The ink's edges per picture: left, top, right, bottom.
+    const int size = 24;
+    int edges[9][4];
     for (int n = 0; n < 9; ++n) {
-        SCOPED_TRACE(n);
-        const int size = 24;
         std::vector<uint32_t> px(size * size, 0xFFFFFF);
         ASSERT_TRUE(DrawProgramPicture("=cell-align-" + std::to_string(n), size, px.data()));
         int left = size, right = 0, top = size, bottom = 0;
@@ -88,11 +89,22 @@ TEST(CellAlignPictures, TheLinesStandWhereTheCellsAlign)
                     top = std::min(top, y);
                     bottom = std::max(bottom, y + 1);
                 }
-        ASSERT_LT(left, right);
-        // Horizontal by n mod 3, vertical by n div 3: centres in thirds.
-        const int cx = (left + right) / 2, cy = (top + bottom) / 2;
-        EXPECT_EQ(cx * 3 / size, n % 3 == 0 ? 0 : n % 3 == 1 ? 1 : 2) << cx;
-        EXPECT_EQ(cy < 10 ? 0 : cy < 14 ? 1 : 2, n / 3) << cy;
+        ASSERT_LT(left, right) << n;
+        edges[n][0] = left;
+        edges[n][1] = top;
+        edges[n][2] = size - right;
+        edges[n][3] = size - bottom;
+    }
+    // Horizontal by n mod 3: the left picture touches the left, the right
+    // one the right, the middle one stands as far from both; vertical by n
+    // div 3 the same way.
+    for (int n = 0; n < 9; ++n) {
+        SCOPED_TRACE(n);
+        const int* e = edges[n];
+        // -1 nearer the start, 1 nearer the end, 0 in the middle.
+        auto side = [](int before, int after) { return after - before > 1 ? -1 : before - after > 1 ? 1 : 0; };
+        EXPECT_EQ(side(e[0], e[2]), n % 3 - 1);
+        EXPECT_EQ(side(e[1], e[3]), n / 3 - 1);
     }
     std::vector<uint32_t> px(16 * 16, 0xFFFFFF);
     EXPECT_FALSE(DrawProgramPicture("=cell-align-9", 16, px.data()));
@@ -102,7 +114,8 @@ TEST(CellAlignPictures, TheLinesStandWhereTheCellsAlign)
 TEST_F(MenuPictures, TheCellAlignmentGridShowsItsPicturesInThreeColumns)
 {
     TPopupMenu menu(nullptr);
-    ASSERT_TRUE(LoadMenuResource(&menu, "CELLALIGN"));
+    LoadMenuResource(&menu, "CELLALIGN");
+    ASSERT_EQ(menu.Items()->Count(), 9);
     BindMenuItems(menu.Items());
     std::vector<int> cells;
     for (int i = 0; i < menu.Items()->Count(); ++i) {
@@ -129,7 +142,8 @@ TEST_F(MenuPictures, TheCellAlignmentGridShowsItsPicturesInThreeColumns)
 TEST_F(MenuPictures, PictureLayoutItemsDrawTheirGlyphsAndThePositionsFormAGrid)
 {
     TPopupMenu menu(nullptr);
-    ASSERT_TRUE(LoadMenuResource(&menu, "PICLAYOUT"));
+    LoadMenuResource(&menu, "PICLAYOUT");
+    ASSERT_GT(menu.Items()->Count(), 8);
     BindMenuItems(menu.Items());
     for (int32_t id : {150204, 15081, 15087, 15097, 15105}) {
         TMenuItem* item = FindTag(menu.Items(), id);

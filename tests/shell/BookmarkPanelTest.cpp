@@ -15,6 +15,8 @@
 #include "shell/ControlBoard.h"
 #include "shell/PanelState.h"
 #include "shell/SelPanel.h"
+#include "platform/vcl/Hints.h"
+#include "shell/DocFormHint.h"
 #include "tests/shell/ShellFixture.h"
 
 using namespace zrv::test;
@@ -64,6 +66,36 @@ protected:
     TDoc* Doc = nullptr;
     TBookmarkPanel* Panel = nullptr;
 };
+
+TEST_F(BookmarkPanelTest, ANameCutByThePanelShowsWholeOverItsItem)
+{
+    OpenBookmarks();
+    ASSERT_GT(Panel->Count(), 0);
+    const RECT item = Panel->ItemRect(0);
+    for (int width : {400, 12}) {
+        SCOPED_TRACE(width);
+        Panel->SetWidth(width);
+        THintInfo info;
+        info.CursorPos = POINT{2, (item.top + item.bottom) / 2};
+        Panel->ItemHint(info);
+        EXPECT_EQ(info.ReshowTimeout, 100);
+        EXPECT_EQ(bool(info.OnHide), width == 12) << "a window shows only for a cut name";
+        if (!info.OnHide)
+            continue;
+        // Over the item: 2 pixels left of the text, 1 up, the item's height plus 2.
+        const POINT at = Panel->ClientToScreen(POINT{item.left + 1, item.top - 1});
+        const TControl* hint = nullptr;
+        for (int i = 0; i < Screen->FormCount() && !hint; ++i)
+            if (auto* h = dynamic_cast<TLineHintWindow*>(Screen->Forms(i)); h && h->Visible())
+                hint = h;
+        ASSERT_TRUE(hint);
+        EXPECT_EQ(hint->Left(), at.x);
+        EXPECT_EQ(hint->Top(), at.y);
+        EXPECT_EQ(hint->Height(), item.bottom - item.top + 2);
+        info.OnHide();
+        EXPECT_FALSE(hint->Visible());
+    }
+}
 
 TEST_F(BookmarkPanelTest, RenameProposalsAreChecked)
 {

@@ -15,6 +15,8 @@
 #include "services/find_clip/Clipboard.h"
 #include "resources/CommandIds.h"
 #include "shell/ControlBoard.h"
+#include "platform/vcl/Hints.h"
+#include "shell/DocFormHint.h"
 #include "shell/DocMap.h"
 #include "shell/PanelState.h"
 #include "tests/shell/ShellFixture.h"
@@ -327,6 +329,37 @@ TEST_F(DocMapTest, TheMapCopiesAsTextWithTabsPerLevel)
         text.pop_back();
     EXPECT_EQ(text, u"Alpha\r\n\tBeta\r\nGamma");
     FreeClipboardManager();
+}
+
+TEST_F(DocMapTest, ACutOffHeadingShowsWholeOverItsLine)
+{
+    OpenOutline({"0:Short", "0:A heading much too long to be read whole in a narrow map", "b:text"});
+    Map->SetBounds(Map->Left(), Map->Top(), 120, Map->Height());
+    Map->Rebuild(Map->Items->Current);
+    for (int item : {0, 1}) {
+        SCOPED_TRACE(item);
+        THintInfo info;
+        info.CursorPos = TextPoint(item);
+        info.CursorPos.x = 30;
+        Map->LineHint(info);
+        const TLineHintWindow* hint = Map->LineHintWindow();
+        const bool shown = hint && hint->Visible();
+        EXPECT_EQ(shown, item == 1);
+        EXPECT_EQ(info.ReshowTimeout, 100);
+        // The rectangle is the line: moving along it keeps the hint.
+        EXPECT_LE(info.CursorRect.top, info.CursorPos.y);
+        EXPECT_GT(info.CursorRect.bottom, info.CursorPos.y);
+        if (!shown)
+            continue;
+        EXPECT_EQ(hint->HintText, Map->Items->Items[1].Text);
+        const RECT& r = Map->Items->Items[1].TextRect;
+        const POINT at = Map->ClientToScreen(POINT{r.left - Map->Items->HorzScroll, info.CursorRect.top});
+        EXPECT_EQ(hint->Left(), at.x) << "continues the text";
+        EXPECT_EQ(hint->Top(), at.y);
+        ASSERT_TRUE(info.OnHide);
+        info.OnHide();
+        EXPECT_FALSE(hint->Visible());
+    }
 }
 
 TEST_F(DocMapTest, ShowLevelsCommandsSetTheDepth)

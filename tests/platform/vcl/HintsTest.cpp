@@ -201,6 +201,32 @@ TEST_F(Hints, AControlWithoutAWindowHasItsParentAnswer)
     EXPECT_EQ(ShownToolTipText(), u"");
 }
 
+TEST_F(Hints, AControlsOwnWindowIsHiddenWhenTheHintGoes)
+{
+    HintTimes() = THintTimes{10, 10, 60000};
+    int shown = 0, hidden = 0;
+    a->Answer = [&](THintInfo& i) {
+        ++shown;
+        i.ReshowTimeout = 50;
+        i.OnHide = [&hidden] { ++hidden; };
+        return LRESULT(1);
+    };
+    MoveTo(a);
+    ASSERT_TRUE(WaitFor([&] { return shown >= 2; })) << "asked again";
+    EXPECT_EQ(ShownToolTipText(), u"");
+    EXPECT_EQ(hidden, 0);
+    MoveTo(plain);
+    EXPECT_TRUE(WaitFor([&] { return hidden == 1; }));
+    // A control going takes its windows along: nothing is called.
+    MoveTo(a);
+    ASSERT_TRUE(WaitFor([&] { return shown >= 3; }));
+    const int before = hidden;
+    delete a;
+    a = nullptr;
+    EXPECT_EQ(hidden, before);
+    EXPECT_EQ(HintControl(), nullptr);
+}
+
 TEST_F(Hints, AHintChangedUnderTheMouseShowsAgain)
 {
     HintTimes() = THintTimes{10, 10, 60000};
