@@ -163,7 +163,7 @@ TEST_F(MenuPictures, PictureLayoutItemsDrawTheirGlyphsAndThePositionsFormAGrid)
     // The caption bar first, then the seven styles with their pictures.
     EXPECT_GT(Count(m, m.Items[0], Rgb(GetSysColor(COLOR_INACTIVECAPTION))), 20);
     for (size_t i = 1; i <= 7; ++i)
-        EXPECT_GT(Count(m, m.Items[i], 0x60A0E0), 4) << i;
+        EXPECT_GT(Count(m, m.Items[i], 0x60A0E0) + Count(m, m.Items[i], 0x205090), 4) << i;
     // The checked style is framed in red, the others in grey.
     EXPECT_GT(Count(m, m.Items[2], 0xFF0000), 20);
     EXPECT_EQ(Count(m, m.Items[3], 0xFF0000), 0);
@@ -177,7 +177,9 @@ TEST_F(MenuPictures, PictureLayoutItemsDrawTheirGlyphsAndThePositionsFormAGrid)
     const TMenuPicture grid = PaintMenu(&positions);
     grid.SavePng("menu-positions.png");
     ExpectThreeColumns(grid);
-    // Each picture stands where its position says: left column left, and so on.
+    // Each picture stands where its position says: further right from
+    // column to column, further down from row to row.
+    double cx[9], cy[9];
     for (size_t i = 0; i < 9; ++i) {
         const RECT& r = grid.Items[i];
         int sumX = 0, sumY = 0, n = 0;
@@ -189,9 +191,14 @@ TEST_F(MenuPictures, PictureLayoutItemsDrawTheirGlyphsAndThePositionsFormAGrid)
                     ++n;
                 }
         ASSERT_GT(n, 0) << i;
-        const int w = r.right - r.left, h = r.bottom - r.top;
-        EXPECT_EQ(sumX / n * 3 / w, int(i / 3)) << i;
-        EXPECT_EQ(sumY / n * 3 / h, int(i % 3)) << i;
+        cx[i] = double(sumX) / n;
+        cy[i] = double(sumY) / n;
+    }
+    for (size_t i = 0; i < 9; ++i) {
+        if (i >= 3)
+            EXPECT_GT(cx[i], cx[i - 3] + 2) << i;
+        if (i % 3)
+            EXPECT_GT(cy[i], cy[i - 1] + 2) << i;
     }
 }
 

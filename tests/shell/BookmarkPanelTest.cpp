@@ -72,6 +72,7 @@ TEST_F(BookmarkPanelTest, ANameCutByThePanelShowsWholeOverItsItem)
     OpenBookmarks();
     ASSERT_GT(Panel->Count(), 0);
     const RECT item = Panel->ItemRect(0);
+    Panel->Align = alNone;
     for (int width : {400, 12}) {
         SCOPED_TRACE(width);
         Panel->SetWidth(width);
