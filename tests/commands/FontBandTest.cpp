@@ -228,6 +228,8 @@ TEST_F(FontBandTest, UnderTheFormatBrushCommandsChangeTheBrushNotTheDocument)
 TEST_F(FontBandTest, CopiedFontFormatPastesOntoAnotherSelection)
 {
     TDoc* doc = Rtf({"{\\b\\i\\fs28 ab}cd"});
+    // Earlier tests of the run may have loaded the Format Brush.
+    FormatBrush().CharFormatCopied = false;
     EXPECT_FALSE(IsCommandEnabled(cmPasteFontFormat) && FontFormatCopied());
     SetSelection(*doc, 0, 0, 0, 2, 0);
     Run(12020);
