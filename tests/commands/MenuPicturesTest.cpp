@@ -56,10 +56,12 @@ void ExpectThreeColumns(const TMenuPicture& m)
     ASSERT_EQ(m.Items.size(), 9u);
     for (size_t i = 0; i < 9; ++i) {
         EXPECT_EQ(m.Items[i].left, m.Items[i / 3 * 3].left) << i;
-        if (i % 3)
+        if (i % 3) {
             EXPECT_EQ(m.Items[i].top, m.Items[i - 1].bottom) << i;
-        if (i >= 3)
+        }
+        if (i >= 3) {
             EXPECT_EQ(m.Items[i].left, m.Items[i - 3].right) << i;
+        }
     }
 }
 
@@ -195,10 +197,12 @@ TEST_F(MenuPictures, PictureLayoutItemsDrawTheirGlyphsAndThePositionsFormAGrid)
         cy[i] = double(sumY) / n;
     }
     for (size_t i = 0; i < 9; ++i) {
-        if (i >= 3)
+        if (i >= 3) {
             EXPECT_GT(cx[i], cx[i - 3] + 2) << i;
-        if (i % 3)
+        }
+        if (i % 3) {
             EXPECT_GT(cy[i], cy[i - 1] + 2) << i;
+        }
     }
 }
 

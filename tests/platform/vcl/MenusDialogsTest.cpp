@@ -268,8 +268,9 @@ TEST(Menus, ABreakStartsANewColumn)
         const RECT& first = m.Items[size_t(i / 3 * 3)];
         EXPECT_EQ(r.left, first.left) << "one column";
         EXPECT_EQ(r.top, i % 3 == 0 ? m.Items[0].top : m.Items[size_t(i - 1)].bottom);
-        if (i >= 3)
+        if (i >= 3) {
             EXPECT_EQ(r.left, m.Items[size_t(i - 3)].right) << "the next column";
+        }
     }
     // The hot owner-drawn item got the highlight's text colour; a plain one
     // paints its caption in the menu's.
