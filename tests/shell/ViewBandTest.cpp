@@ -346,7 +346,7 @@ TEST_F(ViewBandTest, LedgerNoViewCommandRunsSilentlyDoingNothing)
     // One of the map's depth commands is the depth in force, whichever an
     // earlier case left.
     const auto depth = std::find_if(silent.begin(), silent.end(),
-                                    [](int32_t id) { return id >= cmDocMapLevels1 && id <= cmDocMapLevels8; });
+                                    [](int32_t id) { return id >= cmDocMapLevels0 && id <= cmDocMapLevels8; });
     if (depth != silent.end())
         silent.erase(depth);
     EXPECT_TRUE(silent.empty()) << testing::PrintToString(silent);
