@@ -569,6 +569,8 @@ TEST_F(RevealReportTest, ObjectAndStyleGroupLinksSelectWhatTheyStandForAndHintSo
 {
     TViewOptions& v = ShowRevealTool();
     TDoc* doc = OpenRtf("\\pard\\s2 One\\tab two\\par\\pard\\s0 Plain\\par\\pard\\s2 Three\\tab {\\b four}\\par");
+    // Whatever earlier tests of the run chose for the census.
+    CensusOptions = TCensusOptions{};
     CensusOptions.WholeDocument = true;
     UpdateMainUINow();
     Settle();
