@@ -5,6 +5,8 @@
 // the scratch folder and opened through the dispatcher.
 #include <gtest/gtest.h>
 
+#include "platform/Input.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -84,6 +86,8 @@ protected:
         setenv("XDG_DOCUMENTS_DIR", (Home + "/Documents").c_str(), 1);
         ResetProgramFolders();
         zrv::platform::EnsureApplication();
+        // No key an earlier test pressed (Ctrl with a click, say) is held.
+        zrv::platform::ResetInputState();
         Application->ResumeAfterTerminate();
         InitCharClasses(1033);
         DocumentModuleStart(1033);
