@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <fstream>
 #include <iterator>
@@ -23,6 +24,17 @@
 namespace zrv::test {
 
 inline std::u16string U(const std::string& s) { return zrv::platform::Utf8ToUtf16(s); }
+
+// An open document keeps its file locked, and the test programs running side
+// by side read the same fixtures: a fixture is opened from a copy of its own.
+inline std::string OpenableCopy(const std::string& path)
+{
+    if (path.rfind(DataPath(""), 0) != 0)
+        return path;
+    const std::string copy = ScratchDir() + "/" + std::filesystem::path(path).filename().string();
+    std::filesystem::copy_file(path, copy);
+    return copy;
+}
 
 // Records every message box and answers from a script (the default answer when it runs out).
 struct MessageScript {

@@ -92,7 +92,7 @@ protected:
     bool Open(ScopedDoc& doc, const std::string& path)
     {
         TDocOpeningOptions o;
-        o.FileName = U(path);
+        o.FileName = U(OpenableCopy(path));
         o.Format = dfmtDoc;
         DocFileState(doc.Doc).FailOnWrongFormat = true;
         return doc->Open(o);
