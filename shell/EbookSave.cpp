@@ -608,15 +608,6 @@ bool EditEbookMargins()
 
 // ---- font embedding exceptions -------------------------------------------------------------
 
-namespace {
-
-std::vector<std::u16string> SplitExceptions(const std::u16string& text)
-{
-    return SplitBarList(text);
-}
-
-} // namespace
-
 TEbookEmbedForm::TEbookEmbedForm(TComponent* AOwner)
     : TFormatDlgForm(AOwner, u"Font Embedding Exceptions", kEbookHelpTopic)
 {
@@ -629,7 +620,7 @@ TEbookEmbedForm::TEbookEmbedForm(TComponent* AOwner)
         for (const auto& f : fonts)
             names.push_back(f.first);
     }
-    const std::vector<std::u16string> ticked = SplitExceptions(LoadSave().EbookFntEmbedEx);
+    const std::vector<std::u16string> ticked = SplitBarList(LoadSave().EbookFntEmbedEx);
     for (const std::u16string& n : ticked)
         if (std::find(names.begin(), names.end(), n) == names.end())
             names.push_back(n);

@@ -29,6 +29,7 @@
 #include "platform/App.h"
 #include "platform/Desktop.h"
 #include "platform/Input.h"
+#include "platform/vcl/Controls.h"
 #include "platform/Mdi.h"
 #include "platform/SysMetrics.h"
 #include "platform/Timer.h"
@@ -122,13 +123,7 @@ void EndWaitCursorWithMouseMove()
     if (!GetCursorPos(&at))
         return;
     const HWND under = WindowFromPoint(at);
-    TDocDispatcher* d = GetDocDispatcher();
-    if (!under || !d)
-        return;
-    for (TDoc* doc : d->OpenDocs) {
-        TDocForm* f = FormOf(doc);
-        if (!f || !f->HandleAllocated() || f->Handle() != under)
-            continue;
+    if (under && dynamic_cast<TDocForm*>(FindControl(under))) {
         ScreenToClient(under, &at);
         WPARAM keys = 0;
         if (GetKeyState(VK_SHIFT) < 0)
@@ -142,7 +137,6 @@ void EndWaitCursorWithMouseMove()
         if (GetKeyState(VK_MBUTTON) < 0)
             keys |= MK_MBUTTON;
         SendMessageW(under, WM_MOUSEMOVE, keys, MAKELPARAM(at.x, at.y));
-        return;
     }
 }
 

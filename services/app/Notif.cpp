@@ -59,15 +59,6 @@ TNotifState& S()
 std::string& Notif1() { return LiveOptions().General->Notif1; }
 std::string& Notif2() { return LiveOptions().General->Notif2; }
 
-std::vector<std::string> SplitIds(const std::string& list)
-{
-    return SplitBarList(list);
-}
-
-std::string JoinIds(const std::vector<std::string>& ids)
-{
-    return JoinBarList(ids);
-}
 
 TNotification* FindBySerial(uint32_t serial)
 {
@@ -362,24 +353,24 @@ void DismissNotification(TNotification* n)
 
 bool IdListContains(const std::string& list, const std::string& id)
 {
-    const auto ids = SplitIds(list);
+    const auto ids = SplitBarList(list);
     return !id.empty() && std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
 void IdListRemove(std::string& list, const std::string& id)
 {
-    auto ids = SplitIds(list);
+    auto ids = SplitBarList(list);
     ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end());
-    list = JoinIds(ids);
+    list = JoinBarList(ids);
 }
 
 void RememberNewsId(const TNotification& n, std::string& list)
 {
     if (n.Kind != nkNews || n.ID.empty() || IdListContains(list, n.ID))
         return;
-    auto ids = SplitIds(list);
+    auto ids = SplitBarList(list);
     ids.push_back(n.ID);
-    list = JoinIds(ids);
+    list = JoinBarList(ids);
 }
 
 void DeliverPendingNotifications()
