@@ -1074,6 +1074,12 @@ bool TDocForm::MouseMessage(TMessage& m)
         if (CanUse())
             ContextMenuKey(*this);
         return true;
+    case WM_MOUSELEAVE:
+        // No move follows once the mouse is elsewhere: the hint, shown or
+        // waited for, would stay.
+        TCommandForm::WndProc(m);
+        HideMouseHint(*this);
+        return true;
     default: break;
     }
     if (m.Msg != WM_MOUSEMOVE)

@@ -196,6 +196,7 @@ void TDocForm::WndProc(TMessage& m)
     case WM_MBUTTONUP:
     case WM_CONTEXTMENU:
     case WM_TIMER:
+    case WM_MOUSELEAVE:
         if (!MouseMessage(m))
             TCommandForm::WndProc(m);
         return;

@@ -797,6 +797,24 @@ TEST_F(DocFormMouseTest, TheHintOverAnInternalLinkShowsTheMarkedSentence)
     EXPECT_TRUE(Form->MouseHintText.empty());
 }
 
+TEST_F(DocFormMouseTest, TheHintGoesWhenTheMouseLeavesTheWindow)
+{
+    RebuildFieldIndex(*Doc);
+    const POINT link = At(3, 4);
+    // Shown, then left; and left while still waited for.
+    for (const bool shownFirst : {true, false}) {
+        SCOPED_TRACE(shownFirst);
+        SendMouse(Form->Handle(), MouseAction::Move, link.x, link.y, 0);
+        Pump(shownFirst ? HintPause + 200 : 0);
+        ASSERT_FALSE(Form->MouseHintText.empty());
+        ASSERT_EQ(shownFirst, Form->MouseHintWindow && Form->MouseHintWindow->Visible());
+        SendMessageW(Form->Handle(), WM_MOUSELEAVE, 0, 0);
+        Pump(HintPause + 200);
+        EXPECT_TRUE(Form->MouseHintText.empty());
+        EXPECT_TRUE(!Form->MouseHintWindow || !Form->MouseHintWindow->Visible());
+    }
+}
+
 TEST_F(DocFormMouseTest, HintsOverLinksAndTheirTexts)
 {
     EXPECT_EQ(U8(LinkHintText(u"http://a.example", u"", u"", u"", false)), "http://a.example");
