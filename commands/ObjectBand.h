@@ -19,6 +19,9 @@ int ObjectCommandState(int32_t id);
 // Menu check marks beyond the check states: the section-break kind of the
 // caret (15650-15653) and the alignment of the selected cells (16120-16128).
 bool ObjectMenuItemChecked(int32_t id);
+// The selection lies in one table, or nothing is selected and the caret
+// stands in a table (the document's own query says yes to any caret).
+bool SelectionInOneTable(TDoc& doc);
 
 // The remembered shift directions of Insert Cells and Delete Cells.
 extern bool InsertCellsDown;

@@ -103,8 +103,7 @@ bool PicturesRule(TDoc& doc, int32_t id)
 
 bool InOneTable(TDoc& doc)
 {
-    const bool inTable = HasSelection(doc) ? IsSelectionInOneTable(doc) : ParInTable(doc, doc.Caret.Par);
-    return inTable ? true : Refuse(urNoTable);
+    return SelectionInOneTable(doc) ? true : Refuse(urNoTable);
 }
 
 bool InTableRule(TDoc& doc) { return NoObjects(doc) && InOneTable(doc); }
@@ -308,14 +307,9 @@ int PositionState(TDoc& doc, int32_t id)
     return matching ? csChecked : csUnchecked;
 }
 
-bool SelectionInOneTableQuiet(TDoc& doc)
-{
-    return HasSelection(doc) ? IsSelectionInOneTable(doc) : ParInTable(doc, doc.Caret.Par);
-}
-
 int HeaderRowState(TDoc& doc)
 {
-    if (!SelectionInOneTableQuiet(doc))
+    if (!SelectionInOneTable(doc))
         return csUnchecked;
     int header = 0, plain = 0;
     for (const TSelectedRow& r : SelectedRows(doc))
@@ -365,6 +359,11 @@ THeaderRowFacts HeaderRowFacts(TDoc& doc)
 }
 
 } // namespace
+
+bool SelectionInOneTable(TDoc& doc)
+{
+    return HasSelection(doc) ? IsSelectionInOneTable(doc) : ParInTable(doc, doc.Caret.Par);
+}
 
 std::vector<TSelectedRow> SelectedRows(TDoc& doc)
 {
@@ -505,7 +504,7 @@ bool ObjectMenuItemChecked(int32_t id)
         const TSection* s = SectionOfHandle(doc->Par(par)->GetEndingSection());
         return s && s->Format.BreakKind == id - cmSectionBreakContinuous;
     }
-    if (id < 16120 || id > 16128 || !SelectionInOneTableQuiet(*doc))
+    if (id < 16120 || id > 16128 || !SelectionInOneTable(*doc))
         return false;
     // The alignment the item applies: vertical by div 3, horizontal by mod 3.
     const int n = id - 16120;

@@ -41,6 +41,7 @@
 #include "shell/MainUI.h"
 #include "commands/Command.h"
 #include "commands/Menus.h"
+#include "commands/ObjectBand.h"
 #include "platform/vcl/Menus.h"
 #include "shell/ShellHooks.h"
 #include "foundation/Utils.h"
@@ -253,7 +254,7 @@ void RightButtonDown(TDocForm& f, int32_t x, int32_t y, uint32_t keys)
     if (show) {
         if (HasSelection(doc))
             sections |= ListSections(doc);
-        if (IsSelectionInOneTable(doc))
+        if (SelectionInOneTable(doc))
             sections |= csTable;
         if (!HasSelection(doc))
             f.ShowCaretNow();

@@ -10,6 +10,7 @@
 #include "document/Tables.h"
 #include "document/Undo.h"
 #include "editing/Hooks.h"
+#include "layout/Caret.h"
 #include "platform/GuiTesting.h"
 #include "platform/vcl/Menus.h"
 #include "shell/DocFormMouseInternal.h"
@@ -83,6 +84,57 @@ TEST_F(TableMenuTest, InsertRowsBelowFromTheContextMenuOfACell)
     EXPECT_EQ(RowCount(*doc), 2);
     EXPECT_EQ(HistoryCount(doc), steps + 1);
     EXPECT_TRUE(Asked.empty()) << "no message box";
+}
+
+// The menu's table section follows the caret: a document that has a table
+// offers no table commands in text outside it.
+TEST_F(TableMenuTest, TheTableSectionOnlyWhereTheCaretOrSelectionIsInTheTable)
+{
+    const std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Serif;}}\\f0\\fs24 "
+                            "\\pard before\\par "
+                            "\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell b\\cell\\row "
+                            "\\trowd\\cellx2000\\cellx4000\\pard\\intbl c\\cell d\\cell\\row "
+                            "\\pard after\\par }";
+    ASSERT_TRUE(Open(Write("t.rtf", rtf)));
+    TDoc* doc = GetActiveDoc();
+    TDocForm* form = FormOf(doc);
+    ASSERT_TRUE(form);
+    const int32_t last = doc->ParCount() - 1;
+    ASSERT_TRUE(ParInTable(*doc, 1) && !ParInTable(*doc, 0) && !ParInTable(*doc, last));
+    struct TCase {
+        const char* Name;
+        int32_t Par, Offset, EndPar, EndOffset; // EndPar < 0: a caret
+        bool Table;
+    };
+    const TCase cases[] = {
+        {"caret in the first cell", 1, 0, -1, 0, true},
+        {"caret in the last cell", 5, 1, -1, 0, true},
+        {"caret before the table", 0, 2, -1, 0, false},
+        {"caret after the table", last, 2, -1, 0, false},
+        {"word in a cell", 4, 0, 4, 1, true},
+        {"text before and the first cell", 0, 2, 1, 1, false},
+    };
+    static std::vector<std::string> shown;
+    const auto saved = ShellUnitHooks().ShowContextMenu;
+    ShellUnitHooks().ShowContextMenu = [](const std::vector<std::string>& menus, int, int) { shown = menus; };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.EndPar < 0)
+            MoveCaretTo(*doc, c.Par, c.Offset, cpfCancelSelection);
+        else
+            SetSelection(*doc, c.Par, c.Offset, 0, c.EndOffset, c.EndPar);
+        shown.clear();
+        form->Perform(WM_CONTEXTMENU, WPARAM(form->Handle()), LPARAM(-1));
+        ASSERT_FALSE(shown.empty()) << "a menu was shown";
+        EXPECT_EQ(std::find(shown.begin(), shown.end(), "TABLE") != shown.end(), c.Table);
+        if (c.Table) {
+            // Every table command the caret's cell allows is offered.
+            std::unique_ptr<TPopupMenu> popup(ComposeContextPopup(shown));
+            for (int32_t id : {16000, 16112, 16160})
+                EXPECT_TRUE(FindItem(popup->Items(), id)->Enabled) << id;
+        }
+    }
+    ShellUnitHooks().ShowContextMenu = saved;
 }
 
 } // namespace
