@@ -654,6 +654,14 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_SYSKEYDOWN:
         if (wParam == WPARAM(VK_F4) && (lParam & (LPARAM(1) << 29)))
             SendMessageW(GetAncestorRoot(hwnd), WM_CLOSE, 0, 0);
+        else if (wParam == WPARAM(VK_F10) && (GetKeyState(VK_SHIFT) & 0x8000) && !(GetKeyState(VK_CONTROL) & 0x8000) &&
+                 !(lParam & (LPARAM(1) << 29)))
+            SendMessageW(hwnd, WM_CONTEXTMENU, WPARAM(hwnd), LPARAM(-1));
+        return 0;
+    case WM_KEYDOWN:
+        // The menu key asks for the context menu once, not while it repeats.
+        if (wParam == WPARAM(VK_APPS) && !(lParam & (LPARAM(1) << 30)))
+            SendMessageW(hwnd, WM_CONTEXTMENU, WPARAM(hwnd), LPARAM(-1));
         return 0;
     case WM_CHANGEUISTATE:
         // The cues belong to the top-level window.

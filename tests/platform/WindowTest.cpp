@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <stdexcept>
 #include <vector>
 
@@ -583,6 +584,54 @@ TEST_F(WindowTest, KeyStateFollowsInput)
     EXPECT_FALSE(GetKeyState(VK_SHIFT) & 0x8000);
     EXPECT_FALSE(GetKeyState(VK_LEFT) & 0x8000);
     EXPECT_EQ(GetKeyState(VK_LEFT) & 1, 1) << "toggle bit flips once per press";
+}
+
+// Shift+F10 and the menu key reach an unhandled window as a keyboard context
+// menu request; F10 alone, Ctrl+Shift+F10 and a held menu key do not.
+TEST_F(WindowTest, ShiftF10AndTheMenuKeyAskForTheContextMenu)
+{
+    Recorder r;
+    r.watched.push_back(WM_CONTEXTMENU);
+    HWND w = r.Create();
+    struct TCase {
+        const char* Name;
+        int Vk;
+        unsigned Mods;
+        int Requests;
+    };
+    const TCase cases[] = {
+        {"Shift+F10", VK_F10, ModShift, 1},
+        {"F10", VK_F10, 0, 0},
+        {"Ctrl+Shift+F10", VK_F10, ModShift | ModCtrl, 0},
+        {"menu key", VK_APPS, 0, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        r.log.clear();
+        if (c.Mods & ModShift)
+            SendKey(w, VK_SHIFT, true, {}, c.Mods);
+        if (c.Mods & ModCtrl)
+            SendKey(w, VK_CONTROL, true, {}, c.Mods);
+        SendKey(w, c.Vk, true, {}, c.Mods);
+        SendKey(w, c.Vk, false, {}, c.Mods);
+        SendKey(w, VK_CONTROL, false);
+        SendKey(w, VK_SHIFT, false);
+        Pump();
+        std::vector<Rec> asked;
+        std::copy_if(r.log.begin(), r.log.end(), std::back_inserter(asked), [](const Rec& m) { return m.msg == WM_CONTEXTMENU; });
+        ASSERT_EQ(int(asked.size()), c.Requests);
+        if (c.Requests) {
+            EXPECT_EQ(asked[0].w, WPARAM(w));
+            EXPECT_EQ(asked[0].l, LPARAM(-1)) << "from the keyboard";
+        }
+    }
+    // A held menu key asks once.
+    r.log.clear();
+    SendKey(w, VK_APPS, true);
+    SendKey(w, VK_APPS, true);
+    SendKey(w, VK_APPS, false);
+    Pump();
+    EXPECT_EQ(std::count_if(r.log.begin(), r.log.end(), [](const Rec& m) { return m.msg == WM_CONTEXTMENU; }), 1);
 }
 
 }
