@@ -348,6 +348,19 @@ bool TakesNoFocus(HWND hwnd)
            ((w->windowFlags() & Qt::WindowDoesNotAcceptFocus) || (w->windowFlags() & Qt::WindowType_Mask) == Qt::ToolTip);
 }
 
+bool BlockedByModal(HWND hwnd)
+{
+    QWidget* w = WidgetOf(hwnd);
+    QWindow* modal = QGuiApplication::modalWindow();
+    if (!w || !modal)
+        return false;
+    // The toolkit lets the modal window and the windows it owns take input.
+    for (QWindow* q = w->window()->windowHandle(); q; q = q->transientParent() ? q->transientParent() : q->parent())
+        if (q == modal)
+            return false;
+    return true;
+}
+
 }
 
 namespace zrv::platform::testing {

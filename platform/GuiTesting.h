@@ -58,6 +58,9 @@ bool StyleIconsMatchBaseStyle();
 // window system never gives the activation or focus.
 bool HasTitleFrame(HWND hwnd);
 bool TakesNoFocus(HWND hwnd);
+// Whether an open modal window keeps the window's top-level window from
+// taking input (real input, which SendMouse does not model).
+bool BlockedByModal(HWND hwnd);
 // How many pixels of a client rectangle show a colour (0xRRGGBB), each
 // channel within the tolerance.
 int CountPixelsNear(HWND hwnd, RECT r, uint32_t rgb, int tolerance);

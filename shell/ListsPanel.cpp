@@ -221,14 +221,14 @@ void TListManListBox::Hover(int x, int y)
         return;
     const bool option = LiveOptions().View && (LiveOptions().View->Flags & vfHoverPreviews);
     const int item = x >= 0 && x < ClientWidth() ? ItemAt(y) : -1;
-    if (!option || GetCapture() || !GetActiveWindow() || !Enabled() || ViewOf(*doc).EditedHeaderFooter ||
-        item < 0) {
+    TAutoList* list = Manager->ShownList(item);
+    if (!option || GetCapture() || !GetActiveWindow() || !Enabled() || ViewOf(*doc).EditedHeaderFooter || !list) {
         if (IsTemporaryShowing(*doc))
             EndTemporaryShow(*doc);
         return;
     }
     TCompoundFragment* f = NewCompoundFragment();
-    const bool any = CollectListParagraphs(*doc, Manager->Lists[size_t(item)], *f);
+    const bool any = CollectListParagraphs(*doc, list, *f);
     if (!any || (!IsTemporaryShowing(*doc) && f->SameRanges(SelectionOf(*doc))))
         EndTemporaryShow(*doc);
     else
@@ -368,10 +368,26 @@ void TListManager::Fill(TDoc* doc)
     ListBox->Invalidate();
 }
 
-TAutoList* TListManager::SelectedList() const
+TAutoList* TListManager::SelectedList() const { return ShownList(ListBox->ItemIndex); }
+
+TAutoList* TListManager::ShownList(int index) const
 {
-    const int i = ListBox->ItemIndex;
-    return i >= 0 && i < int(Lists.size()) ? Lists[size_t(i)] : nullptr;
+    if (!Doc || !Doc->Lists || index < 0 || index >= int(Lists.size()))
+        return nullptr;
+    TAutoList* list = Lists[size_t(index)];
+    return Doc->Lists->IndexOf(list) >= 0 ? list : nullptr;
+}
+
+bool TListManager::RefreshIfListLeft()
+{
+    if (!Doc || !MainUIUpdatePending())
+        return false;
+    for (size_t i = 0; i < Lists.size(); ++i)
+        if (!ShownList(int(i))) {
+            UpdateMainUINow();
+            return true;
+        }
+    return false;
 }
 
 void TListManager::SelectItem(int index)
@@ -384,10 +400,8 @@ void TListManager::SelectItem(int index)
 
 void TListManager::DrawPreview(int index, HDC dc, const RECT& preview, TListPreviewMetrics* metrics)
 {
-    if (!Doc || index < 0 || index >= int(Lists.size()))
-        return;
-    TAutoList* list = Lists[size_t(index)];
-    if (!Doc->Lists || Doc->Lists->IndexOf(list) < 0)
+    TAutoList* list = ShownList(index);
+    if (!list)
         return;
     TGenerateListPreviewOptions options;
     options.DocumentList = list;
@@ -421,11 +435,10 @@ void TListManager::DrawItem(int index, HDC dc, const RECT& rect)
 {
     const COLORREF back = ToolbarColors().BarColor;
     FillRectColor(dc, rect, back);
-    if (!Doc || index < 0 || index >= int(Lists.size()))
-        return;
-    TAutoList* list = Lists[size_t(index)];
-    // A list that left the document waits for the pending refresh.
-    if (!Doc->Lists || Doc->Lists->IndexOf(list) < 0)
+    RefreshIfListLeft();
+    // Past the end of a refilled panel, or a list gone with no refresh pending.
+    TAutoList* list = ShownList(index);
+    if (!list)
         return;
     const int w = rect.right - rect.left, h = rect.bottom - rect.top;
     SetBkMode(dc, TRANSPARENT);

@@ -59,6 +59,11 @@ public:
     // The miniature of a shown list in the rectangle (also the full preview's).
     void DrawPreview(int index, HDC dc, const RECT& preview, TListPreviewMetrics* metrics);
     TAutoList* SelectedList() const;
+    // The shown list at an index while it is still one of the document's.
+    TAutoList* ShownList(int index) const;
+    // While an interface refresh is pending and a shown list has left the
+    // document, runs the refresh now (it refills the panel).
+    bool RefreshIfListLeft();
     void SelectItem(int index);
     int Filter() const;
 

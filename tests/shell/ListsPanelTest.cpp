@@ -3,16 +3,30 @@
 #include <gtest/gtest.h>
 
 #include "commands/Command.h"
+#include "commands/CommandHooks.h"
+#include "commands/FormatBandHooks.h"
+#include "commands/ToolbarImages.h"
 #include "document/Doc.h"
 #include "document/Fragment.h"
 #include "document/Lists.h"
 #include "document/Par.h"
 #include "document/Selection.h"
 #include "editing/StylesLists.h"
+#include "foundation/Colors.h"
 #include "layout/CollapsedHeadings.h"
+#include "platform/Bitmap.h"
+#include "platform/DC.h"
+#include "platform/GuiTesting.h"
+#include "platform/Input.h"
+#include "platform/Window.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Forms.h"
 #include "resources/CommandIds.h"
 #include "shell/ControlBoard.h"
+#include "shell/FullListPreview.h"
 #include "shell/ListsPanel.h"
+#include "shell/Main.h"
+#include "tests/foundation/Later.h"
 #include "tests/shell/ShellFixture.h"
 
 using namespace zrv::test;
@@ -188,6 +202,136 @@ TEST_F(ListsPanelTest, ParagraphsAreCachedUntilTheTextChanges)
     ASSERT_TRUE(CollectListParagraphs(*Doc, bullets, *f));
     EXPECT_EQ(f->Count(), 3);
     ReleaseCompoundFragment(f);
+}
+
+TEST_F(ListsPanelTest, AListThatLeftTheDocumentRunsThePendingRefreshFirst)
+{
+    OpenLists();
+    ASSERT_EQ(Panel->Lists.size(), 2u);
+    TAutoList* numbers = Doc->Lists.At(1);
+    Panel->SelectItem(0);
+    // A clipboard the test machine keeps busy would ask for a refresh after every refresh.
+    const auto clipboard = CommandHooks().ReadClipboardState;
+    CommandHooks().ReadClipboardState = [](bool& hasData, uint8_t& shape) {
+        hasData = false;
+        shape = 255;
+        return true;
+    };
+    UpdateMainUINow();
+    CommandHooks().ReadClipboardState = clipboard;
+    ASSERT_FALSE(MainUIUpdatePending());
+    // The bulleted list leaves the document and is freed, as a cancelled
+    // style import drops its lists.
+    TAutoList* gone = Doc->Lists.At(0);
+    Doc->Lists->Remove(gone);
+    delete gone;
+
+    const int w = 200, h = 150;
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    ReleaseDC(nullptr, screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, w, h);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    auto ink = [&](int index) {
+        Panel->DrawItem(index, dc, RECT{0, 0, w, h});
+        int n = 0;
+        for (int y = 0; y < h; y += 2)
+            for (int x = 0; x < w; x += 2)
+                n += (GetPixel(dc, x, y) & 0xFFFFFF) != (ToolbarColors().BarColor & 0xFFFFFF);
+        return n;
+    };
+
+    // With no refresh pending the gone list's item stays blank and nothing
+    // hands the gone list out.
+    EXPECT_EQ(ink(0), 0);
+    EXPECT_EQ(Panel->Lists.size(), 2u);
+    EXPECT_FALSE(Panel->SelectedList());
+    int kind = 0;
+    EXPECT_FALSE(FormatBandHooks().HighlightedPanelList(kind));
+    EXPECT_FALSE(IsCommandEnabled(cmSelectListInDocument));
+    EXPECT_GT(ink(1), 0);
+
+    // With one pending, drawing any item runs it first: the panel is
+    // refilled and the item past its end is not drawn.
+    InvalidateMainUI();
+    EXPECT_EQ(ink(1), 0);
+    EXPECT_FALSE(MainUIUpdatePending());
+    ASSERT_EQ(Panel->Lists.size(), 1u);
+    EXPECT_EQ(Panel->Lists[0], numbers);
+    EXPECT_GT(ink(0), 0);
+
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+}
+
+// The button and its popup belong to the dialog whose box offers them, so
+// a modal dialog leaves them their clicks.
+TEST_F(ListsPanelTest, TheFullPreviewOverAModalDialogTakesItsClicks)
+{
+    OpenLists();
+    auto* form = new TForm(nullptr);
+    form->BorderStyle = bsDialog;
+    form->SetBounds(40, 40, 320, 240);
+    auto* box = new TPanel(form);
+    box->SetParent(form);
+    box->SetBounds(10, 10, 200, 150);
+    int painted = -1;
+    TPreviewOwner owner;
+    owner.Control = box;
+    owner.Query = [box](POINT, POINT& at, SIZE& size, TPreviewItem& item) {
+        at = box->ClientToScreen(POINT{150, 100});
+        size = SIZE{180, 400};
+        item.Index = 7;
+        const POINT corner = box->ClientToScreen(POINT{0, 0});
+        item.Left = corner.x;
+        item.Top = corner.y;
+        return true;
+    };
+    owner.Paint = [&painted](HDC dc, const RECT& r, const TPreviewItem& item) {
+        painted = item.Index;
+        FillRectColor(dc, r, 0x0000FF);
+    };
+    bool buttonShown = false, buttonBlocked = true, previewShown = false, previewBlocked = true;
+    POINT buttonAt{}, expectedAt{};
+    uint32_t previewPixel = 0;
+    zrv::test::Later(form, [&] {
+        RegisterPreviewOwner(owner);
+        zrv::platform::SetCursorPosition(box->ClientToScreen(POINT{50, 50}));
+        zrv::platform::testing::Pump();
+        UpdatePreviewButton();
+        TFullListPreviewButtonForm* button = PreviewButtonForm();
+        buttonShown = button && IsWindowVisible(button->Handle());
+        if (buttonShown) {
+            buttonBlocked = zrv::platform::testing::BlockedByModal(button->Handle());
+            buttonAt = POINT{button->Left(), button->Top()};
+            expectedAt = box->ClientToScreen(POINT{150, 100});
+            const HWND b = button->Handle();
+            const int mid = button->ClientWidth() / 2;
+            zrv::platform::testing::SendMouse(b, zrv::platform::testing::MouseAction::Press, mid, mid, VK_LBUTTON);
+            zrv::platform::testing::SendMouse(b, zrv::platform::testing::MouseAction::Release, mid, mid, VK_LBUTTON);
+            zrv::platform::testing::Pump();
+        }
+        if (TFullListPreviewForm* preview = FullListPreviewForm()) {
+            previewShown = IsWindowVisible(preview->Handle());
+            previewBlocked = zrv::platform::testing::BlockedByModal(preview->Handle());
+            previewPixel = zrv::platform::testing::GrabPixel(preview->Handle(), 20, 20);
+        }
+        CloseFullListPreview();
+        UnregisterPreviewOwner(box);
+        form->ModalResult = mrCancel;
+    });
+    form->ShowModal();
+    delete form;
+    ASSERT_TRUE(buttonShown);
+    EXPECT_EQ(buttonAt.x, expectedAt.x);
+    EXPECT_EQ(buttonAt.y, expectedAt.y);
+    EXPECT_FALSE(buttonBlocked);
+    ASSERT_TRUE(previewShown);
+    EXPECT_FALSE(previewBlocked);
+    EXPECT_EQ(painted, 7);
+    EXPECT_EQ(previewPixel, 0xFF0000u);
+    EXPECT_FALSE(PreviewButtonForm() && IsWindowVisible(PreviewButtonForm()->Handle()));
 }
 
 } // namespace
