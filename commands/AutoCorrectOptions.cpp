@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "commands/Command.h"
+#include "commands/CommandState.h"
 #include "commands/CompletionCommands.h"
 #include "commands/FileBandHooks.h"
 #include "commands/ProofingTools.h"
@@ -473,16 +474,10 @@ void TAutocorrectOptionsForm::ControlChange(TObject* sender)
         for (int i = 0; i < menu->Items()->Count(); ++i) {
             TMenuItem* item = menu->Items()->Items(i);
             const int32_t id = int32_t(item->Tag);
-            if (id == miShowUserFirst) {
+            if (id == miShowUserFirst)
                 item->Caption = Utf8ToUtf16(Format("Show user-added items (%d) &first", {std::to_string(UserAdded.size())}));
-                item->Checked = GeneralFlags() & gfUserItemsFirst;
-            } else if (id == miUserBold) {
-                item->Checked = GeneralFlags() & gfUserItemsBold;
-            } else if (id == miChangeAllAdds) {
-                item->Checked = Holder().AutocorrectFlags & acChangeAllAdds;
-            } else if (id >= miBulletFirst && id < miBulletFirst + 5) {
-                item->Checked = Holder().AutoBullets & (1 << (id - miBulletFirst));
-            }
+            if (const int state = AutocorrectOptionState(id); state >= 0)
+                item->Checked = state == csChecked;
         }
         auto* b = static_cast<TButton*>(sender);
         POINT p = b->ClientToScreen(POINT{0, b->Height()});
@@ -575,6 +570,22 @@ void TAutocorrectOptionsForm::ControlChange(TObject* sender)
     } else if (sender == MoreOptBtn) {
         EditLangSpecificFlags(u"AutoCorrect - Additional Options", Options.SpecificRuleSet, Options.Flags);
     }
+}
+
+int AutocorrectOptionState(int32_t id)
+{
+    if (!GetOptionsHolder())
+        return -1;
+    auto on = [](bool b) { return int(b ? csChecked : csUnchecked); };
+    if (id == miShowUserFirst)
+        return on(GeneralFlags() & gfUserItemsFirst);
+    if (id == miUserBold)
+        return on(GeneralFlags() & gfUserItemsBold);
+    if (id == miChangeAllAdds)
+        return on(Holder().AutocorrectFlags & acChangeAllAdds);
+    if (id >= miBulletFirst && id < miBulletFirst + 5)
+        return on(Holder().AutoBullets & (1 << (id - miBulletFirst)));
+    return -1;
 }
 
 void TAutocorrectOptionsForm::MenuClick(int32_t id)

@@ -175,6 +175,8 @@ uint8_t GetCommandState(int32_t id)
     }
     if (const int state = CommandHooks().ShellCommandState(id); state >= 0)
         return uint8_t(state);
+    if (const int state = AutocorrectOptionState(id); state >= 0)
+        return uint8_t(state);
     if (BandOfCommand(id) == TCommandBand::Object) {
         const int state = ObjectCommandState(id);
         if (state >= 0)

@@ -26,3 +26,7 @@ void SelectionStateChanged(TDoc& doc);
 // The underline style of 12160-12169 (single, words, double, dotted, dash,
 // dash dot, wave, long dash, double wave, heavy wave).
 int32_t UnderlineKindOf(int32_t id);
+
+// The check state of the AutoCorrect dialog's menu options (861, 862, 865
+// and the automatic bullet kinds 1601-1605), or -1 for other ids.
+int AutocorrectOptionState(int32_t id);

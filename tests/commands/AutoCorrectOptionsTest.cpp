@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "commands/AutoCorrectOptions.h"
+#include "commands/Command.h"
+#include "commands/CommandState.h"
 #include "document/Doc.h"
 #include "document/Navigation.h"
 #include "document/Operations.h"
@@ -130,6 +132,27 @@ TEST_F(AutoCorrectOptionsTest, UserItemsFirstAndDeleteRemovesTheItemShown)
     EXPECT_LT(f.Options.FindReplacement(u"zzqx"), 0);
     EXPECT_TRUE(f.UserAdded.empty());
     EXPECT_EQ(f.Rows.size(), f.Options.RplcTxt.size());
+}
+
+// The menu options' checks are command states, so a menu bound to the ids
+// shows what each click switched.
+TEST_F(AutoCorrectOptionsTest, MenuOptionsAreCommandStates)
+{
+    ASSERT_NE(LiveOptions().General, nullptr);
+    TAutocorrectOptionsForm f(nullptr, 1033);
+    for (int32_t id : {861, 862, 865, 1601, 1602, 1603, 1604, 1605}) {
+        SCOPED_TRACE(id);
+        const uint8_t before = GetCommandState(id);
+        ASSERT_NE(before, csMixed);
+        f.MenuClick(id);
+        EXPECT_EQ(GetCommandState(id), before == csChecked ? csUnchecked : csChecked);
+        f.MenuClick(id);
+        EXPECT_EQ(GetCommandState(id), before);
+    }
+    GetOptionsHolder()->AutoBullets = 0b00100;
+    EXPECT_EQ(GetCommandState(1603), csChecked);
+    EXPECT_EQ(GetCommandState(1602), csUnchecked);
+    EXPECT_EQ(AutocorrectOptionState(1606), -1);
 }
 
 TEST_F(AutoCorrectOptionsTest, ListEditorsAcceptOnlyTheirEntries)
