@@ -34,12 +34,48 @@ struct TTwoLetterEntry {
     int32_t Last;
 };
 
-int32_t OneLetter[26];
-TTwoLetterEntry TwoLetter[26][26];
-const char* ThirdLetter[RtfKeywordCount];
-bool IndexBuilt = false;
+// The keywords by their first two letters, built on first use.
+struct TKeywordIndex {
+    int32_t OneLetter[26];
+    TTwoLetterEntry TwoLetter[26][26];
+    const char* ThirdLetter[RtfKeywordCount];
+    int32_t Length[RtfKeywordCount];
 
-uint8_t ParText[4] = {'p', 'a', 'r', 0};
+    TKeywordIndex()
+    {
+        for (auto& e : OneLetter) e = -1;
+        for (auto& row : TwoLetter)
+            for (auto& e : row) e = {-1, -1, -1};
+        for (int32_t i = 0; i < RtfKeywordCount; ++i) {
+            const char* w = RtfKeywords[i];
+            int32_t n = int32_t(std::strlen(w));
+            Length[i] = n;
+            ThirdLetter[i] = nullptr;
+            int a = w[0] - 'a';
+            if (n == 1) {
+                OneLetter[a] = i;
+                continue;
+            }
+            TTwoLetterEntry& e = TwoLetter[a][w[1] - 'a'];
+            if (n == 2) {
+                e.Word = i;
+                continue;
+            }
+            e.Last = i;
+            if (e.First < 0) e.First = i;
+            ThirdLetter[i] = w + 2;
+        }
+    }
+};
+
+const TKeywordIndex& KeywordIndex()
+{
+    static const TKeywordIndex index;
+    return index;
+}
+
+// The token only points at it; nothing writes through it.
+const uint8_t ParText[4] = {'p', 'a', 'r', 0};
 
 bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 
@@ -60,35 +96,11 @@ const uint8_t RtfHexValue[256] = {
 #undef R64
 };
 
-int32_t RtfKeywordLength[RtfKeywordCount];
-const TRtfToken RtfParToken{ParText, 3, 3};
+const TRtfToken RtfParToken{const_cast<uint8_t*>(ParText), 3, 3};
 
-void BuildRtfKeywordIndex()
-{
-    if (IndexBuilt) return;
-    for (auto& e : OneLetter) e = -1;
-    for (auto& row : TwoLetter)
-        for (auto& e : row) e = {-1, -1, -1};
-    for (int32_t i = 0; i < RtfKeywordCount; ++i) {
-        const char* w = RtfKeywords[i];
-        int32_t n = int32_t(std::strlen(w));
-        RtfKeywordLength[i] = n;
-        int a = w[0] - 'a';
-        if (n == 1) {
-            OneLetter[a] = i;
-            continue;
-        }
-        TTwoLetterEntry& e = TwoLetter[a][w[1] - 'a'];
-        if (n == 2) {
-            e.Word = i;
-            continue;
-        }
-        e.Last = i;
-        if (e.First < 0) e.First = i;
-        ThirdLetter[i] = w + 2;
-    }
-    IndexBuilt = true;
-}
+void BuildRtfKeywordIndex() { KeywordIndex(); }
+
+int32_t RtfKeywordLength(int32_t index) { return KeywordIndex().Length[index]; }
 
 int32_t FindRtfKeyword(const TRtfToken& token)
 {
@@ -97,12 +109,13 @@ int32_t FindRtfKeyword(const TRtfToken& token)
     const uint8_t* s = token.start;
     for (int32_t i = 0; i < 2 && i < n; ++i)
         if (s[i] < 'a' || s[i] > 'z') return -1;
-    if (n == 1) return OneLetter[s[0] - 'a'];
-    const TTwoLetterEntry& e = TwoLetter[s[0] - 'a'][s[1] - 'a'];
+    const TKeywordIndex& index = KeywordIndex();
+    if (n == 1) return index.OneLetter[s[0] - 'a'];
+    const TTwoLetterEntry& e = index.TwoLetter[s[0] - 'a'][s[1] - 'a'];
     if (n == 2) return e.Word;
     if (e.First < 0) return -1;
     for (int32_t i = e.First; i <= e.Last; ++i)
-        if (RtfKeywordLength[i] == n && std::memcmp(ThirdLetter[i], s + 2, size_t(n - 2)) == 0) return i;
+        if (index.Length[i] == n && std::memcmp(index.ThirdLetter[i], s + 2, size_t(n - 2)) == 0) return i;
     return -1;
 }
 

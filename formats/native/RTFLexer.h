@@ -14,12 +14,13 @@ struct TRtfToken {
     int32_t letters = 0;
 };
 
-// Lookup structures; valid after BuildRtfKeywordIndex.
-extern int32_t RtfKeywordLength[RtfKeywordCount];
+// The length of a keyword.
+int32_t RtfKeywordLength(int32_t index);
 // Stands for \par where a backslash is followed by a line end.
 extern const TRtfToken RtfParToken;
 
-// Builds the lookup structures; later calls do nothing.
+// Builds the lookup structures at a time of the caller's choosing (they are
+// otherwise built on first use); later calls do nothing.
 void BuildRtfKeywordIndex();
 // Keyword index of a scanned word, -1 when the table lacks it.
 int32_t FindRtfKeyword(const TRtfToken& token);

@@ -30,7 +30,7 @@ TEST_F(RtfLexer, TableIsSortedUniqueAndSized)
         size_t n = std::strlen(RtfKeywords[i]);
         EXPECT_GE(n, 1u);
         EXPECT_LE(n, 19u);
-        EXPECT_EQ(RtfKeywordLength[i], int32_t(n));
+        EXPECT_EQ(RtfKeywordLength(i), int32_t(n));
         one += n == 1;
         two += n == 2;
         if (i > 0) {
