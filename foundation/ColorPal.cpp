@@ -530,18 +530,17 @@ void TEditColPalForm::Reload(int select)
     UpdateButtons();
 }
 
-void TEditColPalForm::DrawRow(int index, HDC dc, const RECT& r, UINT state)
+void DrawColorRow(HDC dc, const RECT& r, UINT state, const TColorRow* row)
 {
     const bool selected = state & ODS_SELECTED;
     HBRUSH bg = CreateSolidBrush(ColorToRGB(selected ? clHighlight : clWindow));
     FillRect(dc, &r, bg);
     DeleteObject(bg);
-    if (index < 0 || index >= int(Colors.size()))
+    if (!row)
         return;
-    const int32_t color = int32_t(Colors[size_t(index)]);
     const int side = r.bottom - r.top - 2;
-    RECT sq{r.left + 2, r.top + 1, r.left + 2 + side, r.top + 1 + side};
-    HBRUSH fill = CreateSolidBrush(ColorToRGB(color == ColorAutomatic ? int32_t(clWindowText) : color));
+    RECT sq{r.left + row->Inset, r.top + 1, r.left + row->Inset + side, r.top + 1 + side};
+    HBRUSH fill = CreateSolidBrush(row->Fill);
     FillRect(dc, &sq, fill);
     DeleteObject(fill);
     HBRUSH black = CreateSolidBrush(0);
@@ -549,9 +548,17 @@ void TEditColPalForm::DrawRow(int index, HDC dc, const RECT& r, UINT state)
     DeleteObject(black);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, ColorToRGB(selected ? clHighlightText : clWindowText));
-    RECT t{sq.right + 4, r.top, r.right, r.bottom};
-    const std::u16string name = ColorName(color);
-    DrawTextW(dc, name.c_str(), int(name.size()), &t, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    RECT t{sq.right + row->TextGap, r.top, r.right, r.bottom};
+    DrawTextW(dc, row->Name.c_str(), int(row->Name.size()), &t, DT_LEFT | DT_VCENTER | DT_SINGLELINE | row->TextFlags);
+}
+
+void TEditColPalForm::DrawRow(int index, HDC dc, const RECT& r, UINT state)
+{
+    if (index < 0 || index >= int(Colors.size()))
+        return DrawColorRow(dc, r, state, nullptr);
+    const int32_t color = int32_t(Colors[size_t(index)]);
+    const TColorRow row{ColorToRGB(color == ColorAutomatic ? int32_t(clWindowText) : color), ColorName(color), 2, 4, 0};
+    DrawColorRow(dc, r, state, &row);
 }
 
 void TEditColPalForm::UpdateButtons()

@@ -26,6 +26,18 @@ std::vector<uint32_t>& ProgramColorPalette();
 // The 72 colours of the default palette.
 const std::vector<uint32_t>& DefaultColorPalette();
 
+// A colour list row as its owner draws it: a black-framed square of Fill,
+// Inset pixels from the left, and the name TextGap pixels after it.
+struct TColorRow {
+    COLORREF Fill;
+    std::u16string Name;
+    int Inset;
+    int TextGap;
+    UINT TextFlags;
+};
+// The row's background, and the square and name for a row that holds one.
+void DrawColorRow(HDC dc, const RECT& r, UINT state, const TColorRow* row);
+
 
 class TColorPalComboBox;
 

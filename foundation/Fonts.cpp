@@ -420,17 +420,27 @@ TFontManager::TFontManager(const std::u16string& portableFontsFolder)
         FontManagerStartedHook(TimesFont ? TimesFont->Handle : 0, ArialFont ? ArialFont->Handle : 0);
 }
 
+namespace {
+
+// The fonts and kerning tables made for drawing, which a font change makes stale.
+void FreeMadeFonts(TFontManager& m)
+{
+    for (auto* f : m.SharedFonts)
+        delete f;
+    m.SharedFonts.clear();
+    m.CurrentSharedFont = nullptr;
+    m.CurrentFontDC = nullptr;
+    for (auto* k : m.KerningTables)
+        delete k;
+    m.KerningTables.clear();
+    m.CurrentKerningPairs = nullptr;
+}
+
+}
+
 TFontManager::~TFontManager()
 {
-    for (auto* f : SharedFonts)
-        delete f;
-    SharedFonts.clear();
-    CurrentSharedFont = nullptr;
-    CurrentFontDC = nullptr;
-    for (auto* k : KerningTables)
-        delete k;
-    KerningTables.clear();
-    CurrentKerningPairs = nullptr;
+    FreeMadeFonts(*this);
     for (const auto& file : PrivateFontFiles)
         RemoveFontResourceExW(file, FR_PRIVATE, nullptr);
     if (!PrivateFontFiles.empty())
@@ -589,15 +599,7 @@ void TFontManager::RefreshFonts()
         f->CharListMade = false;
     }
     EnumerateFonts();
-    for (auto* f : SharedFonts)
-        delete f;
-    SharedFonts.clear();
-    CurrentSharedFont = nullptr;
-    CurrentFontDC = nullptr;
-    for (auto* k : KerningTables)
-        delete k;
-    KerningTables.clear();
-    CurrentKerningPairs = nullptr;
+    FreeMadeFonts(*this);
     ++FontsGeneration;
     if (OnFontsChanged)
         OnFontsChanged();

@@ -1509,60 +1509,13 @@ void TOptionsHolder::FreeOptionRecords(TGlobalDynamicOptions& set)
 // ---------------------------------------------------------------------------
 // Blobs.
 
-std::string PackEbookMeta(const std::vector<TEbookMetaEntry>& list)
-{
-    std::string raw;
-    std::u16string previous;
-    for (const auto& e : list) {
-        size_t mark = raw.size();
-        std::u16string prevBefore = previous;
-        if (!AppendCodedPath(raw, e.Path, previous)) {
-            raw.resize(mark);
-            previous = prevBefore;
-            continue;
-        }
-        PutU32(raw, uint32_t(e.Data.size()));
-        raw += e.Data;
-    }
-    if (raw.empty())
-        return {};
-    return Deflate(raw);
-}
+namespace {
 
-bool UnpackEbookMeta(const std::string& blob, std::vector<TEbookMetaEntry>& list)
+// Appends each entry's coded path and then what putData writes of it; an
+// entry whose path cannot be coded is left out. False when none went in.
+template <class Entry, class PutData>
+bool AppendCodedEntries(std::string& raw, const std::vector<Entry>& list, PutData putData)
 {
-    list.clear();
-    if (blob.empty())
-        return true;
-    std::string raw;
-    if (!Inflate(blob, raw))
-        return false;
-    size_t pos = 0;
-    std::u16string previous;
-    while (pos < raw.size()) {
-        TEbookMetaEntry e;
-        if (!ReadCodedPath(raw, pos, previous, e.Path) || pos + 4 > raw.size()) {
-            list.clear();
-            return false;
-        }
-        uint32_t n = GetU32(raw, pos);
-        pos += 4;
-        if (n > raw.size() - pos) {
-            list.clear();
-            return false;
-        }
-        e.Data = raw.substr(pos, n);
-        pos += n;
-        list.push_back(std::move(e));
-    }
-    return true;
-}
-
-std::string PackWritingData(const std::vector<TWritingDataEntry>& list)
-{
-    std::string raw;
-    raw += char(12);
-    raw += char(0);
     std::u16string previous;
     bool any = false;
     for (const auto& e : list) {
@@ -1573,12 +1526,71 @@ std::string PackWritingData(const std::vector<TWritingDataEntry>& list)
             previous = prevBefore;
             continue;
         }
-        raw.append(reinterpret_cast<const char*>(e.Data.data()), 12);
+        putData(raw, e);
         any = true;
     }
-    if (!any)
-        return {};
-    return Deflate(raw);
+    return any;
+}
+
+// Reads entries from pos to the end: a coded path, then what getData reads
+// (false when it does not fit). A broken entry empties the list.
+template <class Entry, class GetData>
+bool ReadCodedEntries(const std::string& raw, size_t pos, std::vector<Entry>& list, GetData getData)
+{
+    std::u16string previous;
+    while (pos < raw.size()) {
+        Entry e;
+        if (!ReadCodedPath(raw, pos, previous, e.Path) || !getData(raw, pos, e)) {
+            list.clear();
+            return false;
+        }
+        list.push_back(std::move(e));
+    }
+    return true;
+}
+
+}
+
+std::string PackEbookMeta(const std::vector<TEbookMetaEntry>& list)
+{
+    std::string raw;
+    bool any = AppendCodedEntries(raw, list, [](std::string& out, const TEbookMetaEntry& e) {
+        PutU32(out, uint32_t(e.Data.size()));
+        out += e.Data;
+    });
+    return any ? Deflate(raw) : std::string();
+}
+
+bool UnpackEbookMeta(const std::string& blob, std::vector<TEbookMetaEntry>& list)
+{
+    list.clear();
+    if (blob.empty())
+        return true;
+    std::string raw;
+    if (!Inflate(blob, raw))
+        return false;
+    return ReadCodedEntries(raw, 0, list, [](const std::string& in, size_t& pos, TEbookMetaEntry& e) {
+        if (pos + 4 > in.size())
+            return false;
+        uint32_t n = GetU32(in, pos);
+        pos += 4;
+        if (n > in.size() - pos)
+            return false;
+        e.Data = in.substr(pos, n);
+        pos += n;
+        return true;
+    });
+}
+
+std::string PackWritingData(const std::vector<TWritingDataEntry>& list)
+{
+    std::string raw;
+    raw += char(12);
+    raw += char(0);
+    bool any = AppendCodedEntries(raw, list, [](std::string& out, const TWritingDataEntry& e) {
+        out.append(reinterpret_cast<const char*>(e.Data.data()), 12);
+    });
+    return any ? Deflate(raw) : std::string();
 }
 
 bool UnpackWritingData(const std::string& blob, std::vector<TWritingDataEntry>& list)
@@ -1590,19 +1602,13 @@ bool UnpackWritingData(const std::string& blob, std::vector<TWritingDataEntry>& 
     if (!Inflate(blob, raw) || raw.size() < 2)
         return false;
     size_t recSize = uint8_t(raw[0]) | size_t(uint8_t(raw[1])) << 8;
-    size_t pos = 2;
-    std::u16string previous;
-    while (pos < raw.size()) {
-        TWritingDataEntry e;
-        if (!ReadCodedPath(raw, pos, previous, e.Path) || recSize > raw.size() - pos) {
-            list.clear();
+    return ReadCodedEntries(raw, 2, list, [recSize](const std::string& in, size_t& pos, TWritingDataEntry& e) {
+        if (recSize > in.size() - pos)
             return false;
-        }
-        std::copy_n(raw.begin() + long(pos), std::min<size_t>(recSize, 12), e.Data.begin());
+        std::copy_n(in.begin() + long(pos), std::min<size_t>(recSize, 12), e.Data.begin());
         pos += recSize;
-        list.push_back(std::move(e));
-    }
-    return true;
+        return true;
+    });
 }
 
 std::u16string BuildDocsToReload(const std::vector<TReloadEntry>& docs)

@@ -179,56 +179,49 @@ void TServiceBitmap::SetPixel(int x, int y, COLORREF color)
     p[2] = GetRValue(color);
 }
 
-void TServiceBitmap::DashLineH(int x1, int x2, int y, COLORREF color, int style)
+namespace {
+
+// One dashed line from a1 to a2 at b (along x when horizontal), as many
+// pixels thick as an interface line. The phase stays at a1 whatever the clip
+// cuts off.
+void DashLine(TServiceBitmap& bm, const RECT& c, bool vertical, int b, int a1, int a2, COLORREF color, int style)
 {
-    if (style < 0 || style > 4 || !Bits)
+    if (style < 0 || style > 4 || !bm.Bits)
         return;
     GdiFlush();
     uint32_t word = ColorToPixel(color);
     const TDashPattern& pat = DashPatterns[style];
-    RECT c = SafeClip();
-    if (x1 >= c.right || x2 < c.left)
+    const int lowA = vertical ? c.top : c.left, highA = vertical ? c.bottom : c.right;
+    const int lowB = vertical ? c.left : c.top, highB = vertical ? c.right : c.bottom;
+    if (a1 >= highA || a2 < lowA)
         return;
-    x2 = std::min<int>(x2, c.right - 1);
+    a2 = std::min(a2, highA - 1);
     const int w = std::max(1, InterfaceLineWidth);
-    for (int row = 0; row < w; ++row) {
-        int yy = y + row;
-        if (yy < c.top || yy >= c.bottom)
+    uint32_t* pixels = reinterpret_cast<uint32_t*>(bm.Bits);
+    const size_t width = size_t(bm.Width);
+    for (int across = 0; across < w; ++across) {
+        int bb = b + across;
+        if (bb < lowB || bb >= highB)
             continue;
-        uint32_t* line = Row(yy);
-        // The phase stays at x1 whatever the clip cuts off.
-        int x = x1;
-        while (x <= x2)
-            for (int cell = 0; cell < pat.Length && x <= x2; ++cell)
-                for (int k = 0; k < w && x <= x2; ++k, ++x)
-                    if (x >= c.left && pat.Cells[cell])
-                        line[x] = word;
+        int a = a1;
+        while (a <= a2)
+            for (int cell = 0; cell < pat.Length && a <= a2; ++cell)
+                for (int k = 0; k < w && a <= a2; ++k, ++a)
+                    if (a >= lowA && pat.Cells[cell])
+                        pixels[vertical ? size_t(a) * width + size_t(bb) : size_t(bb) * width + size_t(a)] = word;
     }
+}
+
+} // namespace
+
+void TServiceBitmap::DashLineH(int x1, int x2, int y, COLORREF color, int style)
+{
+    DashLine(*this, SafeClip(), false, y, x1, x2, color, style);
 }
 
 void TServiceBitmap::DashLineV(int x, int y1, int y2, COLORREF color, int style)
 {
-    if (style < 0 || style > 4 || !Bits)
-        return;
-    GdiFlush();
-    uint32_t word = ColorToPixel(color);
-    const TDashPattern& pat = DashPatterns[style];
-    RECT c = SafeClip();
-    if (y1 >= c.bottom || y2 < c.top)
-        return;
-    y2 = std::min<int>(y2, c.bottom - 1);
-    const int w = std::max(1, InterfaceLineWidth);
-    for (int col = 0; col < w; ++col) {
-        int xx = x + col;
-        if (xx < c.left || xx >= c.right)
-            continue;
-        int y = y1;
-        while (y <= y2)
-            for (int cell = 0; cell < pat.Length && y <= y2; ++cell)
-                for (int k = 0; k < w && y <= y2; ++k, ++y)
-                    if (y >= c.top && pat.Cells[cell])
-                        Row(y)[xx] = word;
-    }
+    DashLine(*this, SafeClip(), true, x, y1, y2, color, style);
 }
 
 // Glyphs ---------------------------------------------------------------------

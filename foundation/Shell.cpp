@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <fstream>
@@ -19,6 +18,7 @@
 #include "foundation/MsgIntf.h"
 #include "foundation/Settings.h"
 #include "foundation/SysData.h"
+#include "platform/FileIO.h"
 #include "platform/HexDigits.h"
 #include "platform/KnownFolders.h"
 #include "platform/Launch.h"
@@ -734,15 +734,7 @@ namespace {
 // Names in a folder, without "." and "..", sorted.
 std::vector<std::string> ListFolder(const std::string& folder)
 {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (dirent* e = readdir(d)) {
-            std::string n = e->d_name;
-            if (n != "." && n != "..")
-                names.push_back(n);
-        }
-        closedir(d);
-    }
+    std::vector<std::string> names = FolderNames(folder);
     std::sort(names.begin(), names.end());
     return names;
 }

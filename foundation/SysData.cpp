@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "foundation/Settings.h"
 #include "foundation/Shell.h"
 #include "platform/ByteOrder.h"
+#include "platform/FileIO.h"
 #include "platform/Registry.h"
 #include "platform/Unicode.h"
 
@@ -40,17 +40,7 @@ int32_t FindRecord(const TSysData* d, uint8_t tag)
 // destination holds the same bytes; folders go when they are empty then.
 void RemoveMovedFiles(const std::string& from, const std::string& to)
 {
-    DIR* d = opendir(from.c_str());
-    if (!d)
-        return;
-    std::vector<std::string> names;
-    while (dirent* e = readdir(d)) {
-        std::string n = e->d_name;
-        if (n != "." && n != "..")
-            names.push_back(n);
-    }
-    closedir(d);
-    for (const auto& n : names) {
+    for (const auto& n : FolderNames(from)) {
         std::string src = from + "/" + n, dst = to + "/" + n;
         struct stat st;
         if (lstat(src.c_str(), &st) != 0)

@@ -152,6 +152,19 @@ void Load(int index, SingleTable*& single, MultiConverter*& multi)
     multi = r.multi[size_t(index)].get();
 }
 
+struct PageTables {
+    SingleTable* single = nullptr;
+    MultiConverter* multi = nullptr;
+};
+
+// Both null for a page outside the list or one whose converter would not open.
+PageTables LoadPage(UINT cp)
+{
+    PageTables page;
+    if (int index = PageIndex(cp); index >= 0)
+        Load(index, page.single, page.multi);
+    return page;
+}
 std::u16string DecodeWith(iconv_t cd, std::string_view bytes, bool& invalid);
 
 std::u16string DecodeMulti(MultiConverter& m, std::string_view bytes, bool& invalid)
@@ -258,12 +271,7 @@ bool Decode(UINT cp, std::string_view bytes, std::u16string& out, bool& invalid)
         invalid = size_t(std::count(out.begin(), out.end(), u'\uFFFD')) != CountReplacementSequences(bytes);
         return true;
     }
-    int index = PageIndex(cp);
-    if (index < 0)
-        return false;
-    SingleTable* single = nullptr;
-    MultiConverter* multi = nullptr;
-    Load(index, single, multi);
+    const auto [single, multi] = LoadPage(cp);
     if (single) {
         out.clear();
         out.reserve(bytes.size());
@@ -293,12 +301,7 @@ bool Encode(UINT cp, std::u16string_view text, char defaultChar, std::string& ou
         out = Utf16ToUtf8(text);
         return true;
     }
-    int index = PageIndex(cp);
-    if (index < 0)
-        return false;
-    SingleTable* single = nullptr;
-    MultiConverter* multi = nullptr;
-    Load(index, single, multi);
+    const auto [single, multi] = LoadPage(cp);
     if (single) {
         out.clear();
         out.reserve(text.size());
@@ -320,6 +323,20 @@ bool Encode(UINT cp, std::u16string_view text, char defaultChar, std::string& ou
     return false;
 }
 
+// The length written, or with no room the length needed; 0 when it does not fit.
+template <class Str, class Ch>
+int CopyOut(const Str& out, Ch* dst, int dstLen)
+{
+    if (out.size() > size_t(INT_MAX))
+        return 0;
+    if (dstLen == 0)
+        return int(out.size());
+    if (out.size() > size_t(dstLen))
+        return 0;
+    std::copy(out.begin(), out.end(), dst);
+    return int(out.size());
+}
+
 } // namespace
 
 bool IsCodePageSupported(UINT codePage)
@@ -327,13 +344,8 @@ bool IsCodePageSupported(UINT codePage)
     codePage = Resolve(codePage);
     if (codePage == CP_UTF8)
         return true;
-    int index = PageIndex(codePage);
-    if (index < 0)
-        return false;
-    SingleTable* single = nullptr;
-    MultiConverter* multi = nullptr;
-    Load(index, single, multi);
-    return single || multi;
+    const PageTables page = LoadPage(codePage);
+    return page.single || page.multi;
 }
 
 bool IsSingleByteCodePage(UINT codePage)
@@ -388,14 +400,7 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, const char* src, int srcLen,
         return 0;
     if (invalid && (flags & MB_ERR_INVALID_CHARS))
         return 0;
-    if (out.size() > size_t(INT_MAX))
-        return 0;
-    if (dstLen == 0)
-        return int(out.size());
-    if (out.size() > size_t(dstLen))
-        return 0;
-    std::copy(out.begin(), out.end(), dst);
-    return int(out.size());
+    return zrv::platform::CopyOut(out, dst, dstLen);
 }
 
 int WideCharToMultiByte(UINT codePage, DWORD, const WCHAR* src, int srcLen, char* dst, int dstLen,
@@ -414,14 +419,7 @@ int WideCharToMultiByte(UINT codePage, DWORD, const WCHAR* src, int srcLen, char
         return 0;
     if (usedDefaultChar)
         *usedDefaultChar = used ? 1 : 0;
-    if (out.size() > size_t(INT_MAX))
-        return 0;
-    if (dstLen == 0)
-        return int(out.size());
-    if (out.size() > size_t(dstLen))
-        return 0;
-    std::copy(out.begin(), out.end(), dst);
-    return int(out.size());
+    return zrv::platform::CopyOut(out, dst, dstLen);
 }
 
 BOOL IsDBCSLeadByteEx(UINT codePage, BYTE b)

@@ -1,6 +1,7 @@
 #include "platform/FileIO.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <unistd.h>
 
 namespace {
@@ -84,4 +85,40 @@ int WriteAll(int fd, const void* data, size_t size)
         size -= size_t(n);
     }
     return 0;
+}
+
+namespace {
+
+// Reads the listing to its end and closes it.
+std::vector<std::string> TakeNames(DIR* d)
+{
+    std::vector<std::string> names;
+    if (!d)
+        return names;
+    while (dirent* e = ::readdir(d)) {
+        std::string n = e->d_name;
+        if (n != "." && n != "..")
+            names.push_back(std::move(n));
+    }
+    ::closedir(d);
+    return names;
+}
+
+}
+
+std::vector<std::string> FolderNames(const std::string& folder) { return TakeNames(::opendir(folder.c_str())); }
+
+std::vector<std::string> FolderNamesAt(int fd)
+{
+    int listFd = ::dup(fd);
+    if (listFd < 0)
+        return {};
+    DIR* d = ::fdopendir(listFd);
+    if (!d) {
+        ::close(listFd);
+        return {};
+    }
+    // The copy shares the position of fd, which an earlier listing may have moved.
+    ::rewinddir(d);
+    return TakeNames(d);
 }

@@ -17,6 +17,9 @@ GdiFont* FontOf(HDC dc)
     return f && f->face ? f : DefaultFont();
 }
 
+// Null for a DC that is no longer there.
+GdiFont* LiveFont(HDC dc) { return IsLiveDC(dc) ? FontOf(dc) : nullptr; }
+
 int Round(double v) { return int(std::floor(v + 0.5)); }
 
 // Code points of UTF-16 text with the index of their first unit.
@@ -96,10 +99,8 @@ void zrv::platform::DrawGlyphRun(QPainter* p, GdiFont* f, QPointF origin, const 
 
 BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* tm)
 {
-    if (!IsLiveDC(dc) || !tm)
-        return FALSE;
-    GdiFont* f = FontOf(dc);
-    if (!f)
+    GdiFont* f = LiveFont(dc);
+    if (!f || !tm)
         return FALSE;
     *tm = f->tm;
     return TRUE;
@@ -107,9 +108,7 @@ BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* tm)
 
 UINT GetOutlineTextMetricsW(HDC dc, UINT size, OUTLINETEXTMETRICW* otm)
 {
-    if (!IsLiveDC(dc))
-        return 0;
-    GdiFont* f = FontOf(dc);
+    GdiFont* f = LiveFont(dc);
     if (!f)
         return 0;
     if (!otm)
@@ -138,10 +137,8 @@ UINT GetOutlineTextMetricsW(HDC dc, UINT size, OUTLINETEXTMETRICW* otm)
 
 BOOL GetCharABCWidthsW(HDC dc, UINT first, UINT last, ABC* abc)
 {
-    if (!IsLiveDC(dc) || !abc || last < first || last > 0x10FFFF)
-        return FALSE;
-    GdiFont* f = FontOf(dc);
-    if (!f)
+    GdiFont* f = LiveFont(dc);
+    if (!f || !abc || last < first || last > 0x10FFFF)
         return FALSE;
     for (UINT c = first; c <= last; ++c)
         Abc(f, c, abc[c - first]);
@@ -150,10 +147,8 @@ BOOL GetCharABCWidthsW(HDC dc, UINT first, UINT last, ABC* abc)
 
 BOOL GetCharWidth32W(HDC dc, UINT first, UINT last, int* widths)
 {
-    if (!IsLiveDC(dc) || !widths || last < first || last > 0x10FFFF)
-        return FALSE;
-    GdiFont* f = FontOf(dc);
-    if (!f)
+    GdiFont* f = LiveFont(dc);
+    if (!f || !widths || last < first || last > 0x10FFFF)
         return FALSE;
     for (UINT c = first; c <= last; ++c)
         widths[c - first] = f->CharAdvance(c);
@@ -162,10 +157,8 @@ BOOL GetCharWidth32W(HDC dc, UINT first, UINT last, int* widths)
 
 BOOL GetTextExtentExPointW(HDC dc, const char16_t* text, int count, int maxExtent, int* fit, int* dx, SIZE* size)
 {
-    if (!IsLiveDC(dc) || (count > 0 && !text) || count < 0)
-        return FALSE;
-    GdiFont* f = FontOf(dc);
-    if (!f)
+    GdiFont* f = LiveFont(dc);
+    if (!f || (count > 0 && !text) || count < 0)
         return FALSE;
     int x = 0, fitted = 0;
     bool stopped = false;
@@ -195,9 +188,7 @@ BOOL GetTextExtentPoint32W(HDC dc, const char16_t* text, int count, SIZE* size)
 
 DWORD GetKerningPairsW(HDC dc, DWORD count, KERNINGPAIR* pairs)
 {
-    if (!IsLiveDC(dc))
-        return 0;
-    GdiFont* f = FontOf(dc);
+    GdiFont* f = LiveFont(dc);
     if (!f)
         return 0;
     FontFace& face = *f->face;
@@ -234,9 +225,7 @@ DWORD GetKerningPairsW(HDC dc, DWORD count, KERNINGPAIR* pairs)
 
 DWORD GetFontData(HDC dc, DWORD table, DWORD offset, void* buffer, DWORD size)
 {
-    if (!IsLiveDC(dc))
-        return GDI_ERROR;
-    GdiFont* f = FontOf(dc);
+    GdiFont* f = LiveFont(dc);
     if (!f)
         return GDI_ERROR;
     FontBytes data;
@@ -269,9 +258,7 @@ DWORD GetFontData(HDC dc, DWORD table, DWORD offset, void* buffer, DWORD size)
 
 int GetTextFaceW(HDC dc, int count, char16_t* name)
 {
-    if (!IsLiveDC(dc))
-        return 0;
-    GdiFont* f = FontOf(dc);
+    GdiFont* f = LiveFont(dc);
     if (!f)
         return 0;
     std::u16string face;
@@ -291,10 +278,8 @@ int GetTextFaceW(HDC dc, int count, char16_t* name)
 
 DWORD GetGlyphIndicesW(HDC dc, const char16_t* text, int count, WORD* indices, DWORD flags)
 {
-    if (!IsLiveDC(dc) || !text || !indices || count < 0)
-        return GDI_ERROR;
-    GdiFont* f = FontOf(dc);
-    if (!f)
+    GdiFont* f = LiveFont(dc);
+    if (!f || !text || !indices || count < 0)
         return GDI_ERROR;
     for (int i = 0; i < count; ++i) {
         uint16_t g = f->face->cmap.Glyph(text[i]);
@@ -306,11 +291,9 @@ DWORD GetGlyphIndicesW(HDC dc, const char16_t* text, int count, WORD* indices, D
 DWORD GetGlyphOutlineW(HDC dc, UINT ch, UINT format, GLYPHMETRICS* gm, DWORD, void*, const MAT2* mat)
 {
     auto one = [](const FIXED& v, int whole) { return v.value == whole && v.fract == 0; };
-    if (!IsLiveDC(dc) || !gm || format != GGO_METRICS || !mat || !one(mat->eM11, 1) || !one(mat->eM12, 0) ||
+    GdiFont* font = LiveFont(dc);
+    if (!font || !gm || format != GGO_METRICS || !mat || !one(mat->eM11, 1) || !one(mat->eM12, 0) ||
         !one(mat->eM21, 0) || !one(mat->eM22, 1) || ch > 0x10FFFF)
-        return GDI_ERROR;
-    GdiFont* font = FontOf(dc);
-    if (!font)
         return GDI_ERROR;
     const GdiFont::Shown shown = font->Resolve(ch);
     GdiFont* f = shown.font;
@@ -353,10 +336,8 @@ DWORD GetGlyphOutlineW(HDC dc, UINT ch, UINT format, GLYPHMETRICS* gm, DWORD, vo
 
 BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* r, const char16_t* text, UINT count, const int* dx)
 {
-    if (!IsLiveDC(dc) || (count && !text))
-        return FALSE;
-    GdiFont* f = FontOf(dc);
-    if (!f)
+    GdiFont* f = LiveFont(dc);
+    if (!f || (count && !text))
         return FALSE;
     QPainter* p = PainterFor(dc);
     if (!p)

@@ -7,11 +7,12 @@
 #include <system_error>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+
+#include "platform/FileIO.h"
 
 namespace zrv::platform {
 
@@ -138,18 +139,9 @@ bool RemoveAt(int parent, const std::string& name, int depth)
     int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return false;
-    }
-    while (dirent* e = ::readdir(dir)) {
-        std::string child = e->d_name;
-        if (child == "." || child == "..")
-            continue;
+    for (const std::string& child : FolderNamesAt(fd))
         RemoveAt(fd, child, depth + 1);
-    }
-    ::closedir(dir);
+    ::close(fd);
     return ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT;
 }
 
@@ -250,20 +242,10 @@ int RemoveMatchingEntries(const std::string& folder, const std::function<bool(st
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return 0;
-    std::vector<std::string> names;
-    if (int listFd = ::dup(fd); listFd >= 0) {
-        if (DIR* dir = ::fdopendir(listFd)) {
-            while (dirent* e = ::readdir(dir)) {
-                std::string n = e->d_name;
-                if (n != "." && n != ".." && match(n))
-                    names.push_back(std::move(n));
-            }
-            ::closedir(dir);
-        } else
-            ::close(listFd);
-    }
     int removed = 0;
-    for (const std::string& n : names) {
+    for (const std::string& n : FolderNamesAt(fd)) {
+        if (!match(n))
+            continue;
         struct stat st {};
         if (::fstatat(fd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != ::getuid() || S_ISLNK(st.st_mode))
             continue;

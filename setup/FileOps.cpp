@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,22 +12,7 @@ namespace {
 
 void RemoveContents(int dirFd)
 {
-    int dupFd = dup(dirFd);
-    if (dupFd < 0)
-        return;
-    DIR* d = fdopendir(dupFd);
-    if (!d) {
-        close(dupFd);
-        return;
-    }
-    std::vector<std::string> names;
-    while (dirent* e = readdir(d)) {
-        std::string n = e->d_name;
-        if (n != "." && n != "..")
-            names.push_back(n);
-    }
-    closedir(d);
-    for (const std::string& n : names) {
+    for (const std::string& n : FolderNamesAt(dirFd)) {
         int sub = openat(dirFd, n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (sub >= 0) {
             RemoveContents(sub);

@@ -2,6 +2,7 @@
 
 #include "platform/Bitmap.h"
 #include "platform/DC.h"
+#include "platform/FileIO.h"
 #include "platform/Input.h"
 #include "platform/KnownFolders.h"
 #include "platform/Launch.h"
@@ -19,7 +20,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -126,18 +126,11 @@ std::vector<std::pair<std::string, std::string>> VolumeLabels()
 {
     std::vector<std::pair<std::string, std::string>> r;
     const std::string folder = "/dev/disk/by-label";
-    DIR* d = opendir(folder.c_str());
-    if (!d)
-        return r;
-    while (dirent* e = readdir(d)) {
-        std::string n = e->d_name;
-        if (n == "." || n == "..")
-            continue;
+    for (const std::string& n : FolderNames(folder)) {
         std::string dev = RealPath(folder + "/" + n);
         if (!dev.empty())
             r.emplace_back(dev, DecodeOctalEscapes(n));
     }
-    closedir(d);
     return r;
 }
 
@@ -246,16 +239,12 @@ void TFolderListBox::SetDirectory(const std::string& folder)
         ++depth;
     }
     std::vector<std::string> subs;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d)) {
-            std::string n = e->d_name;
-            if (n == "." || n == ".." || n[0] == '.')
-                continue;
-            std::string full = (dir == "/" ? "" : dir) + "/" + n;
-            if (stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-                subs.push_back(n);
-        }
-        closedir(d);
+    for (const std::string& n : FolderNames(dir)) {
+        if (n[0] == '.')
+            continue;
+        std::string full = (dir == "/" ? "" : dir) + "/" + n;
+        if (stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            subs.push_back(n);
     }
     std::sort(subs.begin(), subs.end());
     for (const std::string& n : subs) {

@@ -1,5 +1,6 @@
 #include "setup/SetupUtils.h"
 
+#include "platform/CivilDays.h"
 #include "platform/KnownFolders.h"
 #include "platform/Unicode.h"
 #include "setup/FileOps.h"
@@ -68,31 +69,7 @@ std::string NearestExisting(std::string p)
     return p;
 }
 
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d)
-{
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = unsigned(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + int64_t(doe) - 719468;
-}
-
-void CivilFromDays(int64_t z, int& y, unsigned& m, unsigned& d)
-{
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = unsigned(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t yy = int64_t(yoe) + era * 400;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = doy - (153 * mp + 2) / 5 + 1;
-    m = mp < 10 ? mp + 3 : mp - 9;
-    y = int(yy + (m <= 2));
-}
-
-const int64_t DayCountEpoch = DaysFromCivil(1899, 12, 30);
+constexpr int64_t DayCountEpoch = DaysFromCivil(1899, 12, 30);
 
 std::string DecodeMountField(const std::string& s)
 {
@@ -531,7 +508,7 @@ bool CreateShortcut(const std::string& link, const std::string& target, const st
 
 double EncodeDayCount(int year, int month, int day, int hour, int minute, int second)
 {
-    int64_t days = DaysFromCivil(year, unsigned(month), unsigned(day)) - DayCountEpoch;
+    int64_t days = DaysFromCivil(year, month, day) - DayCountEpoch;
     double frac = double(hour * 3600 + minute * 60 + second) / 86400.0;
     return days >= 0 ? double(days) + frac : double(days) - frac;
 }
@@ -547,13 +524,12 @@ bool DecodeDayCount(double date, std::tm& out)
         secs = 0;
         day += date >= 0 ? 1 : -1;
     }
-    int y;
-    unsigned m, d;
+    int y, m, d;
     CivilFromDays(day + DayCountEpoch, y, m, d);
     out = std::tm{};
     out.tm_year = y - 1900;
-    out.tm_mon = int(m) - 1;
-    out.tm_mday = int(d);
+    out.tm_mon = m - 1;
+    out.tm_mday = d;
     out.tm_hour = int(secs / 3600);
     out.tm_min = int(secs / 60 % 60);
     out.tm_sec = int(secs % 60);

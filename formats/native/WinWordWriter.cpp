@@ -201,16 +201,28 @@ bool InstructionsFitCompressed(TDoc* doc)
 
 // ---- text ------------------------------------------------------------------------------------
 
+namespace {
+
+// Appends count characters, unitAt(i) the i-th, a byte each through the compression table.
+template <class UnitAt>
+void AppendCompressed(TDocWriteState& w, int32_t count, UnitAt unitAt)
+{
+    const uint8_t* table = CompressTable().Byte.get();
+    const size_t at = w.Word.size();
+    w.Word.resize(at + size_t(count));
+    uint8_t* out = w.Word.data() + at;
+    for (int32_t i = 0; i < count; ++i) out[i] = table[unitAt(i)];
+}
+
+}
+
 void WwWriteChars(TDocWriteState& w, const char16_t* units, int32_t count)
 {
     if (count <= 0) return;
-    const size_t at = w.Word.size();
     if (w.CharSize == 0) {
-        const uint8_t* table = CompressTable().Byte.get();
-        w.Word.resize(at + size_t(count));
-        uint8_t* out = w.Word.data() + at;
-        for (int32_t i = 0; i < count; ++i) out[i] = table[units[i]];
+        AppendCompressed(w, count, [units](int32_t i) { return units[i]; });
     } else {
+        const size_t at = w.Word.size();
         w.Word.resize(at + 2 * size_t(count));
         uint8_t* out = w.Word.data() + at;
         for (int32_t i = 0; i < count; ++i) {
@@ -223,15 +235,10 @@ void WwWriteChars(TDocWriteState& w, const char16_t* units, int32_t count)
 void WwWriteStreamText(TDocWriteState& w, const uint8_t* bytes, int32_t count)
 {
     if (count <= 0) return;
-    const size_t at = w.Word.size();
-    if (w.CharSize == 0) {
-        const uint8_t* table = CompressTable().Byte.get();
-        w.Word.resize(at + size_t(count));
-        uint8_t* out = w.Word.data() + at;
-        for (int32_t i = 0; i < count; ++i) out[i] = table[bytes[2 * i] | bytes[2 * i + 1] << 8];
-    } else {
+    if (w.CharSize == 0)
+        AppendCompressed(w, count, [bytes](int32_t i) { return bytes[2 * i] | bytes[2 * i + 1] << 8; });
+    else
         w.Word.insert(w.Word.end(), bytes, bytes + 2 * size_t(count));
-    }
 }
 
 void WwWriteChar(TDocWriteState& w, char16_t unit) { WwWriteChars(w, &unit, 1); }

@@ -256,6 +256,26 @@ bool EnsureAddressBooks()
 
 // ---- book editor and picker ------------------------------------------------------
 
+namespace {
+
+// The "Address &Book:" label over the list of books, on a panel of its own;
+// the size the panel takes.
+SIZE NewBookRow(TFormatDlgForm* form, TPanel*& panel, TComboBox*& books, int width)
+{
+    panel = new TPanel(form);
+    panel->SetParent(form);
+    panel->BevelOuter = bvNone;
+    panel->ShowCaption = false;
+    books = form->NewList(panel, 0, {});
+    books->SetWidth(width);
+    TLayoutGrid grid(ScaleByUIFont(4));
+    grid.Add(form->NewLabel(panel, u"Address &Book:", books), 0, 0);
+    grid.Add(books, 1, 0, 1, 1, width);
+    return TFormatDlgForm::FitGroup(panel, grid);
+}
+
+}
+
 TEditAddrBookForm::TEditAddrBookForm(TComponent* AOwner, bool picker, const std::u16string& fileName, bool multi)
     : TFormatDlgForm(AOwner,
                      picker ? TableText(AddressBookCaptions, multi ? 5 : 4)
@@ -267,16 +287,7 @@ TEditAddrBookForm::TEditAddrBookForm(TComponent* AOwner, bool picker, const std:
         ExcludedBook = fileName;
     else
         BookFile = fileName;
-    BookPnl = new TPanel(this);
-    BookPnl->SetParent(this);
-    BookPnl->BevelOuter = bvNone;
-    BookPnl->ShowCaption = false;
-    BookCmbBx = NewList(BookPnl, 0, {});
-    BookCmbBx->SetWidth(ScaleByUIFont(300));
-    TLayoutGrid bookGrid(ScaleByUIFont(4));
-    bookGrid.Add(NewLabel(BookPnl, u"Address &Book:", BookCmbBx), 0, 0);
-    bookGrid.Add(BookCmbBx, 1, 0, 1, 1, ScaleByUIFont(300));
-    const SIZE bookSize = FitGroup(BookPnl, bookGrid);
+    const SIZE bookSize = NewBookRow(this, BookPnl, BookCmbBx, ScaleByUIFont(300));
 
     AddrLstBx = new TListBox(this);
     AddrLstBx->SetParent(this);
@@ -624,15 +635,7 @@ TEditAddrForm::TEditAddrForm(TComponent* AOwner, const std::u16string& title, co
     : TFormatDlgForm(AOwner, TableText(AddressEditCaptions, title.empty() ? 0 : 1), HelpAddressBooks),
       ChooseBook(chooseBook)
 {
-    BookPnl = new TPanel(this);
-    BookPnl->SetParent(this);
-    BookPnl->BevelOuter = bvNone;
-    BookPnl->ShowCaption = false;
-    BookCmbBx = NewList(BookPnl, 0, {});
-    TLayoutGrid bookGrid(ScaleByUIFont(4));
-    bookGrid.Add(NewLabel(BookPnl, u"Address &Book:", BookCmbBx), 0, 0);
-    bookGrid.Add(BookCmbBx, 1, 0, 1, 1, ScaleByUIFont(380));
-    const SIZE bookSize = FitGroup(BookPnl, bookGrid);
+    const SIZE bookSize = NewBookRow(this, BookPnl, BookCmbBx, ScaleByUIFont(380));
 
     TitleEdt = new TEdit(this);
     TitleEdt->SetParent(this);

@@ -324,6 +324,12 @@ void TOptionsEditorForm::BuildPages()
         FButtonsOfRow.push_back(b);
         return b;
     };
+    // A control with its caption before it, in the page's next row.
+    auto labelled = [&](int page, const std::u16string& caption, TWinControl* control, int width) {
+        int r = row(page);
+        grids[size_t(page)]->Add(NewLabel(Pages[page], caption, control), r, 0);
+        grids[size_t(page)]->Add(control, r, 1, 1, 1, width, 0, false);
+    };
     auto addFlags = [&](int page, TOptionWord word, std::initializer_list<uint8_t> bits, TLayoutGrid* into = nullptr,
                         int column = 0) {
         for (const TOptionFlag& f : OptionFlagTable()) {
@@ -353,16 +359,12 @@ void TOptionsEditorForm::BuildPages()
         g.Add(UserNameEdt, r, 1, 1, 1, ScaleByUIFont(220));
         MeasureCmbBx = NewList(Pages[p], 0, {u"Centimeters", u"Inches", u"Points", u"Picas", u"Millimeters"});
         MeasureCmbBx->OnChange = change;
-        r = row(p);
-        g.Add(NewLabel(Pages[p], u"&Measurement system:", MeasureCmbBx), r, 0);
-        g.Add(MeasureCmbBx, r, 1, 1, 1, ScaleByUIFont(140), 0, false);
+        labelled(p, u"&Measurement system:", MeasureCmbBx, ScaleByUIFont(140));
         addFlags(p, owGeneral, {4, 24, 25, 26, 27, 29});
         addFlags(p, owDOff, {14, 15, 12});
         HistEdt = NewNumber(Pages[p], 0, 0, 30, 0, u"", 1);
         HistEdt->OnValChange = change;
-        r = row(p);
-        g.Add(NewLabel(Pages[p], u"Number of items in the &histories:", HistEdt), r, 0);
-        g.Add(HistEdt, r, 1, 1, 1, ScaleByUIFont(70), 0, false);
+        labelled(p, u"Number of items in the &histories:", HistEdt, ScaleByUIFont(70));
         addFlags(p, owDOff, {8});
         TLayoutGrid* clear = g.AddGrid(row(p), 0, 1, 2, gap);
         clear->Add(NewLabel(Pages[p], u"Clear on closing:"), 0, 0);
@@ -399,16 +401,14 @@ void TOptionsEditorForm::BuildPages()
             }
         FldShadingCmbBx = NewList(Pages[p], 0, {u"Never", u"When the \"Special Symbols\" mode is on", u"Always"});
         FldShadingCmbBx->OnChange = change;
-        int r = row(p);
-        g.Add(NewLabel(Pages[p], u"&Field shading:", FldShadingCmbBx), r, 0);
-        g.Add(FldShadingCmbBx, r, 1, 1, 1, ScaleByUIFont(240), 0, false);
+        labelled(p, u"&Field shading:", FldShadingCmbBx, ScaleByUIFont(240));
         ViewKindCmbBx = NewList(Pages[p], 0, {u"Formatted documents", u"Plain text documents"});
         ViewKindCmbBx->SetItemIndex(0);
         ViewKindCmbBx->OnChange = change;
         ViewModeCmbBx = NewList(Pages[p], 0, {u"Draft", u"Draft (wrap to window)", u"Print Layout",
                                               u"The view mode of the last active document"});
         ViewModeCmbBx->OnChange = change;
-        r = row(p);
+        int r = row(p);
         g.Add(NewLabel(Pages[p], u"Default view &mode:", ViewKindCmbBx), r, 0);
         TLayoutGrid* vm = g.AddGrid(r, 1, 1, 1, gap);
         vm->Add(ViewKindCmbBx, 0, 0, 1, 1, ScaleByUIFont(150));
@@ -440,21 +440,15 @@ void TOptionsEditorForm::BuildPages()
         ColHCmbBx = NewList(Pages[p], 0, {u"Enabled, and saved to document files",
                                           u"Enabled, but not saved to document files", u"Disabled"});
         ColHCmbBx->OnChange = change;
-        int r = row(p);
-        g.Add(NewLabel(Pages[p], u"Colla&psible headings:", ColHCmbBx), r, 0);
-        g.Add(ColHCmbBx, r, 1, 1, 1, ScaleByUIFont(260), 0, false);
+        labelled(p, u"Colla&psible headings:", ColHCmbBx, ScaleByUIFont(260));
         BellEdt = NewUnitEdit(Pages[p], 0, 0, 15840, 10);
         BellEdt->OnValChange = change;
-        r = row(p);
-        g.Add(NewLabel(Pages[p], u"Margin bell area:", BellEdt), r, 0);
-        g.Add(BellEdt, r, 1, 1, 1, ScaleByUIFont(90), 0, false);
+        labelled(p, u"Margin bell area:", BellEdt, ScaleByUIFont(90));
         HLinkColCmbBx = new TColorPalComboBox(this);
         HLinkColCmbBx->SetParent(Pages[p]);
         HLinkColCmbBx->SetSpecial(0, ColorAutomatic, u"Auto", clWindowText);
         HLinkColCmbBx->OnChange = change;
-        r = row(p);
-        g.Add(NewLabel(Pages[p], u"Hyperlink color:", HLinkColCmbBx), r, 0);
-        g.Add(HLinkColCmbBx, r, 1, 1, 1, ScaleByUIFont(140), 0, false);
+        labelled(p, u"Hyperlink color:", HLinkColCmbBx, ScaleByUIFont(140));
         TLayoutGrid* cf = g.AddGrid(row(p), 0, 1, 2, gap);
         cf->Add(NewLabel(Pages[p], u"Copy to the clipboard as:"), 0, 0);
         addFlags(p, owClipFmts, {}, cf, 1);
@@ -506,9 +500,7 @@ void TOptionsEditorForm::BuildPages()
         TLayoutGrid& g = *grids[size_t(p)];
         ModeCmbBx = NewList(Pages[p], 0, {u"Light", u"Dark", u"Custom"});
         ModeCmbBx->OnChange = change;
-        int r = row(p);
-        g.Add(NewLabel(Pages[p], u"Color &mode:", ModeCmbBx), r, 0);
-        g.Add(ModeCmbBx, r, 1, 1, 1, ScaleByUIFont(140), 0, false);
+        labelled(p, u"Color &mode:", ModeCmbBx, ScaleByUIFont(140));
         AutoModeChkBx = NewCheck(Pages[p], u"&Automatically switch between\rthe Light and Dark modes", 0, false);
         AutoModeChkBx->OnClick = change;
         if (AutoColorModeOffered())
@@ -518,14 +510,10 @@ void TOptionsEditorForm::BuildPages()
         GuiColCmbBx = new TColorPalComboBox(this);
         GuiColCmbBx->SetParent(Pages[p]);
         GuiColCmbBx->OnChange = change;
-        r = row(p);
-        g.Add(NewLabel(Pages[p], u"&Window color:", GuiColCmbBx), r, 0);
-        g.Add(GuiColCmbBx, r, 1, 1, 1, ScaleByUIFont(140), 0, false);
+        labelled(p, u"&Window color:", GuiColCmbBx, ScaleByUIFont(140));
         PresetCmbBx = NewList(Pages[p], 0, FPresetNames);
         PresetCmbBx->OnChange = change;
-        r = row(p);
-        g.Add(NewLabel(Pages[p], u"Color &scheme:", PresetCmbBx), r, 0);
-        g.Add(PresetCmbBx, r, 1, 1, 1, ScaleByUIFont(200), 0, false);
+        labelled(p, u"Color &scheme:", PresetCmbBx, ScaleByUIFont(200));
         ColItemLstBx = new TListBox(this);
         ColItemLstBx->SetParent(Pages[p]);
         ColItemLstBx->ItemHeight = ScaleByUIFont(18);
@@ -536,7 +524,7 @@ void TOptionsEditorForm::BuildPages()
         ColItemLstBx->SetItems(colorNames);
         ColItemLstBx->SetItemIndex(0);
         ColItemLstBx->OnChange = change;
-        r = row(p);
+        int r = row(p);
         g.Add(NewLabel(Pages[p], u"&Document colors:", ColItemLstBx), r, 0, 1, 2);
         r = row(p);
         g.Add(ColItemLstBx, r, 0, 1, 1, ScaleByUIFont(240), ScaleByUIFont(200));
@@ -571,9 +559,7 @@ void TOptionsEditorForm::BuildPages()
         }
         RenderCmbBx = NewList(Pages[p], 0, render);
         RenderCmbBx->OnChange = change;
-        int r = row(p);
-        g.Add(NewLabel(Pages[p], u"&Render document text using", RenderCmbBx), r, 0);
-        g.Add(RenderCmbBx, r, 1, 1, 1, ScaleByUIFont(220), 0, false);
+        labelled(p, u"&Render document text using", RenderCmbBx, ScaleByUIFont(220));
         addFlags(p, owGeneral, {});
         TLayoutGrid* b = g.AddGrid(row(p), 0, 1, 2, gap);
         b->Add(button(p, u"&My Favorite Fonts..."), 0, 0);
@@ -585,17 +571,13 @@ void TOptionsEditorForm::BuildPages()
         TLayoutGrid& g = *grids[size_t(p)];
         AccelCmbBx = NewList(Pages[p], 0, {u"System", u"Always", u"Never"});
         AccelCmbBx->OnChange = change;
-        int r = row(p);
-        g.Add(NewLabel(Pages[p], u"Show &keyboard accelerators:", AccelCmbBx), r, 0);
-        g.Add(AccelCmbBx, r, 1, 1, 1, ScaleByUIFont(120), 0, false);
+        labelled(p, u"Show &keyboard accelerators:", AccelCmbBx, ScaleByUIFont(120));
         std::vector<std::u16string> sizes;
         for (int z = 100; z <= 150; z += 5)
             sizes.push_back(Format(u"%d%%", {z}));
         GuiSizeCmbBx = NewList(Pages[p], 0, sizes);
         GuiSizeCmbBx->OnChange = change;
-        r = row(p);
-        g.Add(NewLabel(Pages[p], u"Size of &text and controls:", GuiSizeCmbBx), r, 0);
-        g.Add(GuiSizeCmbBx, r, 1, 1, 1, ScaleByUIFont(90), 0, false);
+        labelled(p, u"Size of &text and controls:", GuiSizeCmbBx, ScaleByUIFont(90));
         addFlags(p, owDOn, {});
         addFlags(p, owDOff, {});
     }
@@ -834,26 +816,12 @@ void TOptionsEditorForm::ApplyPreset(int index)
 
 void TOptionsEditorForm::ColItemLstBxDrawItem(int index, HDC dc, const RECT& r, UINT state)
 {
-    const bool selected = state & ODS_SELECTED;
-    HBRUSH bg = CreateSolidBrush(ColorToRGB(selected ? clHighlight : clWindow));
-    FillRect(dc, &r, bg);
-    DeleteObject(bg);
     if (index < 0 || index >= DocColorCount)
-        return;
-    const int side = r.bottom - r.top - 2;
-    RECT sq{r.left + 1, r.top + 1, r.left + 1 + side, r.top + 1 + side};
+        return DrawColorRow(dc, r, state, nullptr);
     const int color = kDocColorOrder[index];
-    HBRUSH fill = CreateSolidBrush(GetSchemeColor(ColorModes().Live[CurrentColorMode()].Scheme, color));
-    FillRect(dc, &sq, fill);
-    DeleteObject(fill);
-    HBRUSH black = CreateSolidBrush(0);
-    FrameRect(dc, &sq, black);
-    DeleteObject(black);
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, ColorToRGB(selected ? clHighlightText : clWindowText));
-    RECT t{sq.right + ScaleByUIFont(7), r.top, r.right, r.bottom};
-    const std::u16string name = DocColorName(color);
-    DrawTextW(dc, name.c_str(), int(name.size()), &t, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    const TColorRow row{GetSchemeColor(ColorModes().Live[CurrentColorMode()].Scheme, color), DocColorName(color), 1,
+                        ScaleByUIFont(7), DT_NOPREFIX};
+    DrawColorRow(dc, r, state, &row);
 }
 
 void TOptionsEditorForm::ChooseUserFolder(const std::u16string& folder)

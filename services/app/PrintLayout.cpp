@@ -331,6 +331,19 @@ struct Planner {
         Op(poEndJob);
     }
 
+    // Ends the first pass of a manual two-sided run and prints the sides left, last first.
+    void SecondPass(int32_t sides, int32_t count, int32_t f, const std::vector<int32_t>* order = nullptr, bool cut = false)
+    {
+        Op(poEndJob);
+        Op(poPrompt, 1, count);
+        Op(poStartJob);
+        for (int32_t c = 0; c < in.Copies; ++c)
+            for (int32_t s = sides - 1; s >= 0; --s)
+                if (s % 2 == (f <= 1 ? 1 : 0))
+                    Side(s, order, cut);
+        Op(poEndJob);
+    }
+
     // One page a sheet, two passes.
     void ManualPages()
     {
@@ -395,14 +408,7 @@ struct Planner {
                         Side(s);
             }
         }
-        Op(poEndJob);
-        Op(poPrompt, 1, count);
-        Op(poStartJob);
-        for (int32_t c = 0; c < in.Copies; ++c)
-            for (int32_t s = sides - 1; s >= 0; --s)
-                if (s % 2 == (f <= 1 ? 1 : 0))
-                    Side(s);
-        Op(poEndJob);
+        SecondPass(sides, count, f);
     }
 
     void Booklets()
@@ -434,14 +440,7 @@ struct Planner {
                         Side(s, &order);
             }
         }
-        Op(poEndJob);
-        Op(poPrompt, 1, count);
-        Op(poStartJob);
-        for (int32_t c = 0; c < in.Copies; ++c)
-            for (int32_t s = sides - 1; s >= 0; --s)
-                if (s % 2 == (f <= 1 ? 1 : 0))
-                    Side(s, &order, true);
-        Op(poEndJob);
+        SecondPass(sides, count, f, &order, true);
     }
 };
 
