@@ -343,6 +343,12 @@ void WritePar(TDocWriteState& w, int32_t index, int32_t startOffset, int32_t end
         dataPending = false;
         WwWritePictureBullets(w);
     };
+    // A paragraph, cell or row mark; what follows it starts at the new position.
+    auto writeMark = [&](char16_t mark) {
+        beforeMark();
+        WwWriteChar(w, mark);
+        markFc = w.Fc();
+    };
     while (i + 1 < n) {
         const bool isCode = TPar::IsCodeAt(d + i) && i + InlineCodeSize <= n;
         if (!isCode) {
@@ -370,11 +376,7 @@ void WritePar(TDocWriteState& w, int32_t index, int32_t startOffset, int32_t end
         switch (code) {
         case icSpecial:
             switch (arg) {
-            case scParMark:
-                beforeMark();
-                WwWriteChar(w, 0x0D);
-                markFc = w.Fc();
-                break;
+            case scParMark: writeMark(0x0D); break;
             case scColumnBreak: WwWriteChar(w, 0x0E); break;
             case scLineBreak: WwWriteChar(w, 0x0B); break;
             case scPageBreak: WwWriteChar(w, 0x0C); break;
@@ -387,25 +389,16 @@ void WritePar(TDocWriteState& w, int32_t index, int32_t startOffset, int32_t end
             }
             break;
         case icSectionEnd:
-            beforeMark();
-            if (lastOfRange) {
-                WwWriteChar(w, 0x0D);
-            } else {
-                WwWriteChar(w, 0x0C);
-                w.Sections.push_back({w.Cp(), SectionOfHandle(arg)});
-            }
-            markFc = w.Fc();
+            // The last section's end is the document's final paragraph mark.
+            writeMark(lastOfRange ? 0x0D : 0x0C);
+            if (!lastOfRange) w.Sections.push_back({w.Cp(), SectionOfHandle(arg)});
             break;
         case icCellEnd:
-            beforeMark();
-            WwWriteChar(w, 0x07);
-            markFc = w.Fc();
+            writeMark(0x07);
             cellEnd = true;
             break;
         case icRowEnd:
-            beforeMark();
-            WwWriteChar(w, 0x07);
-            markFc = w.Fc();
+            writeMark(0x07);
             rowEnd = true;
             break;
         case icObject: WwWriteInlinePicture(w, arg); break;
