@@ -560,7 +560,7 @@ void TCommandBar::UpdateButtonStates()
                 b->Hint = tip;
             }
         } else if (auto* k = dynamic_cast<TCommandBarComboBox*>(c)) {
-            if (k->Focused() || k->DroppedDown())
+            if (k->Focused() || (k->DroppedDown() && !(k->Command == cmSetStyle && StyleListJustChanged())))
                 continue;
             k->SetEnabled(customizing || IsCommandEnabled(k->Command));
             if (customizing)

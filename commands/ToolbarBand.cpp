@@ -10,6 +10,7 @@
 #include "commands/ToolbarHints.h"
 #include "commands/ToolbarImages.h"
 #include "commands/ToolbarManager.h"
+#include "document/DocEvents.h"
 #include "foundation/EntryPoints.h"
 #include "platform/DC.h"
 #include "platform/Input.h"
@@ -32,15 +33,24 @@ bool PointIn(const TControl* c, POINT screen)
     return p.x >= 0 && p.y >= 0 && p.x < c->Width() && p.y < c->Height();
 }
 
+void NoteStyleListChange(TDoc& doc, uint32_t what)
+{
+    if (g_band && (what & fcStyles) && &doc == GetCommandTargetDoc())
+        g_band->StyleListChanged = true;
+}
+
 } // namespace
 
 TCommandBarBand* GetCommandBarBand() { return g_band; }
+
+bool StyleListJustChanged() { return g_band && g_band->StyleListChanged; }
 
 TCommandBarBand* CreateCommandBarBand(TWinControl* mainForm)
 {
     if (!g_band) {
         g_band = new TCommandBarBand(mainForm);
         g_band->SetParent(mainForm);
+        DocEvents.FormatsChanged.Subscribe(NoteStyleListChange);
     }
     return g_band;
 }
@@ -72,8 +82,10 @@ TCommandBarBand::~TCommandBarBand()
 {
     if (HandleAllocated() && FTimerRunning)
         KillTimer(Handle(), BandTimer);
-    if (g_band == this)
+    if (g_band == this) {
         g_band = nullptr;
+        DocEvents.FormatsChanged.Unsubscribe(NoteStyleListChange);
+    }
     HideAllExtHints();
     FreeToolbarHintWindows();
 }
@@ -263,6 +275,7 @@ void TCommandBarBand::UpdateAllBars()
     for (int b = 0; b < 32; ++b)
         if (TCommandBar* bar = Bars[size_t(b)]; bar && (VisibleBars >> b & 1) && bar->Visible())
             bar->UpdateButtonStates();
+    StyleListChanged = false;
 }
 
 void TCommandBarBand::HideAllOverflows()

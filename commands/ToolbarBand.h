@@ -29,6 +29,9 @@ public:
     bool DockedRight = false;
     // The bars were filled for the current settings (cleared to rebuild).
     bool BarsBuilt = false;
+    // The target document's style list changed since the last update: the
+    // style box takes the new list even while it is dropped down.
+    bool StyleListChanged = false;
     // The clock of the pop-ups (tests inject one).
     std::function<uint32_t()> Clock;
 
@@ -81,6 +84,8 @@ bool ShouldHideToolbar(const TAutoHideState& s);
 bool& KeepAutoHiddenBandShown();
 
 TCommandBarBand* GetCommandBarBand();
+// The band's StyleListChanged (false without a band).
+bool StyleListJustChanged();
 // The main window's band (made by the shell).
 TCommandBarBand* CreateCommandBarBand(TWinControl* mainForm);
 void FreeCommandBarBand();

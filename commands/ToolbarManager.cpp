@@ -493,7 +493,8 @@ void TToolbarManager::ComboInput(TCommandBarComboBox* combo)
         break;
     }
     case cmSetStyle:
-        if (doc && !text.empty())
+        // A list that changed under the open box may have chosen for the user.
+        if (doc && !StyleListJustChanged())
             ExecuteCommandWithParam(cmSetStyle, &text);
         break;
     case cmSetOutlineLevel: {

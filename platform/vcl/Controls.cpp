@@ -835,8 +835,14 @@ void TWinControl::WndProc(TMessage& m)
         return;
     }
     case WM_SETFOCUS:
-        if (TCustomForm* form = GetParentForm(); form && form != this)
-            form->SetActiveControl(this);
+        if (TCustomForm* form = GetParentForm()) {
+            if (form != this)
+                form->SetActiveControl(this);
+            // Reactivated after a dialog, the main window gives the focus back
+            // to its document window, not to the control it last had itself.
+            if (TCustomForm* main = GetMainForm(); main && main != form && form->FormStyle == fsMDIChild)
+                main->SetActiveControl(form);
+        }
         if (OnEnter)
             OnEnter(this);
         return;

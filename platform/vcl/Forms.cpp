@@ -50,6 +50,8 @@ TCustomForm::~TCustomForm()
     Screen->RemoveForm(this);
     if (mainForm == this)
         mainForm = nullptr;
+    else if (mainForm && mainForm->FActiveControl == this)
+        mainForm->FActiveControl = nullptr;
     FCanvas.ReleaseObjects();
     if (FMenu)
         FMenu->SetForm(nullptr);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,7 +13,11 @@
 #include "commands/ToolbarManager.h"
 #include "commands/Toolbars.h"
 #include "document/Doc.h"
+#include "document/OperationArgs.h"
+#include "document/Operations.h"
 #include "document/Selection.h"
+#include "document/Styles.h"
+#include "document/UndoStyleRecords.h"
 #include "foundation/Options.h"
 #include "layout/ViewState.h"
 #include "platform/vcl/ComboList.h"
@@ -449,3 +454,63 @@ TEST(ToolbarHintsTest, DelaysLabelsAndWidths)
 }
 
 } // namespace
+
+TEST_F(BandTest, AnOpenStyleBoxTakesANewStyleListAndChoosesNothingFromIt)
+{
+    TDoc* doc = Active();
+    if (!doc->StyleList)
+        doc->StyleList = new TStyleList(doc);
+    static std::vector<std::u16string> applied;
+    applied.clear();
+    const TParamBandExecutor savedBand = GetParamBandExecutor(209000);
+    RegisterParamBandExecutor(209000, [](int32_t id, const void* param) {
+        if (id == cmSetStyle)
+            applied.push_back(*static_cast<const std::u16string*>(param));
+    });
+    Fill(barParagraph, {cmSetStyle, cmSetZoom}, 300);
+    band->VisibleBars = 1u << barParagraph;
+    band->Layout(true);
+    TCommandBar* bar = band->Bars[barParagraph];
+    auto* box = dynamic_cast<TCommandBarComboBox*>(bar->FindCommandControl(cmSetStyle));
+    auto* zoom = dynamic_cast<TCommandBarComboBox*>(bar->FindCommandControl(cmSetZoom));
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(zoom, nullptr);
+    band->UpdateAllBars();
+    const std::vector<std::u16string> shown = box->Items();
+    const auto holds = [&](const std::u16string& name) {
+        return std::find(box->Items().begin(), box->Items().end(), name) != box->Items().end();
+    };
+
+    // Other updates leave an open list alone.
+    box->DropDown();
+    ASSERT_TRUE(box->DroppedDown());
+    doc->StyleList->AddStyle(new TStyle(doc->StyleList));
+    doc->StyleList->Style(doc->StyleList->Count() - 1)->Name = u"Quiet";
+    band->UpdateAllBars();
+    EXPECT_EQ(box->Items(), shown);
+
+    auto* info = new TFormatStyleListInfo(doc);
+    auto* loud = new TStyle(info->Styles);
+    loud->Name = loud->DisplayName = u"Loud";
+    info->Styles->AddStyle(loud);
+    PerformOperation(doc, TOpApplyStyleListChanges{.Info = info});
+    EXPECT_TRUE(band->StyleListChanged);
+    // Until the update the box may show a list that is no longer the document's.
+    box->SetText(u"Loud");
+    GetToolbarManager()->ComboInput(box);
+    EXPECT_TRUE(applied.empty());
+
+    zoom->SetItems({});
+    band->UpdateAllBars();
+    EXPECT_FALSE(band->StyleListChanged);
+    EXPECT_TRUE(box->DroppedDown());
+    EXPECT_TRUE(holds(u"Quiet"));
+    EXPECT_TRUE(holds(u"Loud"));
+    EXPECT_GE(zoom->Count(), 9); // a closed box is filled as always
+    CloseComboList(*box);
+
+    box->SetText(u"Loud");
+    GetToolbarManager()->ComboInput(box);
+    EXPECT_EQ(applied, std::vector<std::u16string>{u"Loud"});
+    RegisterParamBandExecutor(209000, savedBand);
+}

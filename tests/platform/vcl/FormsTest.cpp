@@ -522,3 +522,42 @@ TEST(Forms, StyleIconsReadLateLookAsTheBaseStylesOwn)
     zrv::platform::EnsureApplication();
     EXPECT_TRUE(StyleIconsMatchBaseStyle());
 }
+
+TEST(Forms, AfterADialogTheMainWindowReturnsToTheDocumentWindowLastFocused)
+{
+    TCustomForm* const savedMain = GetMainForm();
+    auto* main = new TForm(nullptr);
+    main->FormStyle = fsMDIForm;
+    main->SetBounds(0, 0, 500, 300);
+    SetMainForm(main);
+    auto* box = new TEdit(main);
+    box->SetParent(main);
+    box->SetBounds(4, 4, 120, 21);
+    main->Show();
+    auto* doc = new TForm(nullptr);
+    doc->FormStyle = fsMDIChild;
+    doc->SetBounds(0, 40, 300, 200);
+    doc->Show();
+    Pump();
+
+    box->SetFocus();
+    Pump();
+    ASSERT_TRUE(box->Focused());
+    doc->SetFocus();
+    Pump();
+    ASSERT_TRUE(doc->Focused());
+    {
+        Dialog d;
+        WhenShown(d.form, [&] { d.ok->Click(); });
+        EXPECT_EQ(d.form->ShowModal(), mrOk);
+    }
+    Pump(20);
+    EXPECT_FALSE(box->Focused());
+    EXPECT_TRUE(doc->Focused());
+
+    // A document window that goes is forgotten.
+    delete doc;
+    EXPECT_EQ(main->ActiveControl(), nullptr);
+    SetMainForm(savedMain);
+    delete main;
+}
