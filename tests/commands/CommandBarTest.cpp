@@ -15,9 +15,11 @@
 #include "document/Doc.h"
 #include "document/OperationArgs.h"
 #include "document/Operations.h"
+#include "document/Par.h"
 #include "document/Selection.h"
 #include "document/Styles.h"
 #include "document/UndoStyleRecords.h"
+#include "editing/Editing.h"
 #include "foundation/Options.h"
 #include "layout/ViewState.h"
 #include "platform/vcl/ComboList.h"
@@ -129,6 +131,16 @@ TEST_F(CommandBarTest, StatesFollowTheCommands)
     // Nothing to undo in a new document: disabled and named plainly.
     EXPECT_FALSE(buttons[0]->Enabled());
     EXPECT_EQ(buttons[0]->Hint, ToolbarTooltip(cmUndo, bar.TooltipMode));
+    // After a step, Undo names it.
+    TDoc* doc = Active();
+    TParFormat f;
+    SetParFormatUndefined(f);
+    SetParAttr(f, ppAlign, paCenter);
+    SetSelection(*doc, 0, 0, 0, 0, 0);
+    PerformOperation(doc, TOpFormatParagraphs{.Fragment = &SelectionRanges(*doc), .Format = &f});
+    bar.UpdateButtonStates();
+    EXPECT_TRUE(buttons[0]->Enabled());
+    EXPECT_EQ(buttons[0]->Hint, ToolbarTooltip(cmUndo, bar.TooltipMode) + u" format paragraph");
 }
 
 // The zoom box offers the named modes the view has, and a chosen mode zooms
@@ -338,6 +350,38 @@ TEST_F(BandTest, OverflowOpensOnTheNextTickAndSurvivesShortAbsences)
     now += 50;
     band->Tick();
     zrv::platform::SetCursorPosition(away);
+    now += 50;
+    band->Tick();
+    now += 201;
+    band->Tick();
+    EXPECT_FALSE(bar->OverflowShown);
+}
+
+TEST_F(BandTest, AnOverflowStaysOpenWhileItsComboListIsDown)
+{
+    Fill(barFont, {12120, 12140, cmSetFontSize}, 80);
+    band->VisibleBars = 1u << barFont;
+    band->Layout(true);
+    TCommandBar* bar = band->Bars[barFont];
+    auto* size = dynamic_cast<TCommandBarComboBox*>(bar->OverflowBar()->FindCommandControl(cmSetFontSize));
+    ASSERT_NE(size, nullptr);
+    zrv::platform::SetCursorPosition(bar->ClientToScreen(POINT{10, 10}));
+    band->Tick();
+    now += 50;
+    band->Tick();
+    ASSERT_TRUE(bar->OverflowShown);
+    size->DropDown();
+    ASSERT_TRUE(size->DroppedDown());
+    zrv::platform::SetCursorPosition(bar->ClientToScreen(POINT{10, 300}));
+    for (int i = 0; i < 6; ++i) {
+        now += 100;
+        band->Tick();
+    }
+    EXPECT_TRUE(bar->OverflowShown);
+    // The list closes as the toolkit tells it.
+    size->OnCloseUp(size);
+    ASSERT_FALSE(size->DroppedDown());
+    form->SetFocus();
     now += 50;
     band->Tick();
     now += 201;
