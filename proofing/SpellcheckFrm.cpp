@@ -12,6 +12,7 @@
 #include "platform/Input.h"
 #include "platform/Keyboard.h"
 #include "platform/SysMetrics.h"
+#include "platform/ToolTip.h"
 #include "platform/Unicode.h"
 #include "platform/WinGdi.h"
 #include "platform/vcl/Layout.h"
@@ -25,6 +26,27 @@ bool SpellcheckSingleWord = false;
 namespace {
 
 std::unique_ptr<TSpellcheckForm> g_spellForm;
+
+// The button hints are long; while the dialog is up they wait and stay longer.
+class TSlowHints {
+public:
+    TSlowHints()
+    {
+        THintTimes& t = HintTimes();
+        t.Pause *= 3;
+        t.ShortPause *= 3;
+        t.HidePause *= 4;
+    }
+    ~TSlowHints()
+    {
+        THintTimes& t = HintTimes();
+        t.Pause /= 3;
+        t.ShortPause /= 3;
+        t.HidePause /= 4;
+    }
+    TSlowHints(const TSlowHints&) = delete;
+    TSlowHints& operator=(const TSlowHints&) = delete;
+};
 
 // The user dictionaries' names without folder and extension.
 std::vector<std::u16string> UserDictionaryNames(const TSpellchecker& sc)
@@ -365,9 +387,13 @@ int ShowSpellcheckDialog(TSpellchecker& sc, const std::string& word, std::string
     f.SetActiveControl(f.RplcWithEdt);
     f.RplcWithEdt->SelectAll();
     f.UpdateHints();
-    if (SpellcheckFormShown)
-        SpellcheckFormShown(&f);
-    const int result = f.ShowModal();
+    int result;
+    {
+        const TSlowHints slow;
+        if (SpellcheckFormShown)
+            SpellcheckFormShown(&f);
+        result = f.ShowModal();
+    }
     if (!names.empty())
         sc.LastUserDictionary = f.ChosenDictionary();
     if (result != mrOk)

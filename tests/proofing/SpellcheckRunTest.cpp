@@ -11,6 +11,7 @@
 #include "document/Selection.h"
 #include "document/Undo.h"
 #include "editing/Editing.h"
+#include "platform/ToolTip.h"
 #include "proofing/Hooks.h"
 #include "proofing/SpellBackground.h"
 #include "proofing/SpellcheckFrm.h"
@@ -48,6 +49,7 @@ std::deque<TStep> g_script;
 std::vector<std::string> g_shown; // the words the dialog stopped at
 bool g_ignoreEnabled = true;
 std::vector<std::string> g_optional;
+std::vector<THintTimes> g_hintsShown; // the hint timings while the dialog ran
 
 class SpellcheckRunTest : public SpellFolderTest {
 protected:
@@ -70,10 +72,12 @@ protected:
         g_script.clear();
         g_shown.clear();
         g_optional.clear();
+        g_hintsShown.clear();
         SpellcheckFormShown = [](TSpellcheckForm* f) {
             g_shown.push_back(Utf16ToUtf8(f->MisspeltWordEdt->Text()));
             g_ignoreEnabled = f->IgnoreBtn->Enabled();
             Later(f, [f] {
+                g_hintsShown.push_back(HintTimes());
                 if (g_script.empty()) {
                     f->ButtonClick(saClose);
                     return;
@@ -152,6 +156,28 @@ TEST_F(SpellcheckRunTest, CloseStopsAtOnce)
     EXPECT_EQ(Joined(g_shown), "teh");
     EXPECT_TRUE(g_optional.empty());
     EXPECT_EQ(Text(0), "teh wrold");
+}
+
+TEST_F(SpellcheckRunTest, HintsWaitAndStayLongerOnlyWhileTheDialogIsUp)
+{
+    const THintTimes saved = HintTimes();
+    HintTimes() = THintTimes{500, 50, 15000};
+    Para(u"teh wrold");
+    SetDocPos(0, 0, b.doc.Caret);
+    g_script = {{"", saIgnore}, {"", saClose}};
+    RunDialogSpellcheck(b.doc);
+    const THintTimes after = HintTimes();
+    HintTimes() = saved;
+    ASSERT_EQ(g_hintsShown.size(), 2u);
+    // Each showing slows them once, not on top of the one before.
+    for (const THintTimes& t : g_hintsShown) {
+        EXPECT_EQ(t.Pause, 1500);
+        EXPECT_EQ(t.ShortPause, 150);
+        EXPECT_EQ(t.HidePause, 60000);
+    }
+    EXPECT_EQ(after.Pause, 500);
+    EXPECT_EQ(after.ShortPause, 50);
+    EXPECT_EQ(after.HidePause, 15000);
 }
 
 TEST_F(SpellcheckRunTest, ChangeAllPassesLaterOccurrencesOnlyInItsRun)
