@@ -40,21 +40,24 @@ bool IsSupportedFileExtension(std::u16string_view extension)
 
 namespace {
 
-// The text view of one paragraph with its symbol-font characters.
+// The text view of one paragraph with its symbol-font characters. The text
+// stays borrowed while the view lives (views are locals, so they give their
+// buffers back in the order borrowed).
 class TParView {
 public:
     TParView(TDoc& doc, int32_t par) : Par(par)
     {
         TPar* p = doc.Par(par);
-        const char16_t* t = p->GetText();
-        Text.assign(t, size_t(p->Length));
-        ReleaseParText();
+        Text = std::u16string_view(p->GetText(), size_t(std::max(p->Length, 0)));
         if (p->Flags & pfSymbol)
             Symbols.reset(p->GetSymbolCharIndexes());
     }
+    ~TParView() { ReleaseParText(); }
+    TParView(const TParView&) = delete;
+    TParView& operator=(const TParView&) = delete;
 
     int32_t Par;
-    std::u16string Text;
+    std::u16string_view Text;
 
     int32_t Len() const { return int32_t(Text.size()); }
     // Offset of the paragraph mark (the last offset before it).
@@ -331,7 +334,7 @@ TDocPiece GetWordAt(TDoc& doc, const TDocPos& pos)
 TDocPiece GetWebAddressAt(TDoc& doc, const TDocPos& pos)
 {
     const TParView v(doc, pos.Par);
-    const auto part = [&](int32_t i) { return UrlChars->Contains(v.At(i)) || IsAlnum(v.At(i)); };
+    const auto part = [&](int32_t i) { return IsAlnum(v.At(i)) || UrlChars->Contains(v.At(i)); };
     int32_t start = std::clamp(pos.Offset, 0, v.MarkAt());
     int32_t end = start;
     while (end < v.MarkAt() && part(end))
@@ -344,6 +347,9 @@ TDocPiece GetWebAddressAt(TDoc& doc, const TDocPos& pos)
         ++start;
     const TDocPiece none{pos.Par, pos.Offset, 0};
     if (start >= end || pos.Offset < start || pos.Offset > end)
+        return none;
+    // No address without a full stop; most words end here.
+    if (v.Text.substr(size_t(start), size_t(end - start)).find(u'.') == std::u16string_view::npos)
         return none;
     if (!IsUrlLike(GetPieceText(&doc, {pos.Par, start, end - start}, ptControlsAsSpaces)))
         return none;
@@ -411,7 +417,7 @@ bool IsListNumberWord(TDoc& doc, const TDocPiece& word)
     const char16_t after = v.At(word.Offset + word.Length);
     if (after != u')' && after != u'.')
         return false;
-    const std::u16string_view w = std::u16string_view(v.Text).substr(size_t(word.Offset), size_t(word.Length));
+    const std::u16string_view w = v.Text.substr(size_t(word.Offset), size_t(word.Length));
     return (w.size() == 1 && u_isalpha(w[0])) || IsNumber(w) || IsRoman(w);
 }
 
@@ -472,10 +478,10 @@ bool IsSentenceStart(TDoc& doc, const TDocPos& pos)
         return false;
     if (off >= 3 && v.At(off - 1) == u'.' && v.At(off - 2) == u'.' && v.At(off - 3) == u'.')
         return false;
-    if (off >= 5 && std::u16string_view(v.Text).substr(size_t(off - 5), 5) == u". . ." &&
+    if (off >= 5 && v.Text.substr(size_t(off - 5), 5) == u". . ." &&
         (doc.Par(pos.Par)->LanguageAt(off - 1) & 0x3FF) == 9)
         return false;
-    const std::u16string_view word = std::u16string_view(v.Text).substr(size_t(ws), size_t(we - ws));
+    const std::u16string_view word = v.Text.substr(size_t(ws), size_t(we - ws));
     if (IsDottedAbbreviation(word))
         return false;
     if ((ws == 0 || IsWhite(v.At(ws - 1)) || IsBreak(v.At(ws - 1))) &&

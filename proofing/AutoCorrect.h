@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class TSettingsStorage;
@@ -93,6 +94,15 @@ public:
     std::u16string SR; // no space before, sorted
     // Bumped with every change of RplcTxt (for readers that cache it).
     uint32_t ReplaceVersion = 1;
+
+private:
+    // The sort keys of RplcTxt's from texts (each with its tab), so that a
+    // lookup orders bytes instead of collating strings.
+    mutable std::vector<std::string> FReplaceKeys;
+    mutable uint32_t FReplaceKeysVersion = 0;
+    // Answers given since, by looked-up text: the rules ask the same few
+    // texts at every position.
+    mutable std::unordered_map<std::u16string, int> FFound;
 };
 
 class TAutocorrectManager {

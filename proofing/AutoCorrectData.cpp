@@ -480,19 +480,36 @@ void TAutocorrectLangOptions::Assign(const TAutocorrectLangOptions& source)
 
 int TAutocorrectLangOptions::FindReplacement(std::u16string_view from) const
 {
-    const std::u16string key = std::u16string(from) + u'\t';
+    if (FReplaceKeysVersion != ReplaceVersion || FReplaceKeys.size() != RplcTxt.size()) {
+        FReplaceKeys.clear();
+        FReplaceKeys.reserve(RplcTxt.size());
+        for (const std::u16string& item : RplcTxt)
+            FReplaceKeys.push_back(SortKeyNoCase(SortLanguage, std::u16string(FromOf(item)) + u'\t'));
+        FReplaceKeysVersion = ReplaceVersion;
+        FFound.clear();
+    }
+    std::u16string text(from);
+    if (const auto known = FFound.find(text); known != FFound.end())
+        return known->second;
+    const std::string key = SortKeyNoCase(SortLanguage, text + u'\t');
+    int found = -1;
     size_t lo = 0, hi = RplcTxt.size();
     while (lo < hi) {
         const size_t mid = (lo + hi) / 2;
-        const int r = CompareNoCase(SortLanguage, std::u16string(FromOf(RplcTxt[mid])) + u'\t', key);
-        if (r == 0)
-            return int(mid);
+        const int r = FReplaceKeys[mid].compare(key);
+        if (r == 0) {
+            found = int(mid);
+            break;
+        }
         if (r < 0)
             lo = mid + 1;
         else
             hi = mid;
     }
-    return -1;
+    if (FFound.size() >= 8192)
+        FFound.clear();
+    FFound.emplace(std::move(text), found);
+    return found;
 }
 
 bool TAutocorrectLangOptions::GetReplacement(int index, TReplaceText_Pair& pair) const
