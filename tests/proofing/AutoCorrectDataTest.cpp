@@ -55,6 +55,28 @@ TEST_F(AutoCorrectDataTest, LanguageWithoutResourcesGetsTheDefaultList)
     EXPECT_GE(o->FindReplacement(u"(TM)"), 0); // found without case
 }
 
+// Lookups remember their answers; every change of the list must be seen by
+// the next one, also a change that keeps the list's length.
+TEST_F(AutoCorrectDataTest, LookupsFollowChangesOfTheReplacementList)
+{
+    auto o = Load(1033, "");
+    EXPECT_LT(o->FindReplacement(u"zzqx"), 0);
+    o->AddReplacement(u"zzqx", u"quiz");
+    const int at = o->FindReplacement(u"ZZQX");
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(o->RplcTxt[size_t(at)], u"zzqx\tquiz");
+    // Replaced in place (same length), as the options dialog does.
+    o->RplcTxt[size_t(at)] = u"zzqy\tquiz";
+    ++o->ReplaceVersion;
+    EXPECT_LT(o->FindReplacement(u"zzqx"), 0);
+    EXPECT_EQ(o->FindReplacement(u"zzqy"), at);
+    // Cancel in the dialog assigns the old lists back.
+    auto other = Load(1033, "");
+    o->Assign(*other);
+    EXPECT_LT(o->FindReplacement(u"zzqy"), 0);
+    EXPECT_GE(o->FindReplacement(u"teh"), 0);
+}
+
 TEST_F(AutoCorrectDataTest, BuiltInListsOfTheLanguages)
 {
     struct Case {
