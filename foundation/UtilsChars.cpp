@@ -82,13 +82,25 @@ void TranslateMacRoman(const uint8_t* src, uint8_t* dst, int32_t count)
     }
 }
 
-std::u16string GetWindowsUserName()
+namespace {
+
+// The user's own account record, kept in pw and buf; null when there is none.
+const passwd* OwnAccount(passwd& pw, std::vector<char>& buf)
 {
     long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buf(size_t(size > 0 ? size : 16384));
-    struct passwd pw;
-    struct passwd* result = nullptr;
-    if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &result) != 0 || !result || !result->pw_name)
+    buf.assign(size_t(size > 0 ? size : 16384), 0);
+    passwd* result = nullptr;
+    return getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &result) == 0 ? result : nullptr;
+}
+
+}
+
+std::u16string GetWindowsUserName()
+{
+    passwd pw;
+    std::vector<char> buf;
+    const passwd* result = OwnAccount(pw, buf);
+    if (!result || !result->pw_name)
         return {};
     std::u16string name = zrv::platform::Utf8ToUtf16(result->pw_name);
     // The name had room for 256 characters, the terminator included.
@@ -99,11 +111,10 @@ std::u16string GetWindowsUserName()
 
 std::u16string GetAccountFullName()
 {
-    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buf(size_t(size > 0 ? size : 16384));
-    struct passwd pw;
-    struct passwd* result = nullptr;
-    if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &result) != 0 || !result)
+    passwd pw;
+    std::vector<char> buf;
+    const passwd* result = OwnAccount(pw, buf);
+    if (!result)
         return {};
     // The comment field holds the full name before its first comma.
     std::string gecos = result->pw_gecos ? result->pw_gecos : "";

@@ -98,23 +98,6 @@ bool FileExists(const std::string& p)
     return stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::string DecodeOctalEscapes(const std::string& s)
-{
-    std::string r;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '7') {
-            r += char((s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0'));
-            i += 3;
-        } else if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] == 'x') {
-            r += char(std::strtol(s.substr(i + 2, 2).c_str(), nullptr, 16));
-            i += 3;
-        } else {
-            r += s[i];
-        }
-    }
-    return r;
-}
-
 std::string RealPath(const std::string& p)
 {
     char buf[PATH_MAX];
@@ -129,7 +112,7 @@ std::vector<std::pair<std::string, std::string>> VolumeLabels()
     for (const std::string& n : FolderNames(folder)) {
         std::string dev = RealPath(folder + "/" + n);
         if (!dev.empty())
-            r.emplace_back(dev, DecodeOctalEscapes(n));
+            r.emplace_back(dev, DecodeMountName(n));
     }
     return r;
 }
@@ -171,7 +154,7 @@ std::vector<TSetupDrive> ListSetupDrives()
         }
         std::string type, source, superOptions;
         ls >> type >> source >> superOptions;
-        mountPoint = DecodeOctalEscapes(mountPoint);
+        mountPoint = DecodeMountName(mountPoint);
         if (IsPseudoFileSystem(type) || IsOpticalFileSystem(type, source))
             continue;
         // Read-only mounts and the system's own trees take no copy.

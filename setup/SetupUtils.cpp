@@ -1,6 +1,7 @@
 #include "setup/SetupUtils.h"
 
 #include "platform/CivilDays.h"
+#include "platform/HexDigits.h"
 #include "platform/KnownFolders.h"
 #include "platform/Unicode.h"
 #include "setup/FileOps.h"
@@ -70,21 +71,6 @@ std::string NearestExisting(std::string p)
 }
 
 constexpr int64_t DayCountEpoch = DaysFromCivil(1899, 12, 30);
-
-std::string DecodeMountField(const std::string& s)
-{
-    std::string r;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\\' && i + 3 < s.size() && isdigit((unsigned char)s[i + 1]) &&
-            isdigit((unsigned char)s[i + 2]) && isdigit((unsigned char)s[i + 3])) {
-            r += char((s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0'));
-            i += 3;
-        } else {
-            r += s[i];
-        }
-    }
-    return r;
-}
 
 std::string ReadSmallFile(const std::string& path)
 {
@@ -294,6 +280,25 @@ std::string FormatSizeText(int64_t size)
     return FormatThousands(size / 1024) + " KB";
 }
 
+std::string DecodeMountName(const std::string& s)
+{
+    auto octal = [](char c) { return c >= '0' && c <= '7'; };
+    std::string r;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 3 < s.size() && octal(s[i + 1]) && octal(s[i + 2]) && octal(s[i + 3])) {
+            r += char((s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0'));
+            i += 3;
+        } else if (int b; s[i] == '\\' && i + 3 < s.size() && s[i + 1] == 'x' &&
+                   (b = HexByteValue(s[i + 2], s[i + 3])) >= 0) {
+            r += char(b);
+            i += 3;
+        } else {
+            r += s[i];
+        }
+    }
+    return r;
+}
+
 int DriveTypeFromFacts(const TMountFacts& f)
 {
     if (!f.Exists)
@@ -345,7 +350,7 @@ TMountFacts GetMountFacts(const std::string& path)
         }
         std::string fsType;
         ls >> fsType;
-        mountPoint = DecodeMountField(mountPoint);
+        mountPoint = DecodeMountName(mountPoint);
         bool under = real == mountPoint || mountPoint == "/" ||
                      (real.size() > mountPoint.size() && real.compare(0, mountPoint.size(), mountPoint) == 0 &&
                       real[mountPoint.size()] == '/');

@@ -49,6 +49,10 @@ std::string FormatSizeText(int64_t size);
 int GetDriveTypeOfPath(const std::string& path);
 bool IsPortableDrive(const std::string& path);
 
+// A name as the mount table and the disk label links write it: "\ooo" (three
+// octal digits) and "\xhh" stand for the byte.
+std::string DecodeMountName(const std::string& s);
+
 // What one mount looks like to the drive-type and portable-drive checks.
 struct TMountFacts {
     std::string FsType;

@@ -56,13 +56,6 @@ bool IsValidUtf8(std::string_view s)
     return true;
 }
 
-std::u16string Cut(std::u16string s, size_t limit)
-{
-    if (s.size() > limit)
-        s.resize(limit);
-    return s;
-}
-
 std::u16string WithoutTrailingLineEnds(std::u16string s)
 {
     while (!s.empty() && IsLineEnd(s.back()))
@@ -94,6 +87,15 @@ std::u16string WithNumber(std::u16string_view base, int n)
 }
 
 } // namespace
+
+TEnvAddress LimitedAddress(std::u16string title, std::u16string address)
+{
+    if (title.size() > MaxAddressTitle)
+        title.resize(MaxAddressTitle);
+    if (address.size() > MaxAddressText)
+        address.resize(MaxAddressText);
+    return {std::move(title), std::move(address)};
+}
 
 std::u16string AddressBookFolder() { return GetProgramFolder(pfUserFolder) + u"Address Books/"; }
 
@@ -170,16 +172,16 @@ void ParseAddressBook(std::u16string_view text, TEnvAddressList& list)
             ++i;
         if (i >= lines.size())
             break;
-        std::u16string title = Cut(lines[i++], MaxAddressTitle);
+        std::u16string title = lines[i++];
         std::u16string address;
         while (i < lines.size() && !lines[i].empty()) {
             if (!address.empty())
                 address += u"\r\n";
             address += lines[i++];
         }
-        address = Cut(WithoutTrailingLineEnds(std::move(address)), MaxAddressText);
-        if (!title.empty() && !address.empty())
-            list.push_back({std::move(title), std::move(address)});
+        TEnvAddress entry = LimitedAddress(std::move(title), WithoutTrailingLineEnds(std::move(address)));
+        if (!entry.Name.empty() && !entry.Address.empty())
+            list.push_back(std::move(entry));
     }
 }
 

@@ -19,6 +19,9 @@ using TEnvAddressList = std::vector<TEnvAddress>;
 constexpr size_t MaxAddressTitle = 128;
 constexpr size_t MaxAddressText = 512;
 
+// The entry with its title and address cut to their limits.
+TEnvAddress LimitedAddress(std::u16string title, std::u16string address);
+
 // The user folder + "Address Books/" (not created here).
 std::u16string AddressBookFolder();
 // Every "*.txt" in the folder tree, subfolders first.

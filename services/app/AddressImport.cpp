@@ -66,13 +66,6 @@ std::u16string NumberText(size_t n)
     return s;
 }
 
-std::u16string Cut(std::u16string s, size_t limit)
-{
-    if (s.size() > limit)
-        s.resize(limit);
-    return s;
-}
-
 bool IsBlank(std::u16string_view s)
 {
     return std::all_of(s.begin(), s.end(), [](char16_t c) { return c == u' ' || c == u'\t'; });
@@ -316,7 +309,7 @@ TEnvAddressList CsvAddresses(const TCsvTable& table, const TCsvChoice& choice)
         std::u16string name = address.substr(0, address.find(u'\r'));
         if (IsBlank(name))
             name = u"Address " + NumberText(r + 1);
-        list.push_back({Cut(std::move(name), MaxAddressTitle), Cut(address, MaxAddressText)});
+        list.push_back(LimitedAddress(std::move(name), address));
     }
     return list;
 }
@@ -542,7 +535,7 @@ void AddContact(const TVCardContact& c, size_t number, TEnvAddressList& list)
     if (lines.size() <= (name.empty() ? 0u : 1u))
         return; // the address holds nothing but the name
     std::u16string title = !name.empty() ? name : u"Address " + NumberText(number);
-    list.push_back({Cut(std::move(title), MaxAddressTitle), Cut(JoinLines(lines), MaxAddressText)});
+    list.push_back(LimitedAddress(std::move(title), JoinLines(lines)));
 }
 
 } // namespace

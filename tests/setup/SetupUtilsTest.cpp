@@ -215,6 +215,22 @@ TEST(SetupUtils, DriveTypes)
     EXPECT_GT(GetFreeSpaceOfPath(zrv::test::ScratchDir()), 0);
 }
 
+TEST(SetupUtils, MountNamesDecodeOctalAndHexEscapes)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"/media/u/My\\040Disk", "/media/u/My Disk"},   // the mount table's space
+        {"USB\\x20STICK", "USB STICK"},                  // a disk label link's space
+        {"a\\134b", "a\\b"},                            // an escaped backslash
+        {"tab\\011", "tab\t"},
+        {"bad\\089", "bad\\089"},                       // 8 and 9 are no octal digits
+        {"bad\\xg0", "bad\\xg0"},
+        {"cut\\04", "cut\\04"},                         // too short to be an escape
+        {"plain", "plain"},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(DecodeMountName(in), out) << in;
+}
+
 TEST(SetupUtils, DayCounts)
 {
     struct Case {
