@@ -938,8 +938,17 @@ void TListForm::UpdateControls()
             SetIndentEdit(NumberTextIndentEdt, left);
         }
     }
-    for (auto& [id, button] : GalleryButtons)
+    const int item = GalleryItemIndex();
+    const TAutoList* entry = item >= 0 && item < int(GalleryItems.size()) ? GalleryItems[size_t(item)] : nullptr;
+    for (auto& [id, button] : GalleryButtons) {
         button->SetEnabled(IsCommandEnabled(id));
+        // The default button names the kind of the entry it would make default.
+        if (id == cmSetDefaultGalleryFormat)
+            button->Hint = entry && !StyleTabActive()
+                               ? u"Set as default " + std::u16string(ListKindName(std::clamp(entry->Kind(), 0, 2))) +
+                                     u" list format"
+                               : u"Set highlighted list format as default";
+    }
     AddToGalleryBtn->SetEnabled(IsCommandEnabled(cmAddToListGallery));
     UpdateOkButton();
     PreviewBox->Invalidate();

@@ -267,18 +267,7 @@ TListManager::TListManager(TComponent* owner) : TCustomControl(owner)
     TPreviewOwner preview;
     preview.Control = ListBox;
     preview.Query = [this](POINT p, POINT& at, SIZE& size, TPreviewItem& item) {
-        const int i = p.x >= 0 && p.x < ListBox->ClientWidth() ? ListBox->ItemAt(p.y) : -1;
-        if (i < 0 || size_t(i) >= Metrics.size() || !Metrics[size_t(i)].Truncated)
-            return false;
-        const int top = (i - ListBox->TopIndex()) * ListBox->ItemHeight;
-        const int right = ListBox->ClientWidth() - (ListBox->Bar->Visible() ? ListBox->Bar->Width() : 0);
-        at = ListBox->ClientToScreen(POINT{right - ScaleByDpi(26) - ScaleByDpi(4), top + ScaleByDpi(4)});
-        size = SIZE{Metrics[size_t(i)].NeededWidth, Metrics[size_t(i)].NeededHeight};
-        const POINT corner = ListBox->ClientToScreen(POINT{0, top});
-        item.Index = i;
-        item.Left = corner.x;
-        item.Top = corner.y;
-        return size.cx > 0 && size.cy > 0;
+        return PreviewAt(p, at, size, item);
     };
     preview.Paint = [this](HDC dc, const RECT& r, const TPreviewItem& item) {
         FillRectColor(dc, r, ToolbarColors().BarColor);
@@ -288,6 +277,26 @@ TListManager::TListManager(TComponent* owner) : TCustomControl(owner)
 }
 
 TListManager::~TListManager() { UnregisterPreviewOwner(ListBox); }
+
+bool TListManager::PreviewAt(POINT p, POINT& at, SIZE& size, TPreviewItem& item) const
+{
+    const int i = p.x >= 0 && p.x < ListBox->ClientWidth() ? ListBox->ItemAt(p.y) : -1;
+    if (i < 0 || size_t(i) >= Metrics.size() || !Metrics[size_t(i)].Truncated)
+        return false;
+    const int top = (i - ListBox->TopIndex()) * ListBox->ItemHeight;
+    const int right = ListBox->ClientWidth() - (ListBox->Bar->Visible() ? ListBox->Bar->Width() : 0);
+    const int gap = ScaleByDpi(34);
+    // Up and left from the miniature's bottom right corner.
+    at = ListBox->ClientToScreen(POINT{right - 4 - gap, top + ListBox->ItemHeight - 4 - gap});
+    size = SIZE{Metrics[size_t(i)].NeededWidth, Metrics[size_t(i)].NeededHeight};
+    // The popup opens 4 pixels right of the item and 4 below its title (the
+    // service hangs a popup above its item's point, framed).
+    const POINT corner = ListBox->ClientToScreen(POINT{4, top + TitleHeight + 4});
+    item.Index = i;
+    item.Left = corner.x + 1;
+    item.Top = corner.y + size.cy + 1;
+    return size.cx > 0 && size.cy > 0;
+}
 
 int TListManager::Filter() const
 {
@@ -457,6 +466,7 @@ void TListManager::DrawItem(int index, HDC dc, const RECT& rect)
     SIZE size{};
     GetTextExtentPoint32W(dc, caption.c_str(), int(caption.size()), &size);
     TextOutW(dc, 4, 2, caption.c_str(), int(caption.size()));
+    TitleHeight = size.cy;
     if (!kind.empty()) {
         SelectObject(dc, normal);
         TextOutW(dc, 4 + size.cx, 2, kind.c_str(), int(kind.size()));

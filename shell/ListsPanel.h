@@ -49,6 +49,7 @@ public:
     TDoc* Doc = nullptr;
     bool Ready = false;
     bool LayoutPending = true;
+    int TitleHeight = 0; // of the item titles as last drawn
 
     void LayoutControls();
     void FilterChange();
@@ -66,6 +67,9 @@ public:
     bool RefreshIfListLeft();
     void SelectItem(int index);
     int Filter() const;
+    // The full preview a cut miniature offers at a point of the list box:
+    // where its button goes, the preview's size and its item.
+    bool PreviewAt(POINT p, POINT& at, SIZE& size, TPreviewItem& item) const;
 
 protected:
     void Resize() override;

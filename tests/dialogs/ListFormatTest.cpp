@@ -283,7 +283,16 @@ TEST_F(ListFormatTest, GalleryCommandsFromTheDialog)
     // "(No list)" heads the bulleted lists.
     ASSERT_EQ(f->GalleryItems.size(), 9u);
     EXPECT_EQ(f->GalleryItems[0], nullptr);
+    auto defaultHint = [&f] {
+        for (auto& [id, button] : f->GalleryButtons)
+            if (id == cmSetDefaultGalleryFormat)
+                return button->Hint;
+        return std::u16string(u"no button");
+    };
+    f->SelectGalleryItem(0);
+    EXPECT_EQ(defaultHint(), u"Set highlighted list format as default");
     f->SelectGalleryItem(1);
+    EXPECT_EQ(defaultHint(), u"Set as default simple bulleted list format");
     EXPECT_FALSE(f->IsCommandEnabled(cmLoadGalleryFormat)); // the same levels
     EXPECT_FALSE(f->IsCommandEnabled(cmSetDefaultGalleryFormat));
     EXPECT_FALSE(f->IsCommandEnabled(cmMoveGalleryItemLeft));

@@ -13,6 +13,7 @@
 #include "document/Selection.h"
 #include "editing/StylesLists.h"
 #include "foundation/Colors.h"
+#include "foundation/Imaging.h"
 #include "layout/CollapsedHeadings.h"
 #include "platform/Bitmap.h"
 #include "platform/DC.h"
@@ -263,6 +264,51 @@ TEST_F(ListsPanelTest, AListThatLeftTheDocumentRunsThePendingRefreshFirst)
     SelectObject(dc, old);
     DeleteObject(bitmap);
     DeleteDC(dc);
+}
+
+TEST_F(ListsPanelTest, ACutOutlineOffersItsFullPreviewBelowItsTitle)
+{
+    std::string levels;
+    for (int k = 0; k < 9; ++k)
+        levels += "{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'0" + std::to_string(k) +
+                  ".;}{\\levelnumbers\\'01;}\\fi-360\\li" + std::to_string(720 * (k + 1)) + "}";
+    OpenLists("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Serif;}}{\\*\\listtable{\\list" + levels +
+              "\\listid7}}{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}}"
+              "\\f0\\fs24 \\pard\\ls1\\ilvl0 One\\par \\pard\\ls1\\ilvl1 Two\\par }");
+    ASSERT_EQ(Panel->Lists.size(), 1u);
+    ASSERT_EQ(Panel->Lists[0]->Kind(), 2);
+    TListManListBox* box = Panel->ListBox;
+    const int w = box->ClientWidth() - (box->Bar->Visible() ? box->Bar->Width() : 0), h = box->ItemHeight;
+    ASSERT_GT(w, 40);
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    ReleaseDC(nullptr, screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, w, h);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    Panel->DrawItem(0, dc, RECT{0, 0, w, h});
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ASSERT_TRUE(Panel->Metrics[0].Truncated) << "nine levels in one item";
+    ASSERT_GT(Panel->TitleHeight, 0);
+
+    POINT at{};
+    SIZE size{};
+    TPreviewItem item;
+    ASSERT_TRUE(Panel->PreviewAt(POINT{20, h / 2}, at, size, item));
+    EXPECT_EQ(item.Index, 0);
+    EXPECT_EQ(size.cx, Panel->Metrics[0].NeededWidth);
+    EXPECT_EQ(size.cy, Panel->Metrics[0].NeededHeight);
+    const POINT corner = box->ClientToScreen(POINT{w - 4, h - 4});
+    EXPECT_EQ(at.x, corner.x - ScaleByDpi(34));
+    EXPECT_EQ(at.y, corner.y - ScaleByDpi(34));
+    // Where the work area leaves room, the popup's frame starts 4 pixels
+    // right of the item and 4 below its title.
+    const RECT r = FullPreviewBounds(item, size, RECT{-100000, -100000, 100000, 100000});
+    const POINT title = box->ClientToScreen(POINT{0, Panel->TitleHeight});
+    EXPECT_EQ(r.left, title.x + 4);
+    EXPECT_EQ(r.top, title.y + 4);
+    EXPECT_FALSE(Panel->PreviewAt(POINT{-1, h / 2}, at, size, item));
 }
 
 // The button and its popup belong to the dialog whose box offers them, so
