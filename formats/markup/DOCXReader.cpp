@@ -147,18 +147,80 @@ bool TDocxReader::ReadEntryBytes(const std::u16string& entry, std::string& bytes
     return true;
 }
 
-TDocxPart* TDocxReader::LoadPart(const std::u16string& entryName, bool trim)
+namespace {
+
+// The main text as far as a preview needs it: the body elements that end
+// within the head, then the section properties that close the body (found
+// in the tail, just before "</w:body>"). NullXmlNode when no such cut can be
+// made; the whole text is read then.
+TXML* ParseMainTextHead(const std::string& head, const std::string& tail, const TXmlParseModes& modes)
+{
+    const std::string_view t(tail.data(), tail.size() - 4);
+    const size_t end = t.rfind("</w:body>");
+    if (end == std::string_view::npos) return NullXmlNode;
+    TXML* sect = nullptr;
+    const size_t open = t.rfind("<w:sectPr", end);
+    if (open != std::string_view::npos && open + 9 < end) {
+        std::string_view frag = t.substr(open, end - open);
+        while (frag.size() > 9 && std::strchr(" \t\r\n", frag.back())) frag.remove_suffix(1);
+        const char after = frag.size() > 9 ? frag[9] : '\0';
+        const bool selfClosed = frag.size() >= 2 && frag.substr(frag.size() - 2) == "/>" && frag.find('>') == frag.size() - 1;
+        const bool closed = frag.size() >= 11 && frag.substr(frag.size() - 11) == "</w:sectPr>";
+        // A paragraph's own section properties are followed by more of it, not by the body's end.
+        if (after && std::strchr(" \t\r\n/>", after) && (selfClosed || closed)) {
+            TXML* node = ParseXmlData(frag, modes);
+            if (node != NullXmlNode && node->Name == "w:sectPr") sect = node;
+            else ReleaseXmlTree(node);
+        }
+    }
+    TXML* root = ParseXmlPadded(head.data(), head.size() - 4, modes);
+    TXML* body = root->FindChild("w:body");
+    if (body == NullXmlNode || body->Count() < 2) {
+        ReleaseXmlTree(root);
+        ReleaseXmlTree(sect);
+        return NullXmlNode;
+    }
+    // The head may end inside its last element.
+    ReleaseXmlTree(body->Child(body->Count() - 1));
+    body->DeleteLast();
+    if (sect) body->Add(sect);
+    return root;
+}
+
+TDocxPreviewScope* PreviewScope = nullptr;
+
+}
+
+TDocxPreviewScope::TDocxPreviewScope(std::u16string fileName, uint32_t bytes)
+    : FileName(std::move(fileName)), Bytes(bytes), FOuter(PreviewScope)
+{
+    PreviewScope = this;
+}
+
+TDocxPreviewScope::~TDocxPreviewScope() { PreviewScope = FOuter; }
+
+TDocxPart* TDocxReader::LoadPart(const std::u16string& entryName, bool trim, bool mainText)
 {
     auto part = std::make_unique<TDocxPart>();
     const std::u16string entry = NormalizeSeparators(entryName);
     const size_t slash = entry.rfind(u'/');
     part->Folder = slash == std::u16string::npos ? std::u16string() : entry.substr(0, slash + 1);
     part->Root = NullXmlNode;
+    TXmlParseModes modes;
+    modes.TrimText = trim;
     std::unique_ptr<uint8_t[]> data;
     uint32_t size = 0;
-    if (ReadZipEntry(L.ZipReader, L.ZipFolder + entry, data, size)) {
-        TXmlParseModes modes;
-        modes.TrimText = trim;
+    std::string head, tail;
+    if (mainText && HeadBytes > 0 && ReadZipEntryEnds(L.ZipReader, L.ZipFolder + entry, HeadBytes, 1 << 16, head, tail, size)) {
+        TXML* root = size + 4 == head.size() ? ParseXmlPadded(head.data(), size, modes)
+                                             : ParseMainTextHead(head, tail, modes);
+        if (root != NullXmlNode) {
+            Cut = size + 4 != head.size();
+            Trees.push_back(root);
+            part->Root = root;
+        }
+    }
+    if (part->Root == NullXmlNode && ReadZipEntry(L.ZipReader, L.ZipFolder + entry, data, size)) {
         TXML* root = ParseXmlPadded(reinterpret_cast<const char*>(data.get()), size, modes);
         if (root != NullXmlNode) {
             Trees.push_back(root);
@@ -184,7 +246,7 @@ TDocxPart* TDocxReader::LoadPart(const std::u16string& entryName, bool trim)
     return Parts.back().get();
 }
 
-TDocxPart* TDocxReader::OpenPartByType(const std::string& contentType, bool trim)
+TDocxPart* TDocxReader::OpenPartByType(const std::string& contentType, bool trim, bool mainText)
 {
     const std::u16string wanted = Widen(contentType);
     for (int i = 0; i < Types->Count(); ++i) {
@@ -194,7 +256,7 @@ TDocxPart* TDocxReader::OpenPartByType(const std::string& contentType, bool trim
         if (!name) continue;
         std::u16string entry;
         if (!CollapseDots(NormalizeSeparators(*name), entry)) continue;
-        return LoadPart(entry, trim);
+        return LoadPart(entry, trim, mainText);
     }
     return nullptr;
 }
@@ -910,9 +972,9 @@ bool ReadPackage(TDocxReader& r)
     TDocxPart* types = r.LoadPart(u"[Content_Types].xml", false);
     r.Types = types->Root;
     if (r.Types->Count() == 0) return false;
-    r.Main = r.OpenPartByType(DocxContentType("document.main"), true);
-    if (!r.Main) r.Main = r.OpenPartByType(DocxContentType("template.main"), true);
-    if (!r.Main) r.Main = r.LoadPart(u"word/document.xml", true);
+    r.Main = r.OpenPartByType(DocxContentType("document.main"), true, true);
+    if (!r.Main) r.Main = r.OpenPartByType(DocxContentType("template.main"), true, true);
+    if (!r.Main) r.Main = r.LoadPart(u"word/document.xml", true, true);
     // A main part without a body (a damaged part parses to its first elements) holds no content.
     if (r.Main->Root->Count() == 0 || r.Main->Root->FindChild("w:body") == NullXmlNode) return false;
     r.Cur = r.Main;
@@ -973,11 +1035,17 @@ bool ReadDocx(TDocLoader& loader)
     bool result = false;
     {
         TDocxReader r(loader);
+        TDocxPreviewScope* preview = PreviewScope && loader.Options.Source == 0 &&
+                                             loader.Options.FileName == PreviewScope->FileName
+                                         ? PreviewScope
+                                         : nullptr;
+        if (preview) r.HeadBytes = preview->Bytes;
         try {
             result = ReadPackage(r);
         } catch (const std::exception&) {
             result = false;
         }
+        if (preview) preview->Cut = result && r.Cut;
     }
     ClearXmlAttrLists();
     return result;

@@ -130,10 +130,13 @@ struct TDocxReader {
     int HyperlinkCharStyle = -1;
     int Depth = 0;                                         // element nesting being read
     int TocFields = 0;                                     // open TOC fields
+    uint32_t HeadBytes = 0;                                // a preview's cut of the main text; 0 none
+    bool Cut = false;                                      // body elements were left out
 
     // ---- package ----
-    TDocxPart* LoadPart(const std::u16string& entryName, bool trim);
-    TDocxPart* OpenPartByType(const std::string& contentType, bool trim);
+    // mainText: the main text, which a preview may cut (HeadBytes).
+    TDocxPart* LoadPart(const std::u16string& entryName, bool trim, bool mainText = false);
+    TDocxPart* OpenPartByType(const std::string& contentType, bool trim, bool mainText = false);
     TDocxPart* OpenPartByRelId(std::u16string_view id, bool trim);
     // The package-relative entry name of a relationship target of the current
     // part; false when it leaves the package.

@@ -857,7 +857,87 @@ bool ReadEntry(int fd, const TZipEntryInfo& info, std::unique_ptr<uint8_t[]>& ou
     return UpdateCrc32(0, out.get(), info.size) == info.crc;
 }
 
+// Passes the entry's bytes, inflated, to take in pieces of at most 64 KiB;
+// false for damaged data (inflate, size or CRC).
+template <class Take>
+bool ReadEntryPieces(int fd, const TZipEntryInfo& info, Take&& take)
+{
+    constexpr size_t kPiece = 1 << 16;
+    if (info.size > ZipMaxExtractSize)
+        return false;
+    std::unique_ptr<uint8_t[]> piece(new uint8_t[kPiece]);
+    uint32_t crc = 0;
+    uint64_t done = 0;
+    if (!info.deflated) {
+        if (info.compressedSize != info.size)
+            return false;
+        while (done < info.size) {
+            const size_t n = size_t(std::min<uint64_t>(kPiece, info.size - done));
+            if (!PreadAll(fd, piece.get(), n, info.data + done))
+                return false;
+            crc = UpdateCrc32(crc, piece.get(), n);
+            take(piece.get(), n);
+            done += n;
+        }
+        return crc == info.crc;
+    }
+    if (uint64_t(info.size) > uint64_t(info.compressedSize) * 1032 + 1032)
+        return false;
+    std::unique_ptr<uint8_t[]> packed(new uint8_t[size_t(info.compressedSize) + 1]);
+    if (info.compressedSize && !PreadAll(fd, packed.get(), info.compressedSize, info.data))
+        return false;
+    zrv::platform::TInflateStream zs(packed.get(), info.compressedSize, true);
+    while (done < info.size) {
+        const size_t want = size_t(std::min<uint64_t>(kPiece, info.size - done));
+        const size_t n = zs.Read(piece.get(), want);
+        if (n != want)
+            return false;
+        crc = UpdateCrc32(crc, piece.get(), n);
+        take(piece.get(), n);
+        done += n;
+    }
+    uint8_t probe;
+    if (!zs.Ended() && (zs.Read(&probe, 1, true) != 0 || !zs.Ended()))
+        return false;
+    return crc == info.crc;
+}
+
 } // namespace
+
+bool ReadZipEntryEnds(TUnpackedZip* reader, std::u16string_view listedName, uint32_t headSize, uint32_t tailSize,
+                      std::string& head, std::string& tail, uint32_t& size)
+{
+    size = 0;
+    head.clear();
+    tail.clear();
+    if (!reader)
+        return false;
+    const int index = reader->IndexOf(listedName);
+    if (index < 0)
+        return false;
+    const TZipEntryInfo& info = *reader->Objects(index);
+    head.reserve(std::min(headSize, info.size) + EntryPadding);
+    const bool ok = ReadEntryPieces(reader->Handle(), info, [&](const uint8_t* p, size_t n) {
+        const char* c = reinterpret_cast<const char*>(p);
+        const size_t toHead = std::min(n, size_t(headSize) - std::min(head.size(), size_t(headSize)));
+        head.append(c, toHead);
+        tail.append(c, n);
+        // Only the last tailSize bytes are kept; the front goes now and then.
+        if (tail.size() >= 2 * size_t(tailSize) + n)
+            tail.erase(0, tail.size() - tailSize);
+    });
+    if (!ok) {
+        head.clear();
+        tail.clear();
+        return false;
+    }
+    if (tail.size() > tailSize)
+        tail.erase(0, tail.size() - tailSize);
+    head.append(EntryPadding, '\0');
+    tail.append(EntryPadding, '\0');
+    size = info.size;
+    return true;
+}
 
 bool ExtractZipEntry(TUnpackedZip* reader, std::u16string_view listedName, std::u16string_view target)
 {

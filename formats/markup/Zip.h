@@ -204,3 +204,10 @@ bool ExtractZipEntry(TUnpackedZip* reader, std::u16string_view listedName, std::
 // (so that ParseXmlPadded reads it in place); false as ExtractZipEntry.
 bool ReadZipEntry(TUnpackedZip* reader, std::u16string_view listedName, std::unique_ptr<uint8_t[]>& bytes,
                   uint32_t& size);
+
+// The first headSize and the last tailSize bytes of one listed entry, each
+// followed by 4 zero bytes; the whole entry is inflated through a small
+// window and checked, without being held. size is the entry's; false as
+// ExtractZipEntry.
+bool ReadZipEntryEnds(TUnpackedZip* reader, std::u16string_view listedName, uint32_t headSize, uint32_t tailSize,
+                      std::string& head, std::string& tail, uint32_t& size);

@@ -11,6 +11,7 @@
 #include "document/DocProps.h"
 #include "document/Sections.h"
 #include "document/Shapes.h"
+#include "formats/markup/DOCX.h"
 #include "formats/native/DocIO.h"
 #include "formats/native/Encrypt.h"
 #include "foundation/BaseForms.h"
@@ -47,6 +48,9 @@ constexpr int kStandardUnits = 204, kNarrowUnits = 310, kWideUnits = 390;
 constexpr int kHiResScreen = 1024;
 constexpr int32_t kPreviewPageHeight = 31680;
 constexpr int kScrollBarWidth = 17;
+// Markup the readable preview reads of a large document before the user
+// scrolls further: a few screens of text.
+constexpr uint32_t kPreviewHeadBytes = 256 * 1024;
 
 // Horizontal dialog units to pixels: four units to the interface font's
 // average character width, measured over the alphabet.
@@ -114,6 +118,15 @@ std::u16string DateText(TDateTime t)
 }
 
 HDC BoxDC(TPaintBox* box) { return box->Canvas()->Handle(); }
+
+// The panel paints the document itself: its hidden window must not, for
+// that paint would lay out every page it takes to be visible.
+void SetPreviewZoom(TDoc& doc, int32_t percent)
+{
+    doc.PushFlagOn(dfNoZoomRepaint);
+    SetZoom(doc, percent);
+    doc.PopFlag();
+}
 
 // Opens with the chosen filter's format; a file the filter does not fit (a
 // name typed past the filter) is opened by detection instead.
@@ -250,7 +263,26 @@ TFilePreviewPanel::TFilePreviewPanel(TComponent* AOwner) : TPanel(AOwner), OpenF
     ScrollBr = new TScrollBar(this);
     ScrollBr->Kind = sbVertical;
     ScrollBr->SetParent(InnerPnl);
-    ScrollBr->OnChange = [this](TObject*) { PaintBx->Invalidate(); };
+    ScrollBr->OnChange = [this](TObject*) {
+        TDoc* doc = Doc();
+        if (doc && !Busy && (!ViewOf(*doc).PaginatedToEnd || PreviewCut)) {
+            const int32_t top = ScrollBr->Position();
+            if (!LayOutToShow(*doc, top)) {
+                Busy = true;
+                const bool ok = LoadReadable(PreviewPath, top, true);
+                Busy = false;
+                if (!ok) {
+                    // The file went or changed meanwhile.
+                    PreviewDoc.reset();
+                    PreviewValid = false;
+                    Shown(false);
+                }
+            }
+            if (Doc())
+                SetScrollRange();
+        }
+        PaintBx->Invalidate();
+    };
     OnResize = [this](TObject*) { Arrange(); };
     Arrange();
     Shown(false);
@@ -389,9 +421,26 @@ bool TFilePreviewPanel::LoadDocument(const std::u16string& path)
     const uint8_t mode = Mode();
     if (mode == pmProperties)
         return LoadProperties(path);
-    auto previewer = std::make_unique<TDocPreviewer>();
-    if (!LoadForPreview(*previewer, path, OpenFormat))
+    if (mode == pmReadable)
+        return LoadReadable(path, 0, false);
+    if (!LoadPreviewDoc(path, false))
         return false;
+    SetUpPageLayout(*PreviewDoc->Doc);
+    return true;
+}
+
+bool TFilePreviewPanel::LoadPreviewDoc(const std::u16string& path, bool cut)
+{
+    auto previewer = std::make_unique<TDocPreviewer>();
+    PreviewCut = false;
+    if (cut) {
+        TDocxPreviewScope scope(path, kPreviewHeadBytes);
+        if (!LoadForPreview(*previewer, path, OpenFormat))
+            return false;
+        PreviewCut = scope.Cut;
+    } else if (!LoadForPreview(*previewer, path, OpenFormat)) {
+        return false;
+    }
     PreviewDoc = std::move(previewer);
     TDoc& doc = *PreviewDoc->Doc;
     // Opening the same encrypted file next takes the password given here.
@@ -399,14 +448,27 @@ bool TFilePreviewPanel::LoadDocument(const std::u16string& path)
         EncryptionMemory.PreviewName = path;
         EncryptionMemory.PreviewPassword = DocFileState(&doc).Password;
     }
-    if (mode == pmReadable)
-        SetUpReadable(doc);
-    else
-        SetUpPageLayout(doc);
     return true;
 }
 
-void TFilePreviewPanel::SetUpReadable(TDoc& doc)
+bool TFilePreviewPanel::LoadReadable(const std::u16string& path, int32_t top, bool whole)
+{
+    // A large document is read only as far as the preview shows; it is read
+    // whole once that part ends above what is to be shown.
+    if (!whole) {
+        if (!LoadPreviewDoc(path, true))
+            return false;
+        if (SetUpReadable(*PreviewDoc->Doc, top))
+            return true;
+        PreviewDoc.reset();
+    }
+    if (!LoadPreviewDoc(path, false))
+        return false;
+    SetUpReadable(*PreviewDoc->Doc, top);
+    return true;
+}
+
+bool TFilePreviewPanel::SetUpReadable(TDoc& doc, int32_t top)
 {
     // One continuous column a paint area wide, on pages 22 inches high
     // without margins; pictures shrink to the column.
@@ -436,11 +498,13 @@ void TFilePreviewPanel::SetUpReadable(TDoc& doc)
     v.ClientSize = {PaintBx->Width(), PaintBx->Height()};
     v.ZoomMode = zmFixed;
     ResetLayout(doc);
-    SetZoom(doc, 100);
-    PaginateAll(doc);
+    SetPreviewZoom(doc, 100);
     ArrangeInPaintBox(doc);
+    return LayOutToShow(doc, top);
 }
 
+// Pages show whole, with the number of pages in their headers and footers:
+// the whole document is laid out.
 void TFilePreviewPanel::SetUpPageLayout(TDoc& doc)
 {
     TDocView& v = ViewOf(doc);
@@ -450,6 +514,36 @@ void TFilePreviewPanel::SetUpPageLayout(TDoc& doc)
     v.ClientSize = {PaintBx->Width(), PaintBx->Height()};
     SetZoom(doc, ComputeFitZoom(doc));
     ArrangeInPaintBox(doc);
+}
+
+bool TFilePreviewPanel::LayOutToShow(TDoc& doc, int32_t top)
+{
+    // Pages are laid out down to a screen below the shown part; scrolling
+    // lays out more, as in the document window.
+    TDocView& v = ViewOf(doc);
+    const int32_t want = top + 2 * PaintBx->Height();
+    auto bottom = [&] {
+        const int32_t n = PageCount(doc);
+        return n > 0 ? doc.Pages.At(n - 1)->PixelBounds.Bottom : 0;
+    };
+    while (!v.PaginatedToEnd && bottom() < want) {
+        const int32_t n = PageCount(doc);
+        Paginate(doc, n, n + std::max(0, n / 4));
+        ArrangeInPaintBox(doc);
+        if (PageCount(doc) == n)
+            break;
+    }
+    // A document read only in part must not end above what is to show.
+    return !PreviewCut || !v.PaginatedToEnd || bottom() >= want;
+}
+
+void TFilePreviewPanel::SetScrollRange()
+{
+    const int height = std::max(0, ViewOf(*Doc()).ViewExtent.Y);
+    if (height == ScrollBr->Max())
+        return;
+    ScrollBr->SetParams(ScrollBr->Position(), 0, height);
+    ScrollBr->SetPageSize(std::min(height, PaintBx->Height()));
 }
 
 bool TFilePreviewPanel::LoadProperties(const std::u16string& path)
@@ -509,7 +603,7 @@ bool TFilePreviewPanel::LoadProperties(const std::u16string& path)
     TDocView& v = ViewOf(doc);
     v.ClientSize = {PaintBx->Width(), PaintBx->Height()};
     v.ZoomMode = zmFixed;
-    SetZoom(doc, 100);
+    SetPreviewZoom(doc, 100);
     PaginateAll(doc);
     ArrangeInPaintBox(doc);
     return true;

@@ -54,6 +54,7 @@ public:
     std::unique_ptr<TBitmap> Scaled;
     std::unique_ptr<TBitmap> Picture;
     bool PictureMode = false;
+    bool PreviewCut = false; // the readable preview's document was read in part
 
     // The preview mode shared by all dialogs.
     static uint8_t Mode();
@@ -74,9 +75,16 @@ public:
 private:
     bool LoadDocument(const std::u16string& path);
     bool LoadPicture(const std::u16string& path);
-    void SetUpReadable(TDoc& doc);
+    // cut: a large document's start only (PreviewCut tells).
+    bool LoadPreviewDoc(const std::u16string& path, bool cut);
+    // The readable preview shown from top; whole: read the document whole.
+    bool LoadReadable(const std::u16string& path, int32_t top, bool whole);
+    // False when a document read in part ends above what is to show.
+    bool SetUpReadable(TDoc& doc, int32_t top);
     void SetUpPageLayout(TDoc& doc);
     void ArrangeInPaintBox(TDoc& doc);
+    bool LayOutToShow(TDoc& doc, int32_t top);
+    void SetScrollRange();
     bool LoadProperties(const std::u16string& path);
     void Shown(bool ok);
     int InnerWidth() const;

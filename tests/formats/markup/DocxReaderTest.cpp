@@ -127,6 +127,54 @@ TEST(DocxPackage, MainPartFoundByTemplateTypeOrPath)
     }
 }
 
+TEST(DocxPackage, APreviewReadsTheStartOfALongMainTextAndTheClosingSection)
+{
+    std::string body;
+    for (int i = 0; i < 400; ++i)
+        body += P(R("Paragraph " + std::to_string(i) + " " + std::string(200, 'x')));
+    body += "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\" w:orient=\"landscape\"/><w:cols w:num=\"3\"/></w:sectPr>";
+    const std::string path = WriteDocx("long.docx", {{"word/document.xml", DocxDocument(body)}});
+    const std::string other = WriteDocx("other.docx", {{"word/document.xml", DocxDocument(body)}});
+    TDoc* whole = OpenDocxFile(path);
+    ASSERT_NE(whole, nullptr);
+    const auto all = DocxMainTexts(whole);
+    FreeDocxDoc(whole);
+    const uint32_t bodyAt = uint32_t(DocxDocument("").find("<w:body>") + 8);
+    struct Case {
+        const char* what;
+        uint32_t bytes;
+        const std::string& file;
+        bool cut;
+    } cases[] = {
+        {"a few elements", 16 * 1024, path, true},
+        {"more than the text", 1 << 20, path, false},
+        {"no body in the head", 200, path, false},
+        {"inside the first element", bodyAt + 100, path, false},
+        {"another file", 16 * 1024, other, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TDocxPreviewScope scope(zrv::platform::Utf8ToUtf16(path), c.bytes);
+        TDoc* doc = OpenDocxFile(c.file);
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(scope.Cut, c.cut);
+        const auto texts = DocxMainTexts(doc);
+        if (c.cut) {
+            EXPECT_GT(texts.size(), 20u);
+            EXPECT_LT(texts.size(), all.size() / 2);
+        } else {
+            EXPECT_EQ(texts.size(), all.size());
+        }
+        for (size_t i = 0; i + 1 < texts.size() && i < all.size(); ++i)
+            ASSERT_EQ(texts[i], all[i]) << i;
+        // The body's closing section properties are read in any case.
+        const TSection* last = doc->Sections.At(doc->Sections->Count() - 1);
+        EXPECT_EQ(last->PageSetup.Landscape, 1);
+        EXPECT_EQ(last->Format.ColumnCount, 3);
+        FreeDocxDoc(doc);
+    }
+}
+
 TEST(DocxPackage, DamagedPackagesFailWithTheFramesMessage)
 {
     const std::string deep = [] {

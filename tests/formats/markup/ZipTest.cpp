@@ -208,6 +208,36 @@ TEST_F(ZipTest, WrittenArchiveReadsBackExactly)
     EXPECT_GE(r.zip->IndexOf(U(dir + "/UNPACKED/WORD/Document.XML")), 0);
 }
 
+TEST_F(ZipTest, TheEndsOfAnEntryAreItsFirstAndLastBytes)
+{
+    const std::string dir = ScratchDir();
+    std::string big;
+    for (int i = 0; big.size() < 300000; ++i)
+        big += "line " + std::to_string(i * 7919 % 100003) + "\n";
+    const std::string pad(4, '\0');
+    for (bool stored : {false, true}) {
+        SCOPED_TRACE(stored);
+        TZipFile zip;
+        zip.StoreOnly = stored;
+        ASSERT_TRUE(zip.Open(U(dir + "/ends.zip")));
+        zip.AddData(big.data(), big.size(), u"big.txt");
+        zip.AddData("tiny", 4, u"tiny.txt");
+        ASSERT_TRUE(zip.Finish());
+        Reader r(dir + "/ends.zip", dir + "/");
+        std::string head, tail;
+        uint32_t size = 0;
+        ASSERT_TRUE(ReadZipEntryEnds(r.zip.get(), U(dir + "/big.txt"), 100000, 70000, head, tail, size));
+        EXPECT_EQ(size, big.size());
+        EXPECT_EQ(head, big.substr(0, 100000) + pad);
+        EXPECT_EQ(tail, big.substr(big.size() - 70000) + pad);
+        ASSERT_TRUE(ReadZipEntryEnds(r.zip.get(), U(dir + "/tiny.txt"), 100000, 70000, head, tail, size));
+        EXPECT_EQ(size, 4u);
+        EXPECT_EQ(head, "tiny" + pad);
+        EXPECT_EQ(tail, "tiny" + pad);
+        EXPECT_FALSE(ReadZipEntryEnds(r.zip.get(), U(dir + "/none.txt"), 100, 100, head, tail, size));
+    }
+}
+
 TEST_F(ZipTest, RepeatedNamesGetNumbers)
 {
     const std::string dir = ScratchDir();
@@ -724,6 +754,10 @@ TEST_F(ZipTest, DamagedEntriesFailToExtract)
         EXPECT_FALSE(ExtractZipEntry(r.zip.get(), name, u"")) << c.what;
         EXPECT_FALSE(ExtractZipEntry(r.zip.get(), name, U(dir + "/target"))) << c.what;
         EXPECT_FALSE(fs::exists(dir + "/out/" + c.entry)) << c.what;
+        std::string head, tail;
+        uint32_t size = 0;
+        EXPECT_FALSE(ReadZipEntryEnds(r.zip.get(), name, 8, 8, head, tail, size)) << c.what;
+        EXPECT_TRUE(head.empty() && tail.empty()) << c.what;
     }
     // A target that cannot be written is a failure too.
     Reader r(DataPath("markup/python_mix.zip"), dir + "/");

@@ -14,6 +14,7 @@
 
 #include "document/Doc.h"
 #include "document/Sections.h"
+#include "formats/markup/Zip.h"
 #include "foundation/Folders.h"
 #include "foundation/MsgIntf.h"
 #include "foundation/Options.h"
@@ -338,6 +339,48 @@ TEST_F(FileDialogsTest, ADocxGivesNonBlankReadableAndPageLayoutPreviews)
                         panel.PaintBx->Width() - ScaleByUIFont(20), 1);
         }
     }
+}
+
+TEST_F(FileDialogsTest, ALargeDocxIsReadInPartUntilItsEndIsScrolledTo)
+{
+    std::string body;
+    for (int i = 0; i < 1000; ++i)
+        body += "<w:p><w:r><w:t>Paragraph " + std::to_string(i) + " " + std::string(400, 'x') + "</w:t></w:r></w:p>";
+    const std::string parts[][2] = {
+        {"[Content_Types].xml",
+         "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+         "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
+         "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>"},
+        {"word/document.xml",
+         "<?xml version=\"1.0\"?><w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/"
+         "main\"><w:body>" + body + "</w:body></w:document>"},
+    };
+    TZipFile zip;
+    ASSERT_TRUE(zip.Open(Path("large.docx")));
+    for (const auto& [name, data] : parts)
+        zip.AddData(data.data(), data.size(), Utf8ToUtf16(name));
+    ASSERT_TRUE(zip.Finish());
+
+    TFilePreviewPanel::SetMode(pmReadable);
+    TFilePreviewPanel panel(nullptr);
+    panel.SetBounds(0, 0, 280, 360);
+    panel.Arrange();
+    panel.ShowPath(Path("large.docx"));
+    ASSERT_NE(panel.Doc(), nullptr);
+    EXPECT_TRUE(panel.PreviewCut);
+    const int partCount = panel.Doc()->ParCount();
+    EXPECT_LT(partCount, 700);
+    EXPECT_GT(InkPixels(panel), 50);
+    // Scrolling on lays out more pages, then reads the rest.
+    for (int guard = 0; guard < 500 && (panel.PreviewCut || !ViewOf(*panel.Doc()).PaginatedToEnd); ++guard)
+        panel.ScrollBr->SetPosition(panel.ScrollBr->Max());
+    ASSERT_NE(panel.Doc(), nullptr);
+    EXPECT_FALSE(panel.PreviewCut);
+    EXPECT_TRUE(ViewOf(*panel.Doc()).PaginatedToEnd);
+    EXPECT_GT(panel.Doc()->ParCount(), partCount);
+    EXPECT_NE(zrv::test::DocumentText(*panel.Doc()).find(u"Paragraph 999 "), std::u16string::npos);
+    EXPECT_GE(panel.ScrollBr->Max(), ViewOf(*panel.Doc()).ViewExtent.Y);
+    EXPECT_GT(InkPixels(panel), 50);
 }
 
 TEST_F(FileDialogsTest, PropertiesOfPlainTextListDatesOnly)
