@@ -345,7 +345,7 @@ void ApplyStyleToParChars(TDoc& doc, int32_t par, const TCharFormat& styleChars,
 
 // ---- list helpers ---------------------------------------------------------------------------------------
 
-const std::u16string BulletChars = u"*>\u2022\u00B7\u25CF\u25CB\u25E6\u25AA\u25A0\u25A1\u2023\u2043\u2219\uF0B7\uF0A7\uF0D8\uF0FC";
+constexpr std::u16string_view BulletChars = u"*>\u2022\u00B7\u25CF\u25CB\u25E6\u25AA\u25A0\u25A1\u2023\u2043\u2219\uF0B7\uF0A7\uF0D8\uF0FC";
 
 bool IsRomanNumeral(std::u16string_view s)
 {
@@ -390,7 +390,7 @@ int32_t TypedMarkLength(TDoc& doc, int32_t par)
         TCharFormat f;
         GetCharFormatAt(doc, par, 0, f);
         const bool symbol = f[cpFont] != PropUndefined && IsSymbolFontHandle(f[cpFont]);
-        if ((BulletChars.find(s[0]) != std::u16string::npos || symbol) && (s[1] == u'\t' || s[1] == u' ') && s[2] >= 33)
+        if ((BulletChars.find(s[0]) != std::u16string_view::npos || symbol) && (s[1] == u'\t' || s[1] == u' ') && s[2] >= 33)
             return 2;
     }
     for (size_t i = 0; i < s.size() && i < 13; ++i)
