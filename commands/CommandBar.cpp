@@ -115,6 +115,8 @@ bool ToolbarMenuActive()
 {
     if (g_openMenuButton)
         return true;
+    if (TCommandBarBand* band = GetCommandBarBand(); band && band->ContextMenuOpen)
+        return true;
     if (TWinControl* f = FindFocusedControl())
         if (auto* combo = dynamic_cast<TCommandBarComboBox*>(f); combo && combo->DroppedDown())
             return true;
@@ -854,6 +856,12 @@ void TCommandBar::WndProc(TMessage& m)
     case WM_LBUTTONUP:
         MouseUpAt(POINT{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)});
         return;
+    case WM_RBUTTONUP:
+        if (auto* band = dynamic_cast<TCommandBarBand*>(Parent())) {
+            band->ShowContextMenu(this, POINT{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)});
+            return;
+        }
+        break;
     case CM_HINTSHOW:
         if (BriefTooltipSuppressed(this)) {
             m.Result = 1;

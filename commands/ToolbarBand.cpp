@@ -17,6 +17,7 @@
 #include "platform/Timer.h"
 #include "platform/WinGdi.h"
 #include "platform/Window.h"
+#include "platform/vcl/Menus.h"
 #include "platform/WindowFocus.h"
 #include "resources/CommandIds.h"
 
@@ -373,6 +374,20 @@ bool TCommandBarBand::ClickToolbarCommand(int32_t command)
     return false;
 }
 
+void TCommandBarBand::ShowContextMenu(const TControl* from, POINT client)
+{
+    if (!PopupMenu)
+        return;
+    HideAllOverflows();
+    HideAllExtHints();
+    const POINT s = from->ClientToScreen(client);
+    struct TOpen {
+        bool& Flag;
+        ~TOpen() { Flag = false; }
+    } open{ContextMenuOpen = true};
+    PopupMenu->Popup(s.x, s.y);
+}
+
 void TCommandBarBand::WakeTimer()
 {
     if (FTimerRunning || !HandleAllocated())
@@ -436,6 +451,9 @@ void TCommandBarBand::WndProc(TMessage& m)
     case WM_MOUSEMOVE:
         WakeTimer();
         break;
+    case WM_RBUTTONUP:
+        ShowContextMenu(this, POINT{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)});
+        return;
     case WM_LBUTTONUP: {
         const POINT p{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)};
         for (int i = 0; i < 2; ++i) {

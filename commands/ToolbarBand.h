@@ -32,6 +32,8 @@ public:
     // The target document's style list changed since the last update: the
     // style box takes the new list even while it is dropped down.
     bool StyleListChanged = false;
+    // The band's menu is open: the bars neither hover nor open pop-ups.
+    bool ContextMenuOpen = false;
     // The clock of the pop-ups (tests inject one).
     std::function<uint32_t()> Clock;
 
@@ -46,6 +48,9 @@ public:
     bool ToolbarsIdle() const;
     // A keyboard command acting through its toolbar control.
     bool ClickToolbarCommand(int32_t command);
+    // The band's menu at a point of the band or of one of its bars, which
+    // have no menu of their own.
+    void ShowContextMenu(const TControl* from, POINT client);
     // The back (-1) or forward (+1) arrow.
     void Scroll(int step);
     // Starts the shared timer (the pointer entered a bar).

@@ -26,6 +26,7 @@
 #include "platform/GuiTesting.h"
 #include "platform/Input.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Menus.h"
 #include "resources/CommandIds.h"
 #include "tests/commands/CommandsTestEnv.h"
 
@@ -387,6 +388,46 @@ TEST_F(BandTest, AnOverflowStaysOpenWhileItsComboListIsDown)
     now += 201;
     band->Tick();
     EXPECT_FALSE(bar->OverflowShown);
+}
+
+TEST_F(BandTest, ARightClickOnTheBandOrADockedBarOpensTheBandsMenu)
+{
+    using namespace zrv::platform::testing;
+    Fill(barFont, {12120, 12140, 12170, 12180, 12200}, 80);
+    band->VisibleBars = 1u << barFont;
+    band->Layout(true);
+    TCommandBar* bar = band->Bars[barFont];
+    TPopupMenu menu(nullptr);
+    static int shown = 0;
+    static bool quietWhileOpen = false;
+    shown = 0;
+    menu.OnPopup = [](TObject*) { ++shown; };
+    band->PopupMenu = &menu;
+    const auto savedChoice = TPopupMenu::TestChoice;
+    TPopupMenu::TestChoice = [](TPopupMenu*) -> TMenuItem* {
+        quietWhileOpen = ToolbarMenuActive();
+        return nullptr;
+    };
+    const auto rightClick = [](TWinControl* c, int x, int y) {
+        SendMouse(c->Handle(), MouseAction::Press, x, y, VK_RBUTTON);
+        SendMouse(c->Handle(), MouseAction::Release, x, y, VK_RBUTTON);
+        Pump();
+    };
+    bar->ShowOverflow();
+    ASSERT_TRUE(bar->OverflowShown);
+    rightClick(bar, 10, 10); // over a button
+    EXPECT_EQ(shown, 1);
+    EXPECT_FALSE(bar->OverflowShown); // the menu takes over
+    EXPECT_TRUE(quietWhileOpen);
+    EXPECT_FALSE(ToolbarMenuActive());
+    rightClick(band, band->Width() - 20, 5); // beyond the last bar
+    EXPECT_EQ(shown, 2);
+    // The pop-up's bar lies in a window of its own, outside the band.
+    bar->ShowOverflow();
+    rightClick(bar->OverflowBar(), 10, 10);
+    EXPECT_EQ(shown, 2);
+    TPopupMenu::TestChoice = savedChoice;
+    band->PopupMenu = nullptr;
 }
 
 TEST_F(BandTest, ClickToolbarCommandOfADisabledCommandDoesNothing)
