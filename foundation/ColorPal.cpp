@@ -378,19 +378,30 @@ TColorPalForm::TColorPalForm(TComponent* AOwner, TComponent* owningComponent)
     };
 }
 
+POINT DropDownOrigin(const RECT& anchor, SIZE size, const RECT& work)
+{
+    POINT at{anchor.left, anchor.bottom};
+    if (work.right <= work.left)
+        return at;
+    if (at.y + size.cy > work.bottom && anchor.top - size.cy >= work.top)
+        at.y = anchor.top - size.cy;
+    at.x = std::max<LONG>(work.left, std::min<LONG>(at.x, work.right - size.cx));
+    return at;
+}
+
+POINT DropDownOrigin(const RECT& anchor, SIZE size)
+{
+    RECT work{};
+    if (!GetWorkArea(&work))
+        work = RECT{};
+    return DropDownOrigin(anchor, size, work);
+}
+
 void TColorPalForm::DropDownAt(const RECT& screenRect)
 {
     Pal->Rebuild();
-    // Below the anchor, above it when the work area ends first, and never
-    // across the work area's sides.
-    RECT work{};
-    int left = screenRect.left, top = screenRect.bottom;
-    if (GetWorkArea(&work) && work.right > work.left) {
-        if (top + Pal->Height() > work.bottom && screenRect.top - Pal->Height() >= work.top)
-            top = screenRect.top - Pal->Height();
-        left = std::max<int>(work.left, std::min<int>(left, work.right - Pal->Width()));
-    }
-    SetBounds(left, top, Pal->Width(), Pal->Height());
+    const POINT at = DropDownOrigin(screenRect, SIZE{Pal->Width(), Pal->Height()});
+    SetBounds(at.x, at.y, Pal->Width(), Pal->Height());
     Show();
     BringToFront();
     if (Pal->CanFocus())

@@ -26,6 +26,13 @@ std::vector<uint32_t>& ProgramColorPalette();
 // The 72 colours of the default palette.
 const std::vector<uint32_t>& DefaultColorPalette();
 
+// Where a drop-down of the size goes: below the anchor (a screen rectangle),
+// above it when the work area ends first and there is room above, and never
+// across the work area's sides. An empty work area leaves it below the anchor.
+POINT DropDownOrigin(const RECT& anchor, SIZE size, const RECT& work);
+// The same within the work area of the screen.
+POINT DropDownOrigin(const RECT& anchor, SIZE size);
+
 // A colour list row as its owner draws it: a black-framed square of Fill,
 // Inset pixels from the left, and the name TextGap pixels after it.
 struct TColorRow {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/ColorModes.h"
+#include "foundation/ColorPal.h"
 #include "foundation/Colors.h"
 #include "foundation/Program.h"
 #include "foundation/Units.h"
@@ -288,11 +289,8 @@ TGUIColorPalForm::TGUIColorPalForm(TComponent* AOwner, TGUIColorPalComboBox* com
 void TGUIColorPalForm::DropDownAt(const RECT& screenRect)
 {
     Pal->SyncControls();
-    const RECT work = Screen->WorkAreaRect();
-    int top = screenRect.bottom;
-    if (top + Height() > work.bottom)
-        top = screenRect.top - Height();
-    SetBounds(screenRect.left, top, Width(), Height());
+    const POINT at = DropDownOrigin(screenRect, SIZE{Width(), Height()});
+    SetBounds(at.x, at.y, Width(), Height());
     Show();
     BringToFront();
 }

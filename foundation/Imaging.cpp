@@ -8,6 +8,7 @@
 #include "foundation/EntryPoints.h"
 #include "foundation/PNG.h"
 #include "foundation/Units.h"
+#include "platform/ByteOrder.h"
 #include "platform/DC.h"
 #include "platform/Bitmap.h"
 #include "platform/Jpeg.h"
@@ -218,17 +219,6 @@ namespace {
 
 uint32_t PixelValue(const uint8_t* p) { return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]; }
 
-void Put16(std::vector<uint8_t>& v, uint32_t x)
-{
-    v.push_back(uint8_t(x));
-    v.push_back(uint8_t(x >> 8));
-}
-void Put32(std::vector<uint8_t>& v, uint32_t x)
-{
-    Put16(v, x & 0xFFFF);
-    Put16(v, x >> 16);
-}
-
 }
 
 void CollectColors(TBitmap* bitmap, std::vector<uint32_t>& list)
@@ -283,20 +273,20 @@ void ReduceBitmapColors(TBitmap* picture)
     bmp.reserve(54 + palBytes + size_t(stride) * h);
     bmp.push_back('B');
     bmp.push_back('M');
-    Put32(bmp, 54 + palBytes + stride * uint32_t(h));
-    Put32(bmp, 0);
-    Put32(bmp, 54 + palBytes);
-    Put32(bmp, 40);
-    Put32(bmp, uint32_t(w));
-    Put32(bmp, uint32_t(h));
-    Put16(bmp, 1);
-    Put16(bmp, uint32_t(bpp));
-    Put32(bmp, 0);
-    Put32(bmp, stride * uint32_t(h));
-    Put32(bmp, 0);
-    Put32(bmp, 0);
-    Put32(bmp, 0);
-    Put32(bmp, 0);
+    AppendLE32(bmp, 54 + palBytes + stride * uint32_t(h));
+    AppendLE32(bmp, 0);
+    AppendLE32(bmp, 54 + palBytes);
+    AppendLE32(bmp, 40);
+    AppendLE32(bmp, uint32_t(w));
+    AppendLE32(bmp, uint32_t(h));
+    AppendLE16(bmp, 1);
+    AppendLE16(bmp, uint32_t(bpp));
+    AppendLE32(bmp, 0);
+    AppendLE32(bmp, stride * uint32_t(h));
+    AppendLE32(bmp, 0);
+    AppendLE32(bmp, 0);
+    AppendLE32(bmp, 0);
+    AppendLE32(bmp, 0);
     for (uint32_t i = 0; i < (1u << bpp); i++) {
         uint32_t v = i < colors.size() ? colors[i] : 0;
         bmp.insert(bmp.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), 0});

@@ -337,10 +337,10 @@ std::u16string FileUrlToPath(std::u16string_view url)
     return Utf8ToUtf16(out);
 }
 
-std::string FileUri(const std::u16string& path)
+std::string PercentEncodePath(const std::string& p)
 {
     static const char hex[] = "0123456789ABCDEF";
-    std::string p = U8(path), out = "file://";
+    std::string out;
     for (unsigned char c : p) {
         if (isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~')
             out += char(c);
@@ -352,6 +352,8 @@ std::string FileUri(const std::u16string& path)
     }
     return out;
 }
+
+std::string FileUri(const std::u16string& path) { return "file://" + PercentEncodePath(U8(path)); }
 
 bool IsHandlerScheme(std::u16string_view target)
 {
@@ -869,22 +871,6 @@ std::string TrashTimeStamp()
     char buf[32];
     strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &lt);
     return buf;
-}
-
-std::string PercentEncodePath(const std::string& p)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : p) {
-        if (isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~')
-            out += char(c);
-        else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
 }
 
 // Moves path into one trash folder (files/ and info/ of the freedesktop

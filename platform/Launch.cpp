@@ -52,12 +52,12 @@ void NoSessionBusAutolaunch()
     g_busHidden = true;
 }
 
-int RunAndWait(const std::vector<std::string>& argv)
+namespace {
+
+// Starts argv through the search path with input from /dev/null, and output
+// too when quiet; 0 or the error number.
+int Spawn(const std::vector<std::string>& argv, bool quiet, pid_t& pid)
 {
-    if (argv.empty() || argv[0].empty())
-        return -1;
-    if (g_hook)
-        return g_hook(argv) == 0 ? 0 : -1;
     std::vector<char*> args;
     for (const auto& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
@@ -65,13 +65,26 @@ int RunAndWait(const std::vector<std::string>& argv)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
+    if (quiet) {
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    }
     std::vector<char*> env = ChildEnvironment();
     const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
+    return rc;
+}
+
+}
+
+int RunAndWait(const std::vector<std::string>& argv)
+{
+    if (argv.empty() || argv[0].empty())
+        return -1;
+    if (g_hook)
+        return g_hook(argv) == 0 ? 0 : -1;
+    pid_t pid = 0;
+    if (Spawn(argv, true, pid) != 0)
         return -1;
     int status = 0;
     while (waitpid(pid, &status, 0) < 0)
@@ -86,18 +99,8 @@ int LaunchDetached(const std::vector<std::string>& argv)
         return EINVAL;
     if (g_hook)
         return g_hook(argv);
-    std::vector<char*> args;
-    for (const auto& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", 0, 0);
     pid_t pid = 0;
-    std::vector<char*> env = ChildEnvironment();
-    int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
+    if (int rc = Spawn(argv, false, pid); rc != 0)
         return rc;
     std::thread([pid] {
         int status;

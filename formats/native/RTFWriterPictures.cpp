@@ -17,22 +17,11 @@
 #include "foundation/Lists.h"
 #include "foundation/NameTables.h"
 #include "foundation/SVG.h"
+#include "platform/ByteOrder.h"
 #include "platform/Graphics.h"
 #include "platform/Streams.h"
 
 namespace {
-
-void Put16(std::vector<uint8_t>& v, uint32_t x)
-{
-    v.push_back(uint8_t(x));
-    v.push_back(uint8_t(x >> 8));
-}
-
-void Put32(std::vector<uint8_t>& v, uint32_t x)
-{
-    Put16(v, x & 0xFFFF);
-    Put16(v, x >> 16);
-}
 
 bool IsWindowsMetafile(const std::vector<uint8_t>& b)
 {
@@ -63,32 +52,32 @@ std::vector<uint8_t> BitmapToWindowsMetafile(TBitmap& bitmap)
     const uint32_t stretchWords = 3 + 2 + 1 + 8 + dibWords;
     const uint32_t totalWords = 9 + 5 + 5 + 5 + stretchWords + 3;
     // Header.
-    Put16(out, 1);
-    Put16(out, 9);
-    Put16(out, 0x0300);
-    Put32(out, totalWords);
-    Put16(out, 0);
-    Put32(out, stretchWords);
-    Put16(out, 0);
+    AppendLE16(out, 1);
+    AppendLE16(out, 9);
+    AppendLE16(out, 0x0300);
+    AppendLE32(out, totalWords);
+    AppendLE16(out, 0);
+    AppendLE32(out, stretchWords);
+    AppendLE16(out, 0);
     // Mapping mode, window origin and extent.
-    Put32(out, 4), Put16(out, 0x0103), Put16(out, 8);
-    Put32(out, 5), Put16(out, 0x020B), Put16(out, 0), Put16(out, 0);
-    Put32(out, 5), Put16(out, 0x020C), Put16(out, uint32_t(h)), Put16(out, uint32_t(w));
+    AppendLE32(out, 4), AppendLE16(out, 0x0103), AppendLE16(out, 8);
+    AppendLE32(out, 5), AppendLE16(out, 0x020B), AppendLE16(out, 0), AppendLE16(out, 0);
+    AppendLE32(out, 5), AppendLE16(out, 0x020C), AppendLE16(out, uint32_t(h)), AppendLE16(out, uint32_t(w));
     // The bitmap.
-    Put32(out, stretchWords);
-    Put16(out, 0x0F43);
-    Put32(out, 0x00CC0020);   // SRCCOPY
-    Put16(out, 0);            // DIB_RGB_COLORS
-    Put16(out, uint32_t(h)), Put16(out, uint32_t(w)), Put16(out, 0), Put16(out, 0);
-    Put16(out, uint32_t(h)), Put16(out, uint32_t(w)), Put16(out, 0), Put16(out, 0);
-    Put32(out, 40);
-    Put32(out, uint32_t(w));
-    Put32(out, uint32_t(h));
-    Put16(out, 1);
-    Put16(out, 24);
-    Put32(out, 0);
-    Put32(out, uint32_t(bits));
-    Put32(out, 2835), Put32(out, 2835), Put32(out, 0), Put32(out, 0);
+    AppendLE32(out, stretchWords);
+    AppendLE16(out, 0x0F43);
+    AppendLE32(out, 0x00CC0020);   // SRCCOPY
+    AppendLE16(out, 0);            // DIB_RGB_COLORS
+    AppendLE16(out, uint32_t(h)), AppendLE16(out, uint32_t(w)), AppendLE16(out, 0), AppendLE16(out, 0);
+    AppendLE16(out, uint32_t(h)), AppendLE16(out, uint32_t(w)), AppendLE16(out, 0), AppendLE16(out, 0);
+    AppendLE32(out, 40);
+    AppendLE32(out, uint32_t(w));
+    AppendLE32(out, uint32_t(h));
+    AppendLE16(out, 1);
+    AppendLE16(out, 24);
+    AppendLE32(out, 0);
+    AppendLE32(out, uint32_t(bits));
+    AppendLE32(out, 2835), AppendLE32(out, 2835), AppendLE32(out, 0), AppendLE32(out, 0);
     const size_t start = out.size();
     out.resize(start + size_t(bits), 0);
     for (int y = 0; y < h; ++y) {
@@ -100,8 +89,8 @@ std::vector<uint8_t> BitmapToWindowsMetafile(TBitmap& bitmap)
             row[3 * x + 2] = uint8_t(c);
         }
     }
-    Put32(out, 3);
-    Put16(out, 0);
+    AppendLE32(out, 3);
+    AppendLE16(out, 0);
     return out;
 }
 

@@ -205,3 +205,28 @@ TEST_F(ColorPalTest, EditPaletteReplacesThePaletteOnOkOnly)
 }
 
 }
+
+TEST(DropDown, GoesBelowAboveOrAlongsideAsTheWorkAreaAllows)
+{
+    const RECT work{0, 0, 800, 600};
+    const SIZE size{200, 150};
+    struct Case {
+        RECT Anchor;
+        POINT At;
+    } cases[] = {
+        {{100, 100, 180, 120}, {100, 120}}, // room below
+        {{100, 500, 180, 520}, {100, 350}}, // no room below: above
+        {{100, 100, 180, 540}, {100, 540}}, // room neither below nor above: stays below
+        {{700, 100, 780, 120}, {600, 120}}, // kept from the right side
+        {{-50, 100, 30, 120}, {0, 120}},    // and from the left side
+    };
+    for (const Case& c : cases) {
+        const POINT at = DropDownOrigin(c.Anchor, size, work);
+        EXPECT_EQ(at.x, c.At.x) << c.Anchor.left << "," << c.Anchor.top;
+        EXPECT_EQ(at.y, c.At.y) << c.Anchor.left << "," << c.Anchor.top;
+    }
+    // Without a work area the drop-down goes below the anchor as it is.
+    const POINT at = DropDownOrigin(RECT{-50, 500, 30, 520}, size, RECT{});
+    EXPECT_EQ(at.x, -50);
+    EXPECT_EQ(at.y, 520);
+}
