@@ -54,6 +54,16 @@ protected:
         return f;
     }
 
+    // The document's horizontal ruler at 100 %, drawn; with undo, steps are recorded.
+    static TRuler* DrawnRuler(TDocForm* f, bool undo = false)
+    {
+        if (undo)
+            f->Doc->RecordsUndo = 1;
+        SetZoom(*f->Doc, 100);
+        f->Ruler->Draw(f->Ruler->State);
+        return f->Ruler;
+    }
+
     // The colour the horizontal ruler drew at a point of its own (after a fresh draw).
     static COLORREF RulerPixel(TRuler* r, int x, int y)
     {
@@ -176,9 +186,7 @@ TEST_F(RulerTest, PaintingGreysDifferingMarkersAndLeavesRowEndsBare)
     TDocForm* f = OpenWithRulers("\\pard\\li720\\tx2880 One\\par\\pard\\li1440 Two\\par");
     ASSERT_NE(f, nullptr);
     TDoc& doc = *f->Doc;
-    SetZoom(doc, 100);
-    TRuler* h = f->Ruler;
-    h->Draw(h->State);
+    TRuler* h = DrawnRuler(f);
     int32_t base = h->TextRect.left;
     int32_t bottom = h->Band.bottom;
     // The left marker's box under the band at 720 twips: outline in ruler text colour.
@@ -211,9 +219,7 @@ TEST_F(RulerTest, AnEmptyTabTableShowsDefaultMarksFromZeroAndOnly64CellsCount)
 {
     TDocForm* f = OpenWithRulers("\\pard Text\\par");
     ASSERT_NE(f, nullptr);
-    SetZoom(*f->Doc, 100);
-    TRuler* h = f->Ruler;
-    h->Draw(h->State);
+    TRuler* h = DrawnRuler(f);
     int32_t base = h->TextRect.left, bottom = h->Band.bottom;
     EXPECT_EQ(RulerPixel(h, base + h->Px(720), bottom + 1), Col(dcRulerText));
     TRulerState s = h->State;
@@ -230,9 +236,7 @@ TEST_F(RulerTest, HitKindsAndHints)
 {
     TDocForm* f = OpenWithRulers("\\margl1440\\margr1440\\pard\\li720\\fi-360\\tx2880 Text\\par");
     ASSERT_NE(f, nullptr);
-    SetZoom(*f->Doc, 100);
-    TRuler* h = f->Ruler;
-    h->Draw(h->State);
+    TRuler* h = DrawnRuler(f);
     const int32_t base = h->TextRect.left, mid = (h->Band.top + h->Band.bottom) / 2, bottom = h->Band.bottom;
     struct Case {
         const char* place;
@@ -300,10 +304,7 @@ TEST_F(RulerTest, IndentDragsAreOneStepEachAndKeepTheFirstLineInPlace)
     TDocForm* f = OpenWithRulers("\\pard\\li720\\fi360 Text\\par");
     ASSERT_NE(f, nullptr);
     TDoc& doc = *f->Doc;
-    doc.RecordsUndo = 1;
-    SetZoom(doc, 100);
-    TRuler* h = f->Ruler;
-    h->Draw(h->State);
+    TRuler* h = DrawnRuler(f, true);
     int32_t base = h->TextRect.left, bottom = h->Band.bottom;
     int32_t steps = StepCount(&doc);
     // The triangle: the left indent moves, the first line stays where it was.
@@ -340,10 +341,7 @@ TEST_F(RulerTest, MarginDragsKeepTheTextWideAndAltGivesValuesOffTheGrid)
     TDocForm* f = OpenWithRulers("\\paperw12240\\margl1440\\margr1440\\pard Text\\par");
     ASSERT_NE(f, nullptr);
     TDoc& doc = *f->Doc;
-    doc.RecordsUndo = 1;
-    SetZoom(doc, 100);
-    TRuler* h = f->Ruler;
-    h->Draw(h->State);
+    TRuler* h = DrawnRuler(f, true);
     const int32_t mid = (h->Band.top + h->Band.bottom) / 2;
     const int32_t steps = StepCount(&doc);
     // Far past the right margin: the text keeps 180 twips.
@@ -385,10 +383,7 @@ TEST_F(RulerTest, TabDragsMoveRemoveAndStopBesideOtherStops)
     TDocForm* f = OpenWithRulers("\\pard\\tx1440\\tx2880 Text\\par");
     ASSERT_NE(f, nullptr);
     TDoc& doc = *f->Doc;
-    doc.RecordsUndo = 1;
-    SetZoom(doc, 100);
-    TRuler* h = f->Ruler;
-    h->Draw(h->State);
+    TRuler* h = DrawnRuler(f, true);
     int32_t base = h->TextRect.left, bottom = h->Band.bottom;
     auto stops = [&] {
         std::vector<int32_t> out;
@@ -432,10 +427,7 @@ TEST_F(RulerTest, TheFiftyFirstTabIsRefused)
     TDocForm* f = OpenWithRulers("\\pard" + tabs + " Text\\par");
     ASSERT_NE(f, nullptr);
     TDoc& doc = *f->Doc;
-    doc.RecordsUndo = 1;
-    SetZoom(doc, 100);
-    TRuler* h = f->Ruler;
-    h->Draw(h->State);
+    TRuler* h = DrawnRuler(f, true);
     const int32_t steps = StepCount(&doc);
     Asked.clear();
     h->MouseDown(h->TextRect.left + h->Px(7000), (h->Band.top + h->Band.bottom) / 2, false);
@@ -449,10 +441,7 @@ TEST_F(RulerTest, ColumnGapsEqualSpacingAndUnequalWidths)
     TDocForm* f = OpenWithRulers("\\cols2\\colsx720\\pard Text\\par");
     ASSERT_NE(f, nullptr);
     TDoc& doc = *f->Doc;
-    doc.RecordsUndo = 1;
-    SetZoom(doc, 100);
-    TRuler* h = f->Ruler;
-    h->Draw(h->State);
+    TRuler* h = DrawnRuler(f, true);
     ASSERT_EQ(h->State.Section.ColumnCount, 2);
     TColumnRec a{}, b{};
     GetColumnGeometry(h->State.Section, h->State.PageSetup, 0, a);
