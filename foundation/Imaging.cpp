@@ -8,6 +8,7 @@
 #include "foundation/EntryPoints.h"
 #include "foundation/PNG.h"
 #include "foundation/Units.h"
+#include "platform/BmpHeaders.h"
 #include "platform/ByteOrder.h"
 #include "platform/DC.h"
 #include "platform/Bitmap.h"
@@ -271,22 +272,8 @@ void ReduceBitmapColors(TBitmap* picture)
     uint32_t palBytes = 4u << bpp;
     std::vector<uint8_t> bmp;
     bmp.reserve(54 + palBytes + size_t(stride) * h);
-    bmp.push_back('B');
-    bmp.push_back('M');
-    AppendLE32(bmp, 54 + palBytes + stride * uint32_t(h));
-    AppendLE32(bmp, 0);
-    AppendLE32(bmp, 54 + palBytes);
-    AppendLE32(bmp, 40);
-    AppendLE32(bmp, uint32_t(w));
-    AppendLE32(bmp, uint32_t(h));
-    AppendLE16(bmp, 1);
-    AppendLE16(bmp, uint32_t(bpp));
-    AppendLE32(bmp, 0);
-    AppendLE32(bmp, stride * uint32_t(h));
-    AppendLE32(bmp, 0);
-    AppendLE32(bmp, 0);
-    AppendLE32(bmp, 0);
-    AppendLE32(bmp, 0);
+    AppendBmpFileHeader(bmp, 54 + palBytes + stride * uint32_t(h), 54 + palBytes);
+    AppendBmpInfoHeader(bmp, w, h, uint16_t(bpp), stride * uint32_t(h), 0, 0);
     for (uint32_t i = 0; i < (1u << bpp); i++) {
         uint32_t v = i < colors.size() ? colors[i] : 0;
         bmp.insert(bmp.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), 0});

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <set>
 
+#include "platform/BmpHeaders.h"
 #include "platform/ByteOrder.h"
 #include "platform/GdiInternal.h"
 #include "platform/Graphics.h"
@@ -570,22 +571,8 @@ std::vector<uint8_t> SaveBitmapToBmp(HBITMAP bitmap)
     size_t stride = ((size_t(w) * depth + 31) / 32) * 4;
     uint32_t offBits = uint32_t(14 + 40 + 4 * colors);
     out.reserve(offBits + stride * h);
-    out.push_back('B');
-    out.push_back('M');
-    AppendLE32(out, uint32_t(offBits + stride * h));
-    AppendLE32(out, 0);
-    AppendLE32(out, offBits);
-    AppendLE32(out, 40);
-    AppendLE32(out, uint32_t(w));
-    AppendLE32(out, uint32_t(h));
-    AppendLE16(out, 1);
-    AppendLE16(out, uint16_t(depth));
-    AppendLE32(out, BI_RGB);
-    AppendLE32(out, uint32_t(stride * h));
-    AppendLE32(out, 3780);
-    AppendLE32(out, 3780);
-    AppendLE32(out, uint32_t(colors));
-    AppendLE32(out, 0);
+    AppendBmpFileHeader(out, uint32_t(offBits + stride * h), offBits);
+    AppendBmpInfoHeader(out, w, h, uint16_t(depth), uint32_t(stride * h), 3780, uint32_t(colors));
     QVector<QRgb> table = img.colorTable();
     for (size_t i = 0; i < colors; ++i) {
         QRgb c = i < size_t(table.size()) ? table[int(i)] : 0;

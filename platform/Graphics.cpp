@@ -7,6 +7,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "platform/BmpHeaders.h"
 #include "platform/ByteOrder.h"
 #include "platform/PackedPixels.h"
 #include "platform/GdiInternal.h"
@@ -501,22 +502,8 @@ void TBitmap::SaveToStream(TStream* stream)
     uint32_t palBytes = bits <= 8 ? uint32_t(4u << bits) : 0;
     uint32_t imageSize = uint32_t(FStride) * uint32_t(FHeight);
     std::vector<uint8_t> out;
-    out.push_back('B');
-    out.push_back('M');
-    AppendLE32(out, 54 + palBytes + imageSize);
-    AppendLE32(out, 0);
-    AppendLE32(out, 54 + palBytes);
-    AppendLE32(out, 40);
-    AppendLE32(out, uint32_t(FWidth));
-    AppendLE32(out, uint32_t(FHeight));
-    AppendLE16(out, 1);
-    AppendLE16(out, uint32_t(bits));
-    AppendLE32(out, BI_RGB);
-    AppendLE32(out, imageSize);
-    AppendLE32(out, 0);
-    AppendLE32(out, 0);
-    AppendLE32(out, bits <= 8 ? (1u << bits) : 0);
-    AppendLE32(out, 0);
+    AppendBmpFileHeader(out, 54 + palBytes + imageSize, 54 + palBytes);
+    AppendBmpInfoHeader(out, FWidth, FHeight, uint16_t(bits), imageSize, 0, bits <= 8 ? (1u << bits) : 0);
     if (bits <= 8) {
         for (int i = 0; i < (1 << bits); i++) {
             PALETTEENTRY e = size_t(i) < FPalette.size() ? FPalette[size_t(i)] : PALETTEENTRY{};

@@ -17,6 +17,7 @@
 #include "foundation/Lists.h"
 #include "foundation/NameTables.h"
 #include "foundation/SVG.h"
+#include "platform/BmpHeaders.h"
 #include "platform/ByteOrder.h"
 #include "platform/Graphics.h"
 #include "platform/Streams.h"
@@ -70,14 +71,7 @@ std::vector<uint8_t> BitmapToWindowsMetafile(TBitmap& bitmap)
     AppendLE16(out, 0);            // DIB_RGB_COLORS
     AppendLE16(out, uint32_t(h)), AppendLE16(out, uint32_t(w)), AppendLE16(out, 0), AppendLE16(out, 0);
     AppendLE16(out, uint32_t(h)), AppendLE16(out, uint32_t(w)), AppendLE16(out, 0), AppendLE16(out, 0);
-    AppendLE32(out, 40);
-    AppendLE32(out, uint32_t(w));
-    AppendLE32(out, uint32_t(h));
-    AppendLE16(out, 1);
-    AppendLE16(out, 24);
-    AppendLE32(out, 0);
-    AppendLE32(out, uint32_t(bits));
-    AppendLE32(out, 2835), AppendLE32(out, 2835), AppendLE32(out, 0), AppendLE32(out, 0);
+    AppendBmpInfoHeader(out, w, h, 24, uint32_t(bits), 2835, 0);
     const size_t start = out.size();
     out.resize(start + size_t(bits), 0);
     for (int y = 0; y < h; ++y) {
