@@ -65,6 +65,10 @@ void Preview_OpenDialogDocx500Pages(benchmark::State& state)
     }
     state.counters["pages"] = pages;
 }
-BENCHMARK(Preview_OpenDialogDocx500Pages)->Name("Preview/OpenDialogDocx500Pages")->Unit(benchmark::kMillisecond);
+// One preview a repetition, so that the first in the process shows on its own.
+BENCHMARK(Preview_OpenDialogDocx500Pages)
+    ->Name("Preview/OpenDialogDocx500Pages")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }
