@@ -12,10 +12,13 @@
 #include "commands/FileBandHooks.h"
 #include "commands/MenuPictures.h"
 #include "commands/ObjectBand.h"
+#include "commands/ReferenceOptions.h"
+#include "dialogs/FieldKinds.h"
 #include "document/Doc.h"
 #include "document/Formats.h"
 #include "document/FieldIndex.h"
 #include "document/TableSelection.h"
+#include "editing/Fields.h"
 #include "editing/Notes.h"
 #include "commands/EditBand.h"
 #include "foundation/ColorModes.h"
@@ -288,7 +291,9 @@ void UpdateItem(TMenuItem* item, bool mainMenu)
         visible = !(LiveOptions().General->FlagsDOff & dofRemoveObsoleteHistory);
         break;
     case cmRemoveObsoletePictures:
-    case cmRemoveAllPictures: {
+    case cmRemoveAllPictures:
+    case 150315:
+    case 150320: {
         const TOptionsHolder* o = GetOptionsHolder();
         visible = o && o->InsertPics && o->InsertPics->Count() > 0 &&
                   (id != cmRemoveObsoletePictures || !(LiveOptions().General->FlagsDOff & dofRemoveObsoleteHistory));
@@ -296,6 +301,17 @@ void UpdateItem(TMenuItem* item, bool mainMenu)
     }
     case cmPreviousBookmark:
     case cmNextBookmark: visible = doc && !GetBookmarkNames(*doc).empty(); break;
+    case 3669: visible = LiveOptions().General && LiveOptions().General->Histories > 0; break;
+    case cmUpdateCurrentField:
+    case cmEditCurrentField: {
+        const std::vector<TField*> fields = doc ? CurrentFields(*doc) : std::vector<TField*>();
+        const int type = fields.empty() ? -1 : fields.front()->FieldType;
+        visible = id == cmUpdateCurrentField ? UpdatableFieldTypes().Has(type) : HasFieldDialogEntry(type);
+        break;
+    }
+    case cmClearLanguageHistory:
+    case 12601:
+    case 12602: visible = !GetLangManager().History.empty(); break;
     case cmAddRemoveSpacingBefore:
     case cmAddRemoveSpacingAfter:
     case cmAddRemoveSpacingBeforeAfter:

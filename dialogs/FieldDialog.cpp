@@ -1,4 +1,5 @@
 #include "dialogs/FieldDialog.h"
+#include "dialogs/FieldKinds.h"
 
 #include <algorithm>
 #include <memory>
@@ -125,13 +126,6 @@ bool IsDateFieldType(int type)
     return type == ftCreateDate || type == ftSaveDate || type == ftPrintDate || type == ftDate || type == ftTime;
 }
 
-bool HasFieldDialogEntry(int type)
-{
-    for (const TFieldEntry& e : FieldEntries)
-        if (e.Type == type)
-            return true;
-    return false;
-}
 
 // The selected fields of the first selected field's kind.
 std::vector<TField*> SelectedFieldsOfOneKind(TDoc& doc)
@@ -684,6 +678,11 @@ void RunInsertField(TDoc& doc)
 }
 
 // 4930: the dialog on the fields' instructions; operation 50 changes them all.
+bool HasFieldDialogEntry(int type)
+{
+    return std::any_of(std::begin(FieldEntries), std::end(FieldEntries), [type](const TFieldEntry& e) { return e.Type == type; });
+}
+
 void RunEditFields(TDoc& doc)
 {
     const std::vector<TField*> fields = SelectedFieldsOfOneKind(doc);

@@ -8,16 +8,21 @@
 #include "document/Doc.h"
 #include "document/Formats.h"
 #include "document/Operations.h"
+#include "document/Par.h"
+#include "document/Selection.h"
 #include "document/Undo.h"
 #include "editing/Bookmarks.h"
 #include "editing/Editing.h"
+#include "editing/Fields.h"
 #include "foundation/MenuRes.h"
+#include "foundation/Languages.h"
 #include "foundation/Memory.h"
 #include "foundation/Options.h"
 #include "platform/Resources.h"
 #include "platform/Unicode.h"
 #include "resources/CommandIds.h"
 #include "tests/commands/CommandsTestEnv.h"
+#include "tests/commands/RtfCommandFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -335,6 +340,86 @@ TEST_F(MenuRulesTest, ObsoleteAndBookmarkItemsShowOnlyWhereTheyServe)
     EXPECT_FALSE(obsolete->Visible);
     EXPECT_TRUE(next->Visible);
     flags = saved;
+}
+
+}
+
+namespace {
+
+using namespace zrv::test;
+
+class FieldMenuRulesTest : public RtfCommandFixture {
+protected:
+    static void SetUpTestSuite()
+    {
+        RtfCommandFixture::SetUpTestSuite();
+        RegisterFieldOperations();
+    }
+    void SetUp() override
+    {
+        RtfCommandFixture::SetUp();
+        SetMainMenu(&Main);
+    }
+    void TearDown() override
+    {
+        SetMainMenu(nullptr);
+        RtfCommandFixture::TearDown();
+    }
+    TMainMenu Main{nullptr};
+};
+
+// The field items show for the field the caret is in: Update Field for kinds
+// that update, Edit Field for kinds the field dialog edits; the history
+// items only while there is a history to clear.
+TEST_F(FieldMenuRulesTest, FieldAndHistoryItemsShowOnlyWhereTheyServe)
+{
+    TDoc* doc = OpenRtf("{\\rtf1\\ansi Page {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}} and "
+                        "{\\field{\\*\\fldinst HYPERLINK \"http://example.com/\"}{\\fldrslt link}} end\\par}");
+    TPopupMenu popup(nullptr);
+    TMenuItem* update = Item(popup.Items(), "&Update Field", cmUpdateCurrentField);
+    TMenuItem* edit = Item(popup.Items(), "&Edit Field...", cmEditCurrentField);
+    TMenuItem* clearSearches = Item(popup.Items(), "Clear Search &History", 3669);
+    TMenuItem* clearLanguages = Item(popup.Items(), "&Clear Language History", cmClearLanguageHistory);
+    const std::u16string text = doc->Par(0)->GetText();
+    ReleaseParText();
+    const int32_t page = int32_t(text.find(u"1")), link = int32_t(text.find(u"link")), end = int32_t(text.find(u"end"));
+    ASSERT_TRUE(page > 0 && link > page && end > link);
+    struct TCase {
+        const char* Name;
+        int32_t Offset;
+        bool Update, Edit;
+    };
+    const TCase cases[] = {
+        {"in a page number", page, true, true},
+        {"in a hyperlink", link + 1, false, false},
+        {"in plain text", end + 1, false, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CancelSelection(*doc, 0);
+        doc->Caret = TDocPos{0, c.Offset, 0, 0};
+        SelectionChanged(*doc);
+        UpdateMenu(&popup);
+        EXPECT_EQ(update->Visible, c.Update);
+        EXPECT_EQ(edit->Visible, c.Edit);
+    }
+
+    int32_t& histories = LiveOptions().General->Histories;
+    const int32_t savedHistories = histories;
+    TLangManager& languages = GetLangManager();
+    const std::vector<int32_t> savedLanguages = languages.History;
+    histories = 0;
+    languages.History.clear();
+    UpdateMenu(&popup);
+    EXPECT_FALSE(clearSearches->Visible);
+    EXPECT_FALSE(clearLanguages->Visible);
+    histories = 10;
+    languages.History = {1033};
+    UpdateMenu(&popup);
+    EXPECT_TRUE(clearSearches->Visible);
+    EXPECT_TRUE(clearLanguages->Visible);
+    histories = savedHistories;
+    languages.History = savedLanguages;
 }
 
 }
