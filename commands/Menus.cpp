@@ -17,6 +17,10 @@
 #include "document/Doc.h"
 #include "document/Formats.h"
 #include "document/FieldIndex.h"
+#include "document/Fields.h"
+#include "document/Lists.h"
+#include "document/Selection.h"
+#include "document/Shapes.h"
 #include "document/TableSelection.h"
 #include "editing/Fields.h"
 #include "editing/Notes.h"
@@ -149,6 +153,66 @@ void UpdateTree(TMenuItem* parent, bool mainMenu)
 bool Available(int32_t id) { return GetCommandManager() && IsCommandEnabled(id); }
 
 bool Checked(int32_t id) { return GetCommandManager() && GetCommandState(id) == csChecked; }
+
+// The caption of a context-menu section's header: what the section acts
+// on, counted.
+std::u16string SectionHeaderCaption(TDoc& doc, int32_t id)
+{
+    auto counted = [](const char16_t* one, const char16_t* several, int32_t n) {
+        return n <= 1 ? std::u16string(one) : Format(several, {n});
+    };
+    auto objects = [&doc](TSelectionObjectList which) { return int32_t(SelectionObjects(doc, which).Count()); };
+    switch (id) {
+    case 150200:
+    case 150201: {
+        TList handles;
+        CollectSelectedShapes(doc, &handles, nullptr, 1);
+        int32_t rules = 0;
+        for (int i = 0; i < handles.Count(); ++i)
+            if (const TShape* s = ShapeOfHandle(int32_t(handles.Int(i))); s && s->IsHorizontalRule())
+                ++rules;
+        if (id == 150201)
+            return counted(u"Horizon&tal Line", u"Horizon&tal Lines (%d)", rules);
+        return counted(u"Pic&ture", u"Pic&tures (%d)", int32_t(handles.Count()) - rules);
+    }
+    case 150202: return counted(u"Drop Cap", u"Drop Caps (%d)", objects(soDropCaps));
+    case 150210:
+    case 150211: {
+        const TAutoList* list = IsParAttrUndefined(doc.CurParFormat, ppList) ? nullptr
+                                                                             : ListOfHandle(GetParAttr(doc.CurParFormat, ppList));
+        const bool outline = list && list->Kind() == 2;
+        if (id == 150210)
+            return outline ? u"Bulleted Outline &List" : u"Bulleted &List";
+        return outline ? u"Numbered Outline &List" : u"Numbered &List";
+    }
+    case 150220: {
+        const TList& fields = SelectionObjects(doc, soTyped);
+        if (fields.Count() == 0)
+            return u"&Field";
+        const TField* f = fields.Obj<TField>(0);
+        std::u16string name = FieldKeyword(f->FieldType);
+        if (f->FieldType == ftStyleRef || f->FieldType == ftRef || f->FieldType == ftPageRef || f->FieldType == ftNoteRef) {
+            std::u16string target;
+            if (f->FieldType == ftNoteRef)
+                ParseNoteRefInstruction(f->Text, nullptr, nullptr, target);
+            else
+                ParseRefInstruction(f->Text, nullptr, nullptr, target);
+            if (!target.empty())
+                name = Format(u"%s - \"%s\"", {name, target});
+        }
+        name = EscapeAmpersands(name);
+        if (fields.Count() == 1)
+            return Format(u"&Field (%s)", {name});
+        return Format(u"&Fields (%s) (%d)", {name, int32_t(fields.Count())});
+    }
+    case 150222: return counted(u"&Hyperlink", u"&Hyperlinks (%d)", objects(soHyperlinks));
+    case 150224: return counted(u"&Footnote", u"&Footnotes (%d)", objects(soFootnotes));
+    case 150225: return counted(u"&Endnote", u"&Endnotes (%d)", objects(soEndnotes));
+    case 150226: return Format(u"&Footnotes (%d) && Endnotes (%d)", {objects(soFootnotes), objects(soEndnotes)});
+    case 150350: return counted(u"Heading", u"Headings (%d)", objects(soOutlinePars));
+    default: return {};
+    }
+}
 
 void UpdateItem(TMenuItem* item, bool mainMenu)
 {
@@ -331,6 +395,11 @@ void UpdateItem(TMenuItem* item, bool mainMenu)
             }
             caption = WithKey(caption, id);
         }
+        break;
+    case 150200: case 150201: case 150202: case 150210: case 150211: case 150220:
+    case 150222: case 150224: case 150225: case 150226: case 150350:
+        if (doc)
+            caption = SectionHeaderCaption(*doc, id);
         break;
     case cmSelectedDocumentsMenu: {
         const std::vector<TDoc*> selected =

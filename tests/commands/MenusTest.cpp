@@ -6,6 +6,8 @@
 
 #include "commands/Menus.h"
 #include "document/Doc.h"
+#include "document/FieldIndex.h"
+#include "document/Fields.h"
 #include "document/Formats.h"
 #include "document/Operations.h"
 #include "document/Par.h"
@@ -374,7 +376,8 @@ protected:
 TEST_F(FieldMenuRulesTest, FieldAndHistoryItemsShowOnlyWhereTheyServe)
 {
     TDoc* doc = OpenRtf("{\\rtf1\\ansi Page {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}} and "
-                        "{\\field{\\*\\fldinst HYPERLINK \"http://example.com/\"}{\\fldrslt link}} end\\par}");
+                        "{\\field{\\*\\fldinst HYPERLINK \"http://example.com/\"}{\\fldrslt link}} end "
+                        "{\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}\\par}");
     TPopupMenu popup(nullptr);
     TMenuItem* update = Item(popup.Items(), "&Update Field", cmUpdateCurrentField);
     TMenuItem* edit = Item(popup.Items(), "&Edit Field...", cmEditCurrentField);
@@ -403,6 +406,30 @@ TEST_F(FieldMenuRulesTest, FieldAndHistoryItemsShowOnlyWhereTheyServe)
         EXPECT_EQ(update->Visible, c.Update);
         EXPECT_EQ(edit->Visible, c.Edit);
     }
+
+    // The section headers name what their items act on.
+    TMenuItem* fieldHeader = Item(popup.Items(), "&Field", 150220);
+    TMenuItem* linkHeader = Item(popup.Items(), "&Hyperlink", 150222);
+    auto collect = [doc](int fieldType) {
+        doc->SetFlag(dfSelectionObjectsCollected, false);
+        CollectSelectionObjects(*doc, fieldType, HasSelection(*doc) ? &SelectionOf(*doc) : nullptr, doc->Caret);
+    };
+    CancelSelection(*doc, 0);
+    doc->Caret = TDocPos{0, page, 0, 0};
+    SelectionChanged(*doc);
+    collect(ftPage);
+    UpdateMenu(&popup);
+    EXPECT_EQ(Utf16ToUtf8(fieldHeader->Caption), "&Field (PAGE)");
+    SetSelection(*doc, 0, 0, 0, doc->GetParLength(0) - 1, 0);
+    SelectionChanged(*doc);
+    collect(ftHyperlink);
+    UpdateMenu(&popup);
+    EXPECT_EQ(Utf16ToUtf8(linkHeader->Caption), "&Hyperlink");
+    EXPECT_EQ(Utf16ToUtf8(fieldHeader->Caption), "&Field (HYPERLINK)");
+    collect(ftPage);
+    UpdateMenu(&popup);
+    EXPECT_EQ(Utf16ToUtf8(fieldHeader->Caption), "&Fields (PAGE) (2)");
+    CancelSelection(*doc, 0);
 
     int32_t& histories = LiveOptions().General->Histories;
     const int32_t savedHistories = histories;

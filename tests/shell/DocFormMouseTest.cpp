@@ -564,11 +564,12 @@ TEST_F(DocFormMouseTest, TheComposedPopupCopiesTheSectionMenus)
     };
     std::unique_ptr<TPopupMenu> popup(ComposeContextPopup(ComposeContextMenu(csClipboard | csTextFormat | csField | csHyperlink)));
     EXPECT_EQ(captions(popup.get()),
-              // Letters taken by a later section's items move to free ones.
-              (std::vector<std::string>{"Cu&t", "Cop&y", "&Paste", "Paste Optio&ns", "-", "&Font...", "Pa&ragraph...",
-                                        "L&ist...", "-", "&Update Fields", "&Edit Hyperlink...", "&Open Hyperlink",
-                                        "&Select Hyperlink", "&Copy Hyperlink", "De&activate Hyperlink",
-                                        "Con&vert Hyperlink to URL", "&Delete Hyperlink"}));
+              // The object sections stand under their headers; a letter
+              // shared with a later item moves to a free one.
+              (std::vector<std::string>{"Cu&t", "&Copy", "&Paste", "Pa&ste Options", "-", "F&ont...", "P&aragraph...",
+                                        "L&ist...", "-", "&Field", "&Hyperlink"}));
+    EXPECT_EQ(popup->Items()->Items(10)->Tag, 150222);
+    EXPECT_EQ(U8(popup->Items()->Items(10)->Items(4)->Caption), "De&activate Hyperlink");
     EXPECT_EQ(popup->Items()->Items(1)->Tag, 3340);
     // Every section has its menu; the note and list menus keep their own separators.
     for (int bit = 0; bit < 16; ++bit) {
@@ -577,8 +578,9 @@ TEST_F(DocFormMouseTest, TheComposedPopupCopiesTheSectionMenus)
         EXPECT_GT(popup->Items()->Count(), 0);
     }
     popup.reset(ComposeContextPopup(ComposeContextMenu(csClipboard | csFootnote)));
-    EXPECT_EQ(popup->Items()->Count(), 4 + 1 + 7);
-    EXPECT_EQ(popup->Items()->Items(10)->Caption, u"-");
+    ASSERT_EQ(popup->Items()->Count(), 4 + 1 + 1);
+    EXPECT_EQ(popup->Items()->Items(5)->Count(), 7);
+    EXPECT_EQ(popup->Items()->Items(5)->Items(5)->Caption, u"-");
     // A section without its menu leaves no separator behind.
     popup.reset(ComposeContextPopup({"CLIPBRD", "-", "NOSUCHMENU"}));
     EXPECT_EQ(captions(popup.get()), (std::vector<std::string>{"Cu&t", "&Copy", "&Paste", "Pa&ste Options"}));
