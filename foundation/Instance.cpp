@@ -82,11 +82,14 @@ uint32_t GetU32(const char* p)
            uint32_t(uint8_t(p[3])) << 24;
 }
 
-bool SendAll(int fd, const std::string& bytes)
+// Moves count bytes, step(done) moving some of the rest, through
+// interruptions and partial transfers; false when the peer stops first.
+template <class Step>
+bool TransferAll(size_t count, Step step)
 {
     size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    while (done < count) {
+        ssize_t n = step(done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -96,18 +99,16 @@ bool SendAll(int fd, const std::string& bytes)
     return true;
 }
 
+bool SendAll(int fd, const std::string& bytes)
+{
+    return TransferAll(bytes.size(), [&](size_t done) {
+        return send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    });
+}
+
 bool ReceiveAll(int fd, char* into, size_t count)
 {
-    size_t done = 0;
-    while (done < count) {
-        ssize_t n = recv(fd, into + done, count - done, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += size_t(n);
-    }
-    return true;
+    return TransferAll(count, [&](size_t done) { return recv(fd, into + done, count - done, 0); });
 }
 
 // ---- the server ----

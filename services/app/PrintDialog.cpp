@@ -77,18 +77,11 @@ TComboBox* AddList(TWinControl* parent, TComponent* owner, int x, int y, int w, 
 
 std::u16string Num(int32_t n) { return Utf8ToUtf16(std::to_string(n)); }
 
+// The box takes eight digits; anything else counts one copy.
 int32_t CopiesNumber(const std::u16string& text)
 {
-    const std::u16string s = text.substr(0, 8);
-    if (s.empty())
-        return 1;
     int32_t v = 0;
-    for (char16_t c : s) {
-        if (c < u'0' || c > u'9')
-            return 1;
-        v = v * 10 + (c - u'0');
-    }
-    return v;
+    return DecimalDigitsValue(std::u16string_view(text).substr(0, 8), v) ? v : 1;
 }
 
 // The queue of the last accepted Print dialog, while the program runs.

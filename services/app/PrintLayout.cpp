@@ -7,23 +7,29 @@
 #include <cstdlib>
 
 
-namespace {
-
-// A decimal number of digits only; anything else, or a value beyond 32
-// bits, reads as 0 (which no range accepts).
-int32_t RangeNumber(std::u16string_view s)
+bool DecimalDigitsValue(std::u16string_view s, int32_t& value)
 {
     if (s.empty())
-        return 0;
+        return false;
     int64_t v = 0;
     for (char16_t c : s) {
         if (c < u'0' || c > u'9')
-            return 0;
+            return false;
         v = v * 10 + (c - u'0');
         if (v > INT32_MAX)
-            return 0;
+            return false;
     }
-    return int32_t(v);
+    value = int32_t(v);
+    return true;
+}
+
+namespace {
+
+// Anything but a decimal number reads as 0, which no range accepts.
+int32_t RangeNumber(std::u16string_view s)
+{
+    int32_t v = 0;
+    return DecimalDigitsValue(s, v) ? v : 0;
 }
 
 bool SameNameNoCase(std::string_view a, std::string_view b)

@@ -12,6 +12,10 @@
 
 // ---- page ranges ----
 
+// The value of a text of decimal digits only; false for an empty text, any
+// other character, or a value beyond 32 bits.
+bool DecimalDigitsValue(std::u16string_view s, int32_t& value);
+
 enum TPrintSubset : uint8_t { psAllInRange = 0, psOddPages = 1, psEvenPages = 2 };
 
 // Reads the "Pages:" box (at most its first 1024 characters) into pairs of

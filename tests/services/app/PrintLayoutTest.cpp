@@ -1,7 +1,10 @@
 #include "services/app/PrintLayout.h"
 
+#include "platform/Unicode.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -70,6 +73,24 @@ TEST(PageRanges, ValidAndInvalidInput)
         std::vector<int32_t> pairs{7, 7};
         EXPECT_EQ(ParsePageRanges(c.text, 10, pairs), c.valid);
         EXPECT_EQ(Pages(ExpandPageList(pairs, psAllInRange, false)), c.pages);
+    }
+}
+
+TEST(PageRanges, DecimalDigitsOnly)
+{
+    const struct {
+        const char16_t* Text;
+        bool Ok;
+        int32_t Value;
+    } cases[] = {
+        {u"0", true, 0},          {u"0042", true, 42},  {u"2147483647", true, INT32_MAX},
+        {u"2147483648", false, 0}, {u"", false, 0},     {u"-1", false, 0},
+        {u"1 ", false, 0},        {u"\u0663", false, 0}, // a digit of another script
+    };
+    for (const auto& c : cases) {
+        int32_t v = -7;
+        EXPECT_EQ(DecimalDigitsValue(c.Text, v), c.Ok) << zrv::platform::Utf16ToUtf8(c.Text);
+        EXPECT_EQ(v, c.Ok ? c.Value : -7) << zrv::platform::Utf16ToUtf8(c.Text);
     }
 }
 
