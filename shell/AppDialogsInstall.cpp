@@ -222,6 +222,7 @@ void InstallAppDialogs()
         CommitSpellcheckerChanges();
     };
     h.ShowCaretOptions = [] { RunProgramCaretOptions(); };
+    h.HasSpellchecker = [](int32_t language) { return GetSpellcheckManager().HasSpellchecker(language); };
     h.ShowAddressBooks = ManageAddressBooks;
     h.ZoomTarget = [](int32_t percent, int32_t kind) {
         TZoomParam zoom;

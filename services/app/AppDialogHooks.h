@@ -68,6 +68,8 @@ struct TAppDialogHooks {
     // changed meanwhile are kept or put back. Default: nothing was changed.
     void (*EndSpellcheckerChanges)(bool ok) = [](bool) {};
     void (*ShowCaretOptions)() = [] {};
+    // A spell checker exists for the language (proofing). Default: none.
+    bool (*HasSpellchecker)(int32_t language) = [](int32_t) { return false; };
     void (*ShowAddressBooks)() = [] {};
     // Runs the zoom command with a percentage and a zoom kind (0 the
     // percentage, 1 page width, 2 text width, 3 whole pages, 4 two pages)

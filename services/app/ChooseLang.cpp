@@ -2,11 +2,15 @@
 
 #include <algorithm>
 
+#include "foundation/MsgBox.h"
+#include "foundation/ServiceBitmap.h"
 #include "foundation/Units.h"
+#include "platform/Bitmap.h"
 #include "platform/Brush.h"
 #include "platform/DC.h"
 #include "platform/Pen.h"
 #include "platform/vcl/VclGraphics.h"
+#include "services/app/AppDialogHooks.h"
 
 std::function<void(TChooseLangForm*)> ChooseLangFormShown;
 
@@ -43,26 +47,58 @@ int32_t TChooseLangForm::ChosenId() const
     return i >= 0 && size_t(i) < Items.size() ? Items[size_t(i)].Id : UndefinedLanguage;
 }
 
-void TChooseLangForm::DrawItem(int index, HDC dc, const RECT& r, UINT state)
+namespace {
+
+// The spell-check glyph of the shared strip.
+constexpr int SpellcheckGlyph = 13;
+
+} // namespace
+
+void DrawLanguageItem(int32_t language, HDC dc, const RECT& r, bool selected, bool separator)
 {
-    const bool selected = state & ODS_SELECTED;
-    HBRUSH bg = CreateSolidBrush(ColorToRGB(selected ? clHighlight : clWindow));
-    FillRect(dc, &r, bg);
-    DeleteObject(bg);
-    if (index < 0 || size_t(index) >= Items.size())
-        return;
+    const COLORREF back = ColorToRGB(selected ? clHighlight : clWindow);
+    const COLORREF text = ColorToRGB(selected ? clHighlightText : clWindowText);
+    HBRUSH brush = CreateSolidBrush(back);
+    FillRect(dc, &r, brush);
+    // Asking may read a spell checker's settings, whose complaints wait.
+    const bool quiet = MsgBoxSuppressed;
+    MsgBoxSuppressed = true;
+    const bool checkable = AppDialogHooks().HasSpellchecker(language);
+    MsgBoxSuppressed = quiet;
+    int x = r.left + 3;
+    if (checkable)
+        if (TBitmap* glyph = GetSharedGlyph(SpellcheckGlyph, back)) {
+            const int top = r.top + (r.bottom - r.top - glyph->Height()) / 2;
+            TControlCanvas canvas(dc);
+            canvas.Draw(x, top, glyph);
+            x += glyph->Width() + 3;
+            delete glyph;
+        }
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, ColorToRGB(selected ? clHighlightText : clWindowText));
-    RECT t{r.left + ScaleByUIFont(4), r.top, r.right, r.bottom};
-    const std::u16string& name = Items[size_t(index)].Name;
+    SetTextColor(dc, text);
+    RECT t{x, r.top, r.right, r.bottom};
+    const std::u16string name = GetLanguageName(language);
     DrawTextW(dc, name.c_str(), int(name.size()), &t, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    // A line under the last entry of the history.
-    if (size_t(index) + 1 == HistoryLength) {
-        HBRUSH line = CreateSolidBrush(ColorToRGB(clGrayText));
-        RECT l{r.left, r.bottom - 1, r.right, r.bottom};
+    if (separator) {
+        HBRUSH line = CreateSolidBrush(text);
+        const RECT l{r.left, r.bottom - 4, r.right, r.bottom - 3};
         FillRect(dc, &l, line);
         DeleteObject(line);
+        const RECT last{r.left, r.bottom - 1, r.right, r.bottom};
+        FillRect(dc, &last, brush);
     }
+    DeleteObject(brush);
+}
+
+void TChooseLangForm::DrawItem(int index, HDC dc, const RECT& r, UINT state)
+{
+    if (index < 0 || size_t(index) >= Items.size()) {
+        HBRUSH bg = CreateSolidBrush(ColorToRGB(clWindow));
+        FillRect(dc, &r, bg);
+        DeleteObject(bg);
+        return;
+    }
+    DrawLanguageItem(Items[size_t(index)].Id, dc, r, state & ODS_SELECTED, size_t(index) + 1 == HistoryLength);
 }
 
 bool ChooseLanguageDialog(int32_t& langId, uint32_t flags, const std::u16string& caption, int helpTopic)

@@ -25,6 +25,11 @@ public:
     void DrawItem(int index, HDC dc, const RECT& rect, UINT state);
 };
 
+// One entry of a language box: the spell-check glyph before the name when
+// the language can be checked, and a line under the last history entry
+// (separator).
+void DrawLanguageItem(int32_t language, HDC dc, const RECT& rect, bool selected, bool separator);
+
 // Tests: called with the form before it runs.
 extern std::function<void(TChooseLangForm*)> ChooseLangFormShown;
 // True after OK when the id changed or lcOkEvenUnchanged is given; the

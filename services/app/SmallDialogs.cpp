@@ -25,6 +25,7 @@
 #include "platform/Unicode.h"
 #include "platform/vcl/VclGraphics.h"
 #include "services/app/AppDialogHooks.h"
+#include "services/app/ChooseLang.h"
 #include "services/app/OptionsDialog.h"
 
 std::function<void(TFormatDlgForm*)> SmallFormShown;
@@ -271,23 +272,14 @@ TDefLangForm::TDefLangForm(TComponent* AOwner, TDoc* doc) : TFormatDlgForm(AOwne
     LangCmbBx = NewList(this, 0, names);
     LangCmbBx->ItemHeight = ScaleByUIFont(18);
     LangCmbBx->OnDrawItem = [this](int i, HDC dc, const RECT& r, UINT state) {
-        const bool selected = state & ODS_SELECTED;
-        HBRUSH bg = CreateSolidBrush(ColorToRGB(selected ? clHighlight : clWindow));
-        FillRect(dc, &r, bg);
-        DeleteObject(bg);
-        if (i < 0 || i >= LangCmbBx->Count())
+        if (i < 0 || size_t(i) >= Ids.size()) {
+            HBRUSH bg = CreateSolidBrush(ColorToRGB(clWindow));
+            FillRect(dc, &r, bg);
+            DeleteObject(bg);
             return;
-        SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, ColorToRGB(selected ? clHighlightText : clWindowText));
-        RECT t{r.left + 3, r.top, r.right, r.bottom};
-        const std::u16string& name = LangCmbBx->Items()[size_t(i)];
-        DrawTextW(dc, name.c_str(), int(name.size()), &t, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-        if (size_t(i) + 1 == HistoryLength && !(state & ODS_COMBOBOXEDIT)) {
-            HBRUSH line = CreateSolidBrush(ColorToRGB(clGrayText));
-            RECT l{r.left, r.bottom - 1, r.right, r.bottom};
-            FillRect(dc, &l, line);
-            DeleteObject(line);
         }
+        DrawLanguageItem(Ids[size_t(i)], dc, r, state & ODS_SELECTED,
+                         size_t(i) + 1 == HistoryLength && !(state & ODS_COMBOBOXEDIT));
     };
     TButton* defBtn = NewButton(this, u"&Default...");
     defBtn->OnClick = [this](TObject*) { DefaultClick(); };

@@ -4,9 +4,12 @@
 
 #include "foundation/Languages.h"
 #include "foundation/MsgBox.h"
+#include "foundation/ServiceBitmap.h"
+#include "services/app/AppDialogHooks.h"
 #include "services/app/ChooseLang.h"
 #include "services/app/StrListEdit.h"
 #include "tests/services/app/OptionsTestEnv.h"
+#include "tests/support/PixelCanvas.h"
 
 namespace {
 
@@ -219,6 +222,52 @@ TEST_F(SmallDialogsTest, LanguageChooserAnswersOnlyForAChange)
     EXPECT_EQ(f.HistoryLength, 2u);
     EXPECT_EQ(f.Items[2].Id, 1024);
     EXPECT_EQ(f.ChosenId(), 1036);
+}
+
+}
+
+namespace {
+
+using zrv::test::TPixelCanvas;
+
+// A language entry shows the spell-check glyph before its name when the
+// language can be checked, and the last history entry a line above its
+// bottom row.
+TEST_F(SmallDialogsTest, LanguageEntriesShowTheSpellCheckGlyphAndTheHistoryLine)
+{
+    ASSERT_TRUE(SharedGlyphs || LoadSharedGlyphs());
+    const auto saved = AppDialogHooks().HasSpellchecker;
+    struct TCase {
+        const char* Name;
+        bool Checkable, Separator;
+    };
+    const TCase cases[] = {{"plain", false, false}, {"checkable", true, false}, {"last of the history", false, true}};
+    int plainRight = -1;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        AppDialogHooks().HasSpellchecker = c.Checkable ? [](int32_t l) { return l == 1033; } : [](int32_t) { return false; };
+        TPixelCanvas canvas(240, 22);
+        DrawLanguageItem(1033, canvas.dc, RECT{0, 0, 240, 22}, false, c.Separator);
+        int left = -1, right = -1;
+        for (int x = 0; x < canvas.w; ++x)
+            for (int y = 2; y < canvas.h - 5; ++y)
+                if (canvas.Ink(x, y)) {
+                    if (left < 0)
+                        left = x;
+                    right = x;
+                    break;
+                }
+        ASSERT_GE(left, 3) << "three pixels before the first ink";
+        if (!c.Checkable && !c.Separator)
+            plainRight = right;
+        if (c.Checkable) {
+            EXPECT_LE(left, 5) << "the glyph, at three pixels";
+            EXPECT_GT(right, plainRight + 10) << "the name moves past the glyph";
+        }
+        EXPECT_EQ(canvas.Ink(canvas.w - 1, canvas.h - 4), c.Separator);
+        EXPECT_FALSE(canvas.Ink(canvas.w - 1, canvas.h - 1)) << "the bottom row is background";
+    }
+    AppDialogHooks().HasSpellchecker = saved;
 }
 
 }
