@@ -165,7 +165,8 @@ TXML* ParseMainTextHead(const std::string& head, const std::string& tail, const 
         while (frag.size() > 9 && std::strchr(" \t\r\n", frag.back())) frag.remove_suffix(1);
         const char after = frag.size() > 9 ? frag[9] : '\0';
         const bool selfClosed = frag.size() >= 2 && frag.substr(frag.size() - 2) == "/>" && frag.find('>') == frag.size() - 1;
-        const bool closed = frag.size() >= 11 && frag.substr(frag.size() - 11) == "</w:sectPr>";
+        // One closing tag only: an earlier one would belong to another element.
+        const bool closed = frag.size() >= 11 && frag.find("</w:sectPr>") == frag.size() - 11;
         // A paragraph's own section properties are followed by more of it, not by the body's end.
         if (after && std::strchr(" \t\r\n/>", after) && (selfClosed || closed)) {
             TXML* node = ParseXmlData(frag, modes);
@@ -173,6 +174,10 @@ TXML* ParseMainTextHead(const std::string& head, const std::string& tail, const 
             else ReleaseXmlTree(node);
         }
     }
+    // Closing section properties that could not be taken out (too long for the tail).
+    std::string_view before = t.substr(0, end);
+    while (!before.empty() && std::strchr(" \t\r\n", before.back())) before.remove_suffix(1);
+    if (!sect && before.ends_with("</w:sectPr>")) return NullXmlNode;
     TXML* root = ParseXmlPadded(head.data(), head.size() - 4, modes);
     TXML* body = root->FindChild("w:body");
     if (body == NullXmlNode || body->Count() < 2) {

@@ -135,6 +135,15 @@ TEST(DocxPackage, APreviewReadsTheStartOfALongMainTextAndTheClosingSection)
     body += "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\" w:orient=\"landscape\"/><w:cols w:num=\"3\"/></w:sectPr>";
     const std::string path = WriteDocx("long.docx", {{"word/document.xml", DocxDocument(body)}});
     const std::string other = WriteDocx("other.docx", {{"word/document.xml", DocxDocument(body)}});
+    // Closing section properties longer than the part of the end that is kept.
+    std::string cols;
+    for (int i = 0; i < 3000; ++i)
+        cols += "<w:col w:w=\"2000\" w:space=\"100\"/>";
+    const std::string longSect = WriteDocx(
+        "longsect.docx", {{"word/document.xml",
+                           DocxDocument(body.substr(0, body.rfind("<w:sectPr>")) +
+                                        "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\" w:orient=\"landscape\"/>"
+                                        "<w:cols w:num=\"3\">" + cols + "</w:cols></w:sectPr>")}});
     TDoc* whole = OpenDocxFile(path);
     ASSERT_NE(whole, nullptr);
     const auto all = DocxMainTexts(whole);
@@ -151,10 +160,11 @@ TEST(DocxPackage, APreviewReadsTheStartOfALongMainTextAndTheClosingSection)
         {"no body in the head", 200, path, false},
         {"inside the first element", bodyAt + 100, path, false},
         {"another file", 16 * 1024, other, false},
+        {"long closing section", 16 * 1024, longSect, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TDocxPreviewScope scope(zrv::platform::Utf8ToUtf16(path), c.bytes);
+        TDocxPreviewScope scope(zrv::platform::Utf8ToUtf16(&c.file == &other ? path : c.file), c.bytes);
         TDoc* doc = OpenDocxFile(c.file);
         ASSERT_NE(doc, nullptr);
         EXPECT_EQ(scope.Cut, c.cut);
