@@ -103,6 +103,10 @@ private:
     // Answers given since, by looked-up text: the rules ask the same few
     // texts at every position.
     mutable std::unordered_map<std::u16string, int> FFound;
+    // The same for IsException, kept while OtherEx equals the copy it was made for.
+    mutable std::vector<std::u16string> FExceptionsAsked;
+    mutable std::unordered_map<std::u16string, bool> FExceptionAnswers;
+    friend bool IsException(const TAutocorrectLangOptions& options, std::u16string_view word);
 };
 
 class TAutocorrectManager {
@@ -158,6 +162,10 @@ bool WordInTable(const TAutocorrectLangOptions& options, const char* const* tabl
                  std::u16string_view word);
 // The word is in OtherEx and its case fits the entry.
 bool IsException(const TAutocorrectLangOptions& options, std::u16string_view word);
+// Whether the character changes when lowered (upper) or raised (lower) in
+// the list language.
+bool ChangesWhenLowered(char16_t c);
+bool ChangesWhenRaised(char16_t c);
 // The quotation marks of a style: double open, double close, single open, single close.
 const char16_t* QuoteStyleMarks(int style);
 

@@ -217,15 +217,9 @@ std::u16string StoredSetDiff(const std::u16string& def, const std::u16string& cu
     return r;
 }
 
-bool IsUpperChar(char16_t c)
-{
-    const std::u16string s(1, c);
-    return LanguageLowerCase(SortLanguage, s) != s;
-}
-
 bool HasCapitals(std::u16string_view s)
 {
-    return std::any_of(s.begin(), s.end(), IsUpperChar);
+    return std::any_of(s.begin(), s.end(), ChangesWhenLowered);
 }
 
 bool AllCapitals(std::u16string_view s)
@@ -828,11 +822,48 @@ bool ExpandLigatures(const TAutocorrectLangOptions& options, std::u16string& wor
     return true;
 }
 
+bool ChangesWhenLowered(char16_t c)
+{
+    if (c < 0x80) // the list language is English: plain letters need no tables
+        return c >= u'A' && c <= u'Z';
+    const std::u16string s(1, c);
+    return LanguageLowerCase(SortLanguage, s) != s;
+}
+
+bool ChangesWhenRaised(char16_t c)
+{
+    if (c < 0x80)
+        return c >= u'a' && c <= u'z';
+    const std::u16string s(1, c);
+    return LanguageUpperCase(SortLanguage, s) != s;
+}
+
 bool IsException(const TAutocorrectLangOptions& options, std::u16string_view word)
 {
-    const int i = TAutocorrectLangOptions::FindNoCase(options.OtherEx, word);
-    if (i < 0)
-        return false;
-    const std::u16string& entry = options.OtherEx[size_t(i)];
-    return entry == word || !HasCapitals(entry) || AllCapitals(word);
+    const auto look = [&] {
+        const int i = TAutocorrectLangOptions::FindNoCase(options.OtherEx, word);
+        if (i < 0)
+            return false;
+        const std::u16string& entry = options.OtherEx[size_t(i)];
+        return entry == word || !HasCapitals(entry) || AllCapitals(word);
+    };
+    // Comparing a long list with its copy would cost more than the search.
+    if (options.OtherEx.size() > 64)
+        return look();
+    const auto same = [](const std::u16string& a, const std::u16string& b) {
+        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+    };
+    if (!std::equal(options.OtherEx.begin(), options.OtherEx.end(), options.FExceptionsAsked.begin(),
+                    options.FExceptionsAsked.end(), same)) {
+        options.FExceptionsAsked = options.OtherEx;
+        options.FExceptionAnswers.clear();
+    }
+    std::u16string key(word);
+    if (const auto known = options.FExceptionAnswers.find(key); known != options.FExceptionAnswers.end())
+        return known->second;
+    const bool answer = look();
+    if (options.FExceptionAnswers.size() >= 8192)
+        options.FExceptionAnswers.clear();
+    options.FExceptionAnswers.emplace(std::move(key), answer);
+    return answer;
 }

@@ -39,14 +39,12 @@ namespace {
 
 bool IsUpperChar(char16_t c)
 {
-    const std::u16string s(1, c);
-    return LanguageLowerCase(SortLanguage, s) != s;
+    return ChangesWhenLowered(c);
 }
 
 bool IsLowerChar(char16_t c)
 {
-    const std::u16string s(1, c);
-    return LanguageUpperCase(SortLanguage, s) != s;
+    return ChangesWhenRaised(c);
 }
 
 bool AllCapitals(std::u16string_view s)

@@ -134,6 +134,9 @@ public:
     TParTextHold& operator=(const TParTextHold&) = delete;
     void Hold(TPar* par)
     {
+        // Unchanged since the last decoding (every change drops the hold first).
+        if (ParTextCache.Holder == par && ParTextCache.Buffer == &FBuffer && !ParTextCache.Filling)
+            return;
         ParTextCache.Holder = nullptr;
         ParTextCache.Buffer = &FBuffer;
         ParTextCache.Filling = true;

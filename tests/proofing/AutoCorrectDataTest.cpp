@@ -55,9 +55,9 @@ TEST_F(AutoCorrectDataTest, LanguageWithoutResourcesGetsTheDefaultList)
     EXPECT_GE(o->FindReplacement(u"(TM)"), 0); // found without case
 }
 
-// Lookups remember their answers; every change of the list must be seen by
+// Lookups remember their answers; every change of a list must be seen by
 // the next one, also a change that keeps the list's length.
-TEST_F(AutoCorrectDataTest, LookupsFollowChangesOfTheReplacementList)
+TEST_F(AutoCorrectDataTest, LookupsFollowChangesOfTheLists)
 {
     auto o = Load(1033, "");
     EXPECT_LT(o->FindReplacement(u"zzqx"), 0);
@@ -75,6 +75,14 @@ TEST_F(AutoCorrectDataTest, LookupsFollowChangesOfTheReplacementList)
     o->Assign(*other);
     EXPECT_LT(o->FindReplacement(u"zzqy"), 0);
     EXPECT_GE(o->FindReplacement(u"teh"), 0);
+    // The exceptions likewise; the case rule of an entry holds as before.
+    o->OtherEx = {u"abc.", u"Qrs."};
+    EXPECT_TRUE(IsException(*o, u"ABC."));
+    EXPECT_FALSE(IsException(*o, u"qrs."));
+    EXPECT_FALSE(IsException(*o, u"xyz."));
+    o->OtherEx[0] = u"abd.";
+    EXPECT_FALSE(IsException(*o, u"ABC."));
+    EXPECT_TRUE(IsException(*o, u"abd."));
 }
 
 TEST_F(AutoCorrectDataTest, BuiltInListsOfTheLanguages)
