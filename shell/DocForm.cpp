@@ -18,6 +18,7 @@
 #include "platform/DC.h"
 #include "platform/Mdi.h"
 #include "platform/SysMetrics.h"
+#include "platform/vcl/Hints.h"
 #include "shell/DocDisp.h"
 #include "shell/Main.h"
 #include "shell/MainUI.h"
@@ -62,6 +63,22 @@ TDocScrollBar::TDocScrollBar(TComponent* AOwner, TScrollBarKind kind) : TScrollB
         if (OnBrowse)
             OnBrowse(this, part);
     };
+}
+
+void TDocScrollBar::WndProc(TMessage& m)
+{
+    if (m.Msg == CM_HINTSHOW) {
+        // Each part is a hint area of its own, so moving onto a navigation
+        // button asks again.
+        THintInfo& info = *reinterpret_cast<THintInfo*>(m.LParam);
+        const uint8_t part = PartAt(info.CursorPos.x, info.CursorPos.y);
+        if (part != sbpNone)
+            info.CursorRect = Parts[part];
+        info.HintStr = OnBrowseHint && part != sbpNone ? OnBrowseHint(this, part) : std::u16string();
+        m.Result = 0;
+        return;
+    }
+    TScrollBarEx::WndProc(m);
 }
 
 void TDocScrollBar::SetBrowseHeld(bool held)
@@ -186,6 +203,8 @@ TDocForm::TDocForm(TDoc* doc) : TCommandForm(nullptr), Doc(doc)
     VertScrollBar->OnTrack = [this](TDocScrollBar* b) { ShowScrollHint(b); };
     VertScrollBar->OnEndTrack = [this](TDocScrollBar*) { HideScrollHint(); };
     VertScrollBar->OnBrowse = [this](TDocScrollBar*, int part) { BrowseButtonClick(part); };
+    VertScrollBar->OnBrowseHint = [this](TDocScrollBar*, int part) { return BrowseButtonHint(part); };
+    VertScrollBar->ShowHint = true;
     HorzScrollBar = new TDocScrollBar(this, sbHorizontal);
     HorzScrollBar->SetParent(this);
     HorzScrollBar->OnScroll = [this](TDocScrollBar* b) { ScrollBarScroll(b); };

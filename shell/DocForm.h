@@ -63,6 +63,8 @@ public:
     std::function<void(TDocScrollBar*)> OnEndTrack;
     // A navigation button (4 previous, 5 select browse object, 6 next).
     std::function<void(TDocScrollBar*, int part)> OnBrowse;
+    // The hint of the part under the mouse; empty for none.
+    std::function<std::u16string(TDocScrollBar*, int part)> OnBrowseHint;
     // A scroll request as the keyboard and tests make it (SB_LINEUP ...).
     void Scroll(int code, int trackPos);
     // The browse button shows pressed while the palette it opened is up.
@@ -71,6 +73,7 @@ public:
 
 protected:
     void Paint() override;
+    void WndProc(TMessage& m) override;
 
 private:
     bool FQuiet = false;
@@ -249,6 +252,7 @@ public:
     void ScrollBarScroll(TDocScrollBar* bar);
     // The vertical bar's navigation buttons: previous, select browse object, next.
     void BrowseButtonClick(int button);
+    std::u16string BrowseButtonHint(int part) const;
     void ShowScrollHint(TDocScrollBar* bar);
     void HideScrollHint();
     // keys: Shift 1, Ctrl 4, left button 8, right button 16; direction +1

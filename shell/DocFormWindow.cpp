@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "commands/Command.h"
 #include "document/Doc.h"
 #include "document/Formats.h"
 #include "document/Fragment.h"
@@ -297,6 +298,16 @@ void TDocForm::BrowseButtonClick(int button)
 {
     RunCommand(button == sbpPrevious ? cmBrowsePrevious
                                      : button == sbpBrowse ? cmSelectBrowseObject : cmBrowseNext);
+}
+
+std::u16string TDocForm::BrowseButtonHint(int part) const
+{
+    if (part != sbpPrevious && part != sbpBrowse && part != sbpNext)
+        return {};
+    TCommandManager* m = GetCommandManager();
+    return m ? m->GetCommandName(part == sbpPrevious ? cmBrowsePrevious
+                                                     : part == sbpBrowse ? cmSelectBrowseObject : cmBrowseNext)
+             : std::u16string();
 }
 
 void TDocForm::MouseWheel(uint32_t keys, int32_t amount, int32_t linesPerNotch, int32_t direction)

@@ -718,7 +718,7 @@ std::u16string TStatusBar::PanelHint(int index, POINT p)
             h += u"\r\rRight-click to go to a bookmarked location.";
         return h;
     }
-    case spModified: return Modified ? u"Modified.\r\rClick to save changes." : u"Unmodified";
+    case spModified: return Modified ? u"Modified/Unmodified.\r\rClick to save changes." : u"Modified/Unmodified";
     case spInsertMode: return u"Insert/Overwrite mode.\r\rClick to toggle.";
     case spStatusIcons: {
         const RECT r = PanelRect(index);

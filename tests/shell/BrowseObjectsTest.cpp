@@ -12,10 +12,12 @@
 #include "foundation/HyperBox.h"
 #include "foundation/Options.h"
 #include "platform/GuiTesting.h"
+#include "platform/vcl/Hints.h"
 #include "resources/CommandIds.h"
 #include "services/find_clip/FindCommands.h"
 #include "services/find_clip/FindPattern.h"
 #include "shell/BrowseObjects.h"
+#include "shell/DocForm.h"
 #include "shell/FullListPreview.h"
 #include "shell/HighlightLayers.h"
 #include "shell/InstancesPanel.h"
@@ -204,6 +206,38 @@ TEST_F(BrowseTest, TheFindKindRepeatsTheLastSearchBothWays)
     EXPECT_EQ(SelectionOf(*Doc).GetRange(0).Start.Par, first.Start.Par);
     EXPECT_EQ(FindOptionFlags, flags) << "the direction is the browse button's only";
     w.FindText = saved;
+}
+
+TEST_F(BrowseTest, TheNavigationButtonsHintTheirCommandsAndTheOtherPartsNothing)
+{
+    TDocScrollBar* bar = GetActiveDocForm()->VertScrollBar;
+    ASSERT_TRUE(bar->ShowHint);
+    bar->Layout();
+    struct Case {
+        uint8_t part;
+        int32_t command; // 0: no hint
+    } cases[] = {
+        {sbpPrevious, cmBrowsePrevious}, {sbpBrowse, cmSelectBrowseObject}, {sbpNext, cmBrowseNext},
+        {sbpLineUp, 0},                  {sbpThumb, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.part));
+        const RECT r = bar->Parts[c.part];
+        ASSERT_LT(r.top, r.bottom);
+        THintInfo info;
+        info.HintControl = bar;
+        info.CursorPos = POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        info.CursorRect = bar->ClientRect();
+        info.HintStr = u"stale";
+        bar->Perform(CM_HINTSHOW, 0, LPARAM(&info));
+        const std::u16string expected = c.command ? GetCommandManager()->GetCommandName(c.command) : u"";
+        EXPECT_EQ(Utf16ToUtf8(info.HintStr), Utf16ToUtf8(expected));
+        if (c.command)
+            EXPECT_FALSE(expected.empty());
+        // Moving to another part asks again.
+        EXPECT_EQ(info.CursorRect.top, r.top);
+        EXPECT_EQ(info.CursorRect.bottom, r.bottom);
+    }
 }
 
 TEST_F(BrowseTest, ThePaletteOpensWithTheKindsAndHidesWhenOneIsChosen)

@@ -358,6 +358,17 @@ TEST_F(StatusBarTest, TheHintOfThePanelUnderTheMouseShowsAndGoes)
     EXPECT_FALSE(bar->HintWindow->Visible());
 }
 
+TEST_F(StatusBarTest, TheModifiedPanelHintOffersTheSaveOnlyWhileModified)
+{
+    ASSERT_TRUE(Open(Write("a.rtf", PagesRtf(1))));
+    UpdateMainUINow();
+    TStatusBar* bar = GetStatusBar();
+    EXPECT_EQ(Utf16ToUtf8(bar->PanelHint(spModified, POINT{0, 0})), "Modified/Unmodified");
+    GetActiveDoc()->Modified = true;
+    UpdateMainUINow();
+    EXPECT_EQ(Utf16ToUtf8(bar->PanelHint(spModified, POINT{0, 0})), "Modified/Unmodified.\r\rClick to save changes.");
+}
+
 TEST_F(StatusBarTest, RightClickOnTheCaretPlaceListsTheBookmarksThere)
 {
     ASSERT_TRUE(Open(Write("b.rtf", "{\\rtf1\\ansi \\pard {\\*\\bkmkstart one}One{\\*\\bkmkend one}\\par"
