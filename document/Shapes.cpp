@@ -271,6 +271,90 @@ TShape::~TShape()
 
 TShape* ShapeOfHandle(int32_t handle) { return HandleTo<TShape>(handle, hkShape); }
 
+namespace {
+
+// The shapes anchored in a main-text paragraph, in marker order; nullptr when none.
+const TList* MainAnchoredShapes(TDoc& doc, TPar& p, int32_t index)
+{
+    if (index < 0 || index > doc.StoryLastParagraph(stMain))
+        return nullptr;
+    if (!(p.Flags & pfTidy))
+        p.Normalize();
+    return (p.Flags & pfShapeAnchors) ? p.AnchoredShapes : nullptr;
+}
+
+int32_t TextParsOf(const TShape* s) { return s && s->StoryKind == 0 ? std::max(s->TextParCount, 0) : 0; }
+
+// A shape learns its anchor paragraph when that paragraph is tidied; before
+// the first layout it is the main-text paragraph holding its marker.
+TPar* AnchorParOf(TShape& shape)
+{
+    if (shape.AnchorPar || !shape.AnchorMarker)
+        return shape.AnchorPar;
+    TDoc& doc = *shape.Doc;
+    const int32_t marker = shape.AnchorMarker->Handle;
+    for (int32_t i = 0, last = doc.StoryLastParagraph(stMain); i <= last; ++i) {
+        TPar* p = doc.Par(i);
+        for (const TContentItem& it : p->Items())
+            if (it.IsCode() && it.Code() == icMarkStart && it.Arg() == marker) {
+                p->Normalize();
+                return shape.AnchorPar ? shape.AnchorPar : p;
+            }
+    }
+    return nullptr;
+}
+
+}
+
+bool GetShapeTextRange(TShape& shape, int32_t& first, int32_t& last)
+{
+    TPar* anchor = TextParsOf(&shape) ? AnchorParOf(shape) : nullptr;
+    if (!anchor)
+        return false;
+    TDoc& doc = *shape.Doc;
+    const int32_t at = anchor->GetIndex();
+    const TList* anchored = MainAnchoredShapes(doc, *anchor, at);
+    if (!anchored)
+        return false;
+    // The texts of the boxes anchored in one paragraph follow it in marker order.
+    int32_t start = at + 1;
+    for (int i = 0; i < anchored->Count(); ++i) {
+        const TShape* s = ShapeOfHandle(int32_t(anchored->Int(i)));
+        if (s == &shape) {
+            first = start;
+            last = std::min(start + shape.TextParCount - 1, doc.StoryLastParagraph(stMain));
+            return first <= last;
+        }
+        start += TextParsOf(s);
+    }
+    return false;
+}
+
+int32_t LastShapeTextAfter(TDoc& doc, int32_t par)
+{
+    if (par < 0 || par >= doc.ParCount())
+        return -1;
+    const TList* anchored = MainAnchoredShapes(doc, *doc.Par(par), par);
+    if (!anchored)
+        return -1;
+    int32_t n = 0;
+    for (int i = 0; i < anchored->Count(); ++i)
+        n += TextParsOf(ShapeOfHandle(int32_t(anchored->Int(i))));
+    return n ? std::min(par + n, doc.StoryLastParagraph(stMain)) : -1;
+}
+
+TShape* ShapeOfTextPar(TDoc& doc, int32_t par)
+{
+    for (int i = 0; i < doc.Shapes->Count(); ++i) {
+        TShape* s = doc.Shapes.At(i);
+        int32_t first = 0, last = 0;
+        if (TextParsOf(s) && !(s->Flags & shRemoved) && GetShapeTextRange(*s, first, last) && par >= first &&
+            par <= last)
+            return s;
+    }
+    return nullptr;
+}
+
 bool TShape::IsFloating() const { return Props->WrapMode != wmInline; }
 
 int32_t TShape::GetWrapMode() const

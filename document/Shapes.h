@@ -52,6 +52,7 @@ enum : int32_t {
 };
 constexpr int32_t ShapeUndefined = INT32_MIN; // 0x80000000
 constexpr int32_t PictureFrameShapeType = 75;
+constexpr int32_t TextBoxShapeType = 202;
 // Wrap polygons are in these units across the shape's width and height.
 constexpr int32_t WrapPolygonUnits = 21600;
 // EMU per twip, for the wrap distances.
@@ -139,6 +140,10 @@ public:
     TMemory* WrapRegion = nullptr; // cached region rectangles, 8-twip units
     RECT WindowRect{};
     int32_t Handle = 0;        // carried by code 27 and the anchor marker
+    // A text box: the number of paragraphs after its anchor paragraph (after
+    // the text of boxes anchored before it there) that hold its text; 0 for
+    // a picture.
+    int32_t TextParCount = 0;
 
     bool IsFloating() const;
     int32_t GetWrapMode() const;
@@ -159,6 +164,15 @@ public:
     void SetProps(const TShapeProps& props);
     void Draw(const TGraphicPaint& paint);
 };
+
+// The paragraphs (first, last) holding a text box's text; false for a shape
+// without text or without a live anchor in the main text.
+bool GetShapeTextRange(TShape& shape, int32_t& first, int32_t& last);
+// The last paragraph of the text of the boxes anchored in a paragraph; -1
+// when none holds text.
+int32_t LastShapeTextAfter(TDoc& doc, int32_t par);
+// The text box whose text holds a paragraph, else nullptr.
+TShape* ShapeOfTextPar(TDoc& doc, int32_t par);
 
 // Wrapping styles of the shape-format dialog.
 enum : int32_t {

@@ -23,7 +23,8 @@ struct TTableCell;
 // Box kinds, one pool each.
 enum : uint8_t { bkPlain = 0, bkCell = 1, bkTable = 2, bkPage = 3, BoxKindCount = 4 };
 // Story area kinds, equal to the story numbers of the document.
-enum : uint8_t { arBody = 0, arFootnotes = 1, arEndnotes = 2, arHeaders = 3, arNone = 255 };
+// arShapeText: a text box's text, a child of its page outside the story areas.
+enum : uint8_t { arBody = 0, arFootnotes = 1, arEndnotes = 2, arHeaders = 3, arShapeText = 4, arNone = 255 };
 
 // Box flags.
 enum : uint32_t {

@@ -13,6 +13,7 @@
 #include "document/Par.h"
 #include "document/ParQueries.h"
 #include "document/Sections.h"
+#include "document/Shapes.h"
 #include "document/Tables.h"
 #include "document/TableRows.h"
 #include "foundation/Memory.h"
@@ -540,9 +541,10 @@ bool GrowBox(TBox* parent, TBox* child, int32_t amount, bool force, int32_t* gra
 int32_t GetLayoutWidth(TBox* box, int32_t par)
 {
     TDoc& doc = *box->Doc;
-    if (doc.ViewKind == vkDraft && !InTable(doc, par))
+    const bool ownWidth = InTable(doc, par) || box->Area == arShapeText;
+    if (doc.ViewKind == vkDraft && !ownWidth)
         return PageSetupSectionOf(doc, par)->PageSetup.TextWidth;
-    if (doc.ViewKind == vkDraftWrapped && !InTable(doc, par)) {
+    if (doc.ViewKind == vkDraftWrapped && !ownWidth) {
         int32_t m, t, w;
         GetDraftWidths(doc, m, t, w);
         return w;
@@ -825,7 +827,9 @@ bool PlaceFootnotes(TBox* lineBox, TLine& line, bool atTop, bool& snapshotTaken)
 bool (*FindCollapsedRangeHook)(TDoc& doc, int32_t par, int32_t& first, int32_t& last) = nullptr;
 void (*UpdatePageFieldsHook)(TDoc& doc, TField* story, int32_t pageIndex, TDocRange& range) = nullptr;
 
-int32_t LastHiddenAfter(TDoc& doc, int32_t heading)
+namespace {
+
+int32_t LastCollapsedAfter(TDoc& doc, int32_t heading)
 {
     if (!FindCollapsedRangeHook || heading < 0 || heading >= doc.StoryLastParagraph(stMain) || InTable(doc, heading))
         return -1;
@@ -836,6 +840,23 @@ int32_t LastHiddenAfter(TDoc& doc, int32_t heading)
     int32_t first = -1, last = -1;
     if (!FindCollapsedRangeHook(doc, heading + 1, first, last) || first != heading + 1 || last < first)
         return -1;
+    return last;
+}
+
+}
+
+int32_t LastHiddenAfter(TDoc& doc, int32_t heading)
+{
+    // Text box text stands in its box, outside the flow, as folded text does.
+    int32_t last = -1;
+    for (int32_t at = heading, guard = 0; guard < 64; ++guard) {
+        int32_t hidden = LastCollapsedAfter(doc, at);
+        if (hidden < 0)
+            hidden = LastShapeTextAfter(doc, at);
+        if (hidden <= at)
+            break;
+        last = at = hidden;
+    }
     return last;
 }
 

@@ -120,7 +120,14 @@ int32_t MainLast(TDoc& doc)
 // that runs to the story's end.
 int32_t ShownMainLast(TDoc& doc)
 {
-    const int32_t last = MainLast(doc);
+    int32_t last = MainLast(doc);
+    // Text box text at the story's end stands in its box: the anchor ends the flow.
+    for (int guard = 0; guard < 64; ++guard) {
+        const TShape* s = doc.Shapes && doc.Shapes->Count() ? ShapeOfTextPar(doc, last) : nullptr;
+        if (!s || !s->AnchorPar)
+            break;
+        last = s->AnchorPar->GetIndex();
+    }
     int32_t first = -1, end = -1;
     if (FindCollapsedRangeHook && FindCollapsedRangeHook(doc, last, first, end) && first > 0)
         return first - 1;
@@ -953,6 +960,47 @@ void FillPage(TPaginateRun& run, TPage* page)
     page->PlacedShapes = nullptr;
 }
 
+// Text boxes on the page: each one's text is laid out in a box of the
+// shape's rectangle within its inner margins, a child of the page outside
+// the story areas, which the shape paints over its fill.
+void LayOutShapeTexts(TPage* page)
+{
+    for (int i = page->Count() - 1; i >= 0; --i)
+        if (page->Child(i)->Area == arShapeText)
+            RemoveAndReleaseBox(page->Child(i));
+    if (!page->Shapes)
+        return;
+    TDoc& doc = *page->Doc;
+    for (int i = 0; i < page->Shapes->Count(); ++i) {
+        TShape* s = ShapeOfHandle(int32_t(page->Shapes->Int(i)));
+        int32_t first = 0, last = 0;
+        if (!s || (s->Flags & shRemoved) || !s->IsFloating() || !GetShapeTextRange(*s, first, last))
+            continue;
+        TBox* box = AddChildBox(page, 0, arShapeText);
+        const RECT r = s->Rect;
+        box->Bounds = {r.left, r.top, std::max(r.right, r.left + MinShapeSide), std::max(r.bottom, r.top)};
+        static const int32_t InsetProps[4] = {129, 130, 131, 132};
+        static const int32_t DefaultInsets[4] = {144, 72, 144, 72};
+        int32_t inset[4];
+        for (int k = 0; k < 4; ++k)
+            inset[k] = s->Props->HasValue(InsetProps[k])
+                           ? std::clamp(s->Props->GetValue(InsetProps[k]) / EmuPerTwip, 0, 31680)
+                           : DefaultInsets[k];
+        box->Margins = {inset[0], inset[1], inset[2], inset[3]};
+        if (box->InnerWidth() < MinShapeSide)
+            box->Margins.Left = box->Margins.Right = 0;
+        // Room for all of the text while it flows: it only grows its own box.
+        const int32_t height = box->Height();
+        box->SetHeight(0x3FFFFFFF);
+        TDocRange range{{first, 0}, {last, doc.GetParLength(last)}};
+        FlowStory(box, range);
+        int32_t used = box->Margins.Top + box->Margins.Bottom;
+        for (int k = 0; k < box->Count(); ++k)
+            used = std::max(used, box->Child(k)->Bounds.Bottom + box->Margins.Bottom);
+        box->SetHeight(std::max(height, used));
+    }
+}
+
 // ---- keeping the rest of an earlier layout ----
 
 bool PageLinesIntact(TPage* page)
@@ -1212,6 +1260,7 @@ void Paginate(TDoc& doc, int32_t fromPage, int32_t toPage)
         page->StartEndnoteNumber = page->NextEndnoteNumber;
         FillPage(run, page);
         ShapesToPage(page, page->Shapes);
+        LayOutShapeTexts(page);
         bool bodyBand = false;
         for (int i = 0; i < page->Count(); ++i)
             if (page->Child(i)->Flags & bfBand)

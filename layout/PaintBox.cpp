@@ -591,8 +591,43 @@ RECT ShapePixelRect(TPage& page, TShape& s, int index, int32_t x, int32_t y)
     return RECT{x + r.Left, y + r.Top, x + r.Right, y + r.Bottom};
 }
 
-void PaintShapes(TPage& page, HDC dc, int32_t x, int32_t y, bool headerLayer, bool behind, bool partial)
+// The box holding a text box's text on the page, nullptr when it has none.
+TBox* ShapeTextBoxOn(TPage& page, TShape& s)
 {
+    int32_t first = 0, last = 0;
+    if (!s.TextParCount || !GetShapeTextRange(s, first, last))
+        return nullptr;
+    for (int i = 0; i < page.Count(); ++i) {
+        TBox* b = page.Child(i);
+        if (b->Area != arShapeText)
+            continue;
+        const TLine* l = b->GetFirstLine(0);
+        if (l && l->Paragraph->GetIndex() == first)
+            return b;
+    }
+    return nullptr;
+}
+
+// A text box's outline (Office drawing properties: fLine 508, colour 448,
+// width 459 in EMU) and its text.
+void PaintShapeText(TPage& page, TShape& s, const RECT& pixels, HDC dc, int32_t x, int32_t y, uint32_t passes,
+                    const TCompoundFragment* fragment)
+{
+    const TShapeProps& props = *s.Props;
+    if ((passes & pmBackgrounds) && props.HasValue(spLine) && props.GetValue(spLine)) {
+        const int32_t color = props.HasValue(448) ? props.GetValue(448) : 0;
+        const int32_t emu = props.HasValue(459) ? props.GetValue(459) : 9525;
+        const int32_t width = std::max(1, TwipsToPixelsX(*page.Doc, std::clamp(emu / EmuPerTwip, 1, 240)));
+        Frame(dc, pixels, (uint32_t(color) & 0xFF000000u) ? COLORREF(0) : COLORREF(color), width);
+    }
+    if (TBox* b = ShapeTextBoxOn(page, s))
+        PaintBox(*b, dc, x + b->PixelBounds.Left, y + b->PixelBounds.Top, passes, fragment);
+}
+
+void PaintShapes(TPage& page, HDC dc, int32_t x, int32_t y, bool headerLayer, bool behind, uint32_t passes,
+                 const TCompoundFragment* fragment)
+{
+    const bool partial = fragment != nullptr;
     if (!page.Shapes)
         return;
     TDoc& doc = *page.Doc;
@@ -639,7 +674,11 @@ void PaintShapes(TPage& page, HDC dc, int32_t x, int32_t y, bool headerLayer, bo
                 s->Flags |= shFramed;
             }
         }
-        s->Draw(p);
+        // A text box without a fill has no picture: the text behind shows.
+        if (!s->TextParCount || s->Picture->Kind != gkNone)
+            s->Draw(p);
+        if (s->TextParCount)
+            PaintShapeText(page, *s, p.Rect, dc, x, y, passes, fragment);
     }
 }
 
@@ -1238,13 +1277,13 @@ void PaintBox(TBox& box, HDC dc, int32_t x, int32_t y, uint32_t passes, const TC
             // The header and footer layer first, then the body.
             for (int layer = 0; layer < 2; ++layer) {
                 const bool headers = layer == 0;
-                PaintShapes(*asPage, dc, x, y, headers, true, fragment != nullptr);
+                PaintShapes(*asPage, dc, x, y, headers, true, passes, fragment);
                 for (int i = 0; i < box.Count(); ++i) {
                     TBox* c = box.Child(i);
-                    if (c && (c->Area == arHeaders) == headers)
+                    if (c && (c->Area == arHeaders) == headers && c->Area != arShapeText)
                         paintPageChild(c);
                 }
-                PaintShapes(*asPage, dc, x, y, headers, false, fragment != nullptr);
+                PaintShapes(*asPage, dc, x, y, headers, false, passes, fragment);
             }
         } else {
             for (int i = 0; i < box.Count(); ++i)

@@ -341,6 +341,7 @@ void TDocxReader::EndParagraph(TDocxBlock& b, const TXML* pPr)
     } else {
         par->AppendCode(icSpecial, scParMark);
     }
+    PlaceShapeText(L, PendingShapeText);
     StartNewParagraph(L, par->Format);
 }
 
@@ -907,6 +908,7 @@ bool TDocxReader::ReadTextBoxesIn(const TXML* node, TDocxBlock& b)
         InitTextBoxLook(look);
         if (box.Shape && box.Vml) ReadVmlTextBoxLook(box.Shape, look);
         else if (box.Shape) ReadDrawingTextBoxLook(box.Frame ? box.Frame : NullXmlNode, box.Shape, box.Grouped, look);
+        if (!box.Vml && !box.Grouped && box.Shape && ReadTextShape(box.Frame, box.Content, look, b)) continue;
         ReadTextBox(box.Content, look);
     }
     // The paragraph under construction is a new one: its run starts afresh.
@@ -915,21 +917,25 @@ bool TDocxReader::ReadTextBoxesIn(const TXML* node, TDocxBlock& b)
     return true;
 }
 
+bool TDocxReader::ReadTextBoxParagraphs(const TXML* txbx, std::vector<TPar*>& pars)
+{
+    TStoryScope scope(*this, true);
+    ReadBlock(txbx, false);
+    scope.Restore();
+    scope.DropTrailingEmpty();
+    TList* story = scope.Story;
+    if (story->Count() == 1 && story->Obj<TPar>(0)->Length == 0) return false;
+    for (int i = 0; i < story->Count(); ++i) pars.push_back(story->Obj<TPar>(i));
+    story->Clear();
+    return !pars.empty();
+}
+
 void TDocxReader::ReadTextBox(const TXML* txbx, const TTextBoxLook& look)
 {
     TPar* outer = L.CurPar;
     const TParFormat outerFormat = outer->Format;
     std::vector<TPar*> pars;
-    {
-        TStoryScope scope(*this, true);
-        ReadBlock(txbx, false);
-        scope.Restore();
-        scope.DropTrailingEmpty();
-        TList* story = scope.Story;
-        if (story->Count() == 1 && story->Obj<TPar>(0)->Length == 0) return;
-        for (int i = 0; i < story->Count(); ++i) pars.push_back(story->Obj<TPar>(i));
-        story->Clear();
-    }
+    if (!ReadTextBoxParagraphs(txbx, pars)) return;
     // The box is a block of its own: text before it keeps its paragraph.
     if (outer->Length > 0) {
         outer->AppendCode(icSpecial, scParMark);

@@ -180,6 +180,16 @@ struct TDocxReader {
     void ReadSectionProps(const TXML* node);
     // The box's paragraphs stand where it is anchored, as a block with its look.
     void ReadTextBox(const TXML* txbx, const TTextBoxLook& look);
+    // The paragraphs of a box's content, out of the document's list; false
+    // when it holds no text.
+    bool ReadTextBoxParagraphs(const TXML* txbx, std::vector<TPar*>& pars);
+    // A floating box of the body becomes a text box shape at its anchor;
+    // false when the box is not one (inline, grouped, in a table, a header
+    // or a note).
+    bool ReadTextShape(const TXML* frame, const TXML* txbx, const TTextBoxLook& look, const TDocxBlock& b);
+    // Text box paragraphs waiting for their anchor paragraph to end.
+    std::vector<TPar*> PendingShapeText;
+    bool InShapeText = false;  // boxes inside a text box's text stay blocks there
     // The outline, fill, inner margins, width and place of a box: of a DrawingML
     // shape (frame: its wp:anchor or wp:inline) or of a VML shape.
     void ReadDrawingTextBoxLook(const TXML* frame, const TXML* shape, bool grouped, TTextBoxLook& look) const;
@@ -212,6 +222,9 @@ struct TDocxReader {
     std::string RowCnf(const TDocxBlock& b) const;
     std::string CellCnf(const TDocxBlock& b, const TXML* tcPr) const;
     void ReadDrawing(const TXML* node, TDocxBlock& b);
+    // Wrapping, place, distances and stacking of a wp:anchor (cx, cy: its
+    // extent in EMU); the anchor marker goes into the paragraph in progress.
+    void AnchorFloatingShape(const TXML* anchor, TShape* shape, int64_t cx, int64_t cy);
     bool ReadAlternatePicture(const TXML* alternate, TDocxBlock& b);
     class TAutoList* CountingList(int32_t numId);
     TShape* ReadPicture(const TXML* node);

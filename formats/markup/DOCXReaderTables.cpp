@@ -651,6 +651,12 @@ void TDocxReader::ReadDrawing(const TXML* node, TDocxBlock& b)
         AppendInlineShape(shape);
         return;
     }
+    AnchorFloatingShape(pic, shape, cx, cy);
+}
+
+void TDocxReader::AnchorFloatingShape(const TXML* pic, TShape* shape, int64_t cx, int64_t cy)
+{
+    TShapeProps& props = *shape->Props;
     int32_t on = 0;
     if (ReadOnOffAttr(pic, "behindDoc", on) && on) props.SetValue(spBehindDocument, 1);
     if (ReadOnOffAttr(pic, "layoutInCell", on)) props.SetValue(spLayoutInCell, on);
@@ -722,6 +728,25 @@ void TDocxReader::ReadDrawing(const TXML* node, TDocxBlock& b)
     L.CurPar->AppendCode(icMarkStart, anchor->Handle);
     L.CurPar->AppendCode(icMarkEnd, anchor->Handle);
     Doc.SetFlag(dfFieldIndexStale, true);
+}
+
+bool TDocxReader::ReadTextShape(const TXML* frame, const TXML* txbx, const TTextBoxLook& look, const TDocxBlock& b)
+{
+    if (!frame || frame->Name != "wp:anchor" || InHeader || InNote || InShapeText || (PasteTarget & ptNote) ||
+        b.TableDepth > 0 || GetParAttr(L.CurPar->Format, ppInTable) > 0)
+        return false;
+    std::vector<TPar*> pars;
+    InShapeText = true;
+    const bool any = ReadTextBoxParagraphs(txbx, pars);
+    InShapeText = false;
+    if (!any) return true;
+    const TXML* extent = frame->FindChild("wp:extent");
+    const int64_t cx = Emu(extent, "cx"), cy = Emu(extent, "cy");
+    TShape* shape = NewTextShape(Doc, look, EmuToTwips(cx), EmuToTwips(cy));
+    AnchorFloatingShape(frame, shape, cx, cy);
+    shape->TextParCount = int32_t(pars.size());
+    PendingShapeText.insert(PendingShapeText.end(), pars.begin(), pars.end());
+    return true;
 }
 
 void TDocxReader::ReadDrawingTextBoxLook(const TXML* frame, const TXML* shape, bool grouped, TTextBoxLook& look) const

@@ -68,8 +68,10 @@ void TDocxWriter::WriteRange(TDocRange range, TXmlStream& block)
             }
             WriteParagraph(range.Start.Par, range.Start.Offset, Doc.Par(range.Start.Par)->Length, block);
             if (MainStory) UpdateSaveProgress(S);
-            int32_t p = range.Start.Par + 1;
-            for (; p <= range.End.Par; ++p) {
+            // Text box text was written with its box.
+            auto after = [&](int32_t q) { return std::max(q, LastShapeTextAfter(Doc, q)) + 1; };
+            int32_t p = after(range.Start.Par);
+            for (; p <= range.End.Par; p = after(p)) {
                 if (TableMode == 0 && ParInTable(Doc, p)) break;
                 WriteParagraph(p, 0, p == range.End.Par ? range.End.Offset : Doc.Par(p)->Length, block);
                 if (MainStory) UpdateSaveProgress(S);

@@ -93,6 +93,8 @@ private:
     void WriteTable(TDocRange& range, TXmlStream& block);
     void WriteTableProps(const TTableRow* first, const TTableRow& row, int32_t indent, TXmlStream& x);
     void WriteShape(TShape& shape, TXmlStream& run);
+    // A text box's graphic: its outline, fill and inner margins, and its text.
+    void WriteTextShapeGraphic(TShape& shape, const TDocRange& text, int64_t cx, int64_t cy, TXmlStream& run);
     void WriteHorizontalRule(TShape& shape, TXmlStream& run);
     // The relationship id of the picture's media part from the current part;
     // empty when the picture has no data.

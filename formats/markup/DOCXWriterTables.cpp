@@ -243,12 +243,17 @@ void TDocxWriter::WriteShape(TShape& shape, TXmlStream& run)
         WriteHorizontalRule(shape, run);
         return;
     }
-    if (!shape.Picture) return;
-    const std::string id = WritePictureData(*shape.Picture);
-    if (id.empty()) return;
     const TShapeProps& p = *shape.Props;
     const int32_t mode = p.WrapMode;
     const bool anchored = mode != wmInline;
+    TDocRange text{};
+    const bool textBox = anchored && GetShapeTextRange(shape, text.Start.Par, text.End.Par);
+    std::string id;
+    if (!textBox) {
+        if (!shape.Picture) return;
+        id = WritePictureData(*shape.Picture);
+        if (id.empty()) return;
+    }
     int64_t cx = 0, cy = 0;
     int32_t sx = p.ScaleX, sy = p.ScaleY;
     if (p.FitMark && p.FittedScale > 0) sx = sy = p.FittedScale;
@@ -327,6 +332,12 @@ void TDocxWriter::WriteShape(TShape& shape, TXmlStream& run)
         run.Attr("xmlns:a", "http://schemas.openxmlformats.org/drawingml/2006/main").Attr("noChangeAspect", "1");
         run.End().End();
     }
+    if (textBox) {
+        text.End.Offset = Doc.Par(text.End.Par)->Length;
+        WriteTextShapeGraphic(shape, text, cx, cy, run);
+        run.End().End();
+        return;
+    }
     run.Start("a:graphic").Attr("xmlns:a", "http://schemas.openxmlformats.org/drawingml/2006/main");
     run.Start("a:graphicData").Attr("uri", DocxSchemaUri("/drawingml/2006/picture"));
     run.Start("pic:pic").Attr("xmlns:pic", "http://schemas.openxmlformats.org/drawingml/2006/picture");
@@ -340,6 +351,47 @@ void TDocxWriter::WriteShape(TShape& shape, TXmlStream& run)
     run.End().End().End();
     if (p.FitMark) run.Comment("zrv:zoomToFitPage", "1");
     run.End().End();
+}
+
+void TDocxWriter::WriteTextShapeGraphic(TShape& shape, const TDocRange& text, int64_t cx, int64_t cy, TXmlStream& run)
+{
+    const TShapeProps& p = *shape.Props;
+    TXmlStream content;
+    {
+        TParState saved = SaveParState();
+        OpenMarkers.clear();
+        PostponedEnds.clear();
+        WriteStory(text, Current, content, false);
+        RestoreParState(saved);
+    }
+    run.Start("a:graphic").Attr("xmlns:a", "http://schemas.openxmlformats.org/drawingml/2006/main");
+    run.Start("a:graphicData").Attr("uri", "http://schemas.microsoft.com/office/word/2010/wordprocessingShape");
+    run.Start("wps:wsp").Attr("xmlns:wps", "http://schemas.microsoft.com/office/word/2010/wordprocessingShape");
+    run.Start("wps:cNvSpPr").Attr("txBox", "1").End();
+    run.Start("wps:spPr").Start("a:xfrm");
+    run.Start("a:off").Attr("x", "0").Attr("y", "0").End().Start("a:ext").Attr("cx", cx).Attr("cy", cy).End();
+    run.End().Start("a:prstGeom").Attr("prst", "rect").Empty("a:avLst").End();
+    auto solid = [&](int32_t color) {
+        run.Start("a:solidFill").Start("a:srgbClr").Attr("val", FormatDocxColor(color)).End().End();
+    };
+    if (p.GetValue(spFilled) > 0 && p.HasValue(spFillColor)) solid(p.GetValue(spFillColor));
+    else run.Empty("a:noFill");
+    run.Start("a:ln");
+    if (p.GetValue(spLine) > 0) {
+        run.Attr("w", p.HasValue(459) ? int64_t(p.GetValue(459)) : int64_t(9525));
+        solid(p.HasValue(448) ? p.GetValue(448) : 0);
+    } else {
+        run.Empty("a:noFill");
+    }
+    run.End().End();
+    run.Start("wps:txbx").Start("w:txbxContent").Raw(content.Out).End().End();
+    static const char* const Insets[4] = {"lIns", "tIns", "rIns", "bIns"};
+    static const int64_t DefaultInsets[4] = {91440, 45720, 91440, 45720};
+    run.Start("wps:bodyPr").Attr("wrap", "square");
+    for (int i = 0; i < 4; ++i)
+        run.Attr(Insets[i], p.HasValue(129 + i) ? int64_t(p.GetValue(129 + i)) : DefaultInsets[i]);
+    run.End();
+    run.End().End().End();
 }
 
 bool TDocxWriter::WriteBulletPicture(TShape& shape, TXmlStream& x)

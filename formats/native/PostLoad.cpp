@@ -532,7 +532,7 @@ void NormalizeShapes(TDocLoader& loader)
         props.RemoveValue(spShapeType);
         props.Insert(0, intptr_t(type));
         props.Insert(0, intptr_t(spShapeType));
-        if (type != PictureFrameShapeType) continue;
+        if (type != PictureFrameShapeType && !shape.TextParCount) continue;
         const int32_t wrap = props.WrapMode;
         if (wrap != wmInline) {
             RECT& r = props.Stored;

@@ -877,6 +877,8 @@ bool ReadRtf(TDocLoader& loader)
         Ensure(s);
         while (s.L.Cur < s.L.BufEnd && *s.L.Cur != '{') ++s.L.Cur;
         ReadRtfGroup(false, s);
+        // A text box anchored in the last paragraph: that paragraph ends before its text.
+        if (!s.PendingShapeText.empty()) EndRtfParagraph(s, kw_par);
         CloseOpenMarkers(loader);
         result = true;
     } catch (const std::exception&) {

@@ -9,6 +9,7 @@
 #include "foundation/Lists.h"
 #include "formats/native/DocLoader.h"
 #include "formats/native/RTFReaderState.h"
+#include "formats/native/TextBoxBlock.h"
 
 namespace {
 
@@ -178,6 +179,7 @@ void EndRtfParagraph(TRtfState& s, int32_t keyword)
     // Cell, row and section ends appended their own mark.
     if (keyword == kw_par) AppendSpecialChar(s.L, scParMark);
     CommitRtfPendingParState(s, ending->Format);
+    PlaceShapeText(s.L, s.PendingShapeText);
     TPar* par = StartNewParagraph(s.L, ending->Format);
     for (int i = CharPropCount - 1; i >= 0; --i)
         if (s.Char[i] != s.L.DefaultCharFormat[i]) par->AppendCode(uint8_t(i), s.Char[i]);

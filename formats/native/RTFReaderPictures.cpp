@@ -312,18 +312,33 @@ void ReadRtfShape(TRtfState& s)
     } catch (...) {
         s.Shape = nullptr;
         s.Flags &= uint16_t(~rgShape);
+        for (TPar* p : s.ShapeText) delete p;
+        s.ShapeText.clear();
         delete shape;
         throw;
     }
     s.Shape = nullptr;
     s.Flags &= uint16_t(~rgShape);
-    if (shape->Props->GetValue(spShapeType) != PictureFrameShapeType || shape->Picture->Kind == gkNone ||
-        shape->Picture->FileName.empty() || (s.Flags & rgSkipText)) {
+    std::vector<TPar*> text = std::move(s.ShapeText);
+    s.ShapeText.clear();
+    if (!text.empty()) {
+        if ((s.Flags & rgSkipText) || LastOpenIsShapeField(s)) {
+            for (TPar* p : text) delete p;
+            delete shape;
+            return;
+        }
+        TShapeProps& props = *shape->Props;
+        const RECT& r = props.Stored;
+        SetTextShapeLook(*shape, s.ShapeBox, r.right - r.left, r.bottom - r.top);
+        shape->TextParCount = int32_t(text.size());
+        s.PendingShapeText.insert(s.PendingShapeText.end(), text.begin(), text.end());
+    } else if (shape->Props->GetValue(spShapeType) != PictureFrameShapeType || shape->Picture->Kind == gkNone ||
+               shape->Picture->FileName.empty() || (s.Flags & rgSkipText)) {
         delete shape;
         return;
     }
     doc.Shapes->Add(shape);
-    if (LastOpenIsShapeField(s)) {
+    if (!shape->TextParCount && LastOpenIsShapeField(s)) {
         shape->Props->WrapMode = wmInline;
         AppendObject(shape, s);
         return;
@@ -368,8 +383,44 @@ void ReadRtfShapeText(TRtfState& s)
         SkipRtfRest(s);
         return;
     }
-    // Text-box content stays as paragraphs at the anchor, a block of their own.
     TShape* shape = s.Shape;
+    // In the body a floating shape keeps its text: a text box.
+    if (!(s.Flags & (rgNote | rgHeader | rgSkipText)) && !s.InShapeText &&
+        GetParAttr(s.L.CurPar->Format, ppInTable) <= 0 && s.ShapeText.empty() && !LastOpenIsShapeField(s)) {
+        std::vector<TPar*> pending = std::move(s.PendingShapeText);
+        s.PendingShapeText.clear();
+        {
+            TRtfStoryScope scope(s, true, 0);
+            scope.BeginStory();
+            s.Shape = nullptr;
+            s.InShapeText = true;
+            try {
+                ReadRtfGroupBody(false, s);
+            } catch (...) {
+                s.InShapeText = false;
+                throw;
+            }
+            s.InShapeText = false;
+            s.Shape = shape;
+            if (s.L.CurPar->Length > 0) EndRtfParagraph(s, kw_par);
+            TList* story = scope.Story;
+            // The paragraph begun after the last mark holds no text.
+            int n = story->Count();
+            if (n > 1 && story->Obj<TPar>(n - 1)->Length == 0) {
+                delete story->Obj<TPar>(n - 1);
+                story->Delete(--n);
+            }
+            for (int i = 0; i < n; ++i) s.ShapeText.push_back(story->Obj<TPar>(i));
+            story->Clear();
+        }
+        s.PendingShapeText = std::move(pending);
+        if (s.ShapeText.size() == 1 && s.ShapeText[0]->Length == 0) {
+            delete s.ShapeText[0];
+            s.ShapeText.clear();
+        }
+        return;
+    }
+    // Text-box content stays as paragraphs at the anchor, a block of their own.
     TTextBoxLook look = s.ShapeBox; // a shape in the text has its own
     TList* pars = s.L.Doc->Paragraphs;
     if (s.L.CurPar->Length > 0) EndRtfParagraph(s, kw_par);
@@ -401,29 +452,11 @@ void ReadRtfShapeText(TRtfState& s)
 
 void ReadRtfShapePropertyName(TRtfState& s) { ReadRtfTextInto(&s.ShapePropName, nullptr, s); }
 
-namespace {
-
-// The drawing property numbers of the names that give a shape's text its look.
-int32_t RtfTextBoxPropertyNumber(std::u16string_view name)
-{
-    static const struct {
-        const char16_t* Name;
-        int32_t Number;
-    } Names[] = {{u"dxTextLeft", 129}, {u"dyTextTop", 130}, {u"dxTextRight", 131}, {u"dyTextBottom", 132},
-                 {u"fillColor", 385},  {u"fFilled", 443},   {u"lineColor", 448},   {u"lineWidth", 459},
-                 {u"fLine", 508}};
-    for (const auto& n : Names)
-        if (name == n.Name) return n.Number;
-    return -1;
-}
-
-}
-
 void ReadRtfShapePropertyValue(TRtfState& s)
 {
     const bool noteContext = RtfInNoteContext(s) || !s.Shape;
     const int32_t number = FindShapePropertyNumber(s.ShapePropName);
-    const int32_t look = noteContext ? -1 : RtfTextBoxPropertyNumber(s.ShapePropName);
+    const int32_t look = noteContext ? -1 : TextBoxPropertyNumber(s.ShapePropName);
     if (look >= 0 && number < 0) {
         std::u16string text;
         ReadRtfTextInto(&text, nullptr, s);

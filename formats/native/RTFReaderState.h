@@ -108,6 +108,9 @@ struct TRtfState {
     TShape* Shape = nullptr;             // the shape being read
     std::u16string ShapePropName;
     TTextBoxLook ShapeBox;               // the look its text takes, when it has text
+    std::vector<TPar*> ShapeText;        // the text of the shape being read, when it becomes a text box
+    std::vector<TPar*> PendingShapeText; // text box paragraphs waiting for their anchor paragraph to end
+    bool InShapeText = false;            // boxes inside a text box's text stay blocks there
     int32_t DropCapPos = 0;
     int32_t DropCapLines = 0;
     int32_t DropCapHeight = 0;

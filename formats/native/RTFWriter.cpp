@@ -18,6 +18,7 @@
 #include "document/Lists.h"
 #include "document/Par.h"
 #include "document/Sections.h"
+#include "document/Shapes.h"
 #include "document/Styles.h"
 #include "document/TableRows.h"
 #include "document/Tables.h"
@@ -717,12 +718,15 @@ void WriteBody(TRtfWriteState& w)
         RtfWriteParagraph(w, r.Start.Par, r.Start.Offset, r.End.Offset);
     } else {
         RtfWriteParagraph(w, r.Start.Par, r.Start.Offset, -1);
-        for (int32_t p = r.Start.Par + 1; p < r.End.Par; ++p) {
+        // Text box text is written with its box.
+        auto after = [&](int32_t q) { return std::max(q, LastShapeTextAfter(*doc, q)) + 1; };
+        int32_t p = after(r.Start.Par);
+        for (; p < r.End.Par; p = after(p)) {
             ++w.S.ParCounter;
             UpdateSaveProgress(w.S);
             RtfWriteParagraph(w, p, 0, -1);
         }
-        RtfWriteParagraph(w, r.End.Par, 0, r.End.Offset);
+        if (p == r.End.Par) RtfWriteParagraph(w, r.End.Par, 0, r.End.Offset);
     }
     RtfCloseOpenMarkers(w);
     if (w.S.Options.Destination == 0) {

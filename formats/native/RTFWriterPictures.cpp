@@ -14,6 +14,7 @@
 #include "formats/native/DocSaver.h"
 #include "formats/native/RTFWriter.h"
 #include "formats/native/RTFWriterState.h"
+#include "formats/native/TextBoxBlock.h"
 #include "foundation/Lists.h"
 #include "foundation/NameTables.h"
 #include "foundation/SVG.h"
@@ -231,14 +232,19 @@ void RtfWriteShape(TRtfWriteState& w, int32_t handle, int32_t anchorPar)
         if (std::none_of(pairs.begin(), pairs.end(), [&](const auto& e) { return e.first == number; }))
             pairs.emplace_back(number, 0);
     };
-    add(spPib);
+    int32_t first = 0, last = 0;
+    const bool textBox = shape->IsFloating() && GetShapeTextRange(*shape, first, last);
+    if (!textBox) add(spPib);
     if (p.HasWrapPolygon()) add(spWrapPolygonVertices);
     std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [number, value] : pairs) {
+        std::string_view name = ShapePropertyName(number);
+        if (name.empty()) name = TextBoxPropertyName(number);
+        if (name.empty()) continue;
         w.OpenWord(kw_sp);
         w.OpenWord(kw_sn);
         w.Raw(" ");
-        w.Raw(ShapePropertyName(number));
+        w.Raw(name);
         w.Raw("}");
         if (number == spPib) {
             w.Raw("{\\sv ");
@@ -266,6 +272,11 @@ void RtfWriteShape(TRtfWriteState& w, int32_t handle, int32_t anchorPar)
             w.Raw("}");
         }
         w.Raw("}");
+    }
+    if (textBox) {
+        const TRtfStoryState saved = RtfBeginStoryGroup(w, kw_shptxt);
+        RtfWriteStoryRange(w, first, last, false);
+        RtfEndStoryGroup(w, saved);
     }
     w.Raw("}}");
 }

@@ -6,6 +6,9 @@
 #include "document/Formats.h"
 #include "document/Par.h"
 #include "document/Sections.h"
+#include "document/Selection.h"
+#include "document/Shapes.h"
+#include "formats/native/DocLoader.h"
 
 void InitTextBoxLook(TTextBoxLook& look)
 {
@@ -37,6 +40,33 @@ namespace {
 // Colours with a flag byte name a scheme or system colour: left out.
 bool PlainDrawingColor(int32_t value) { return (uint32_t(value) & 0xFF000000u) == 0; }
 
+}
+
+namespace {
+
+const struct {
+    const char* Name;
+    int32_t Number;
+} TextBoxPropertyNames[] = {{"dxTextLeft", 129}, {"dyTextTop", 130}, {"dxTextRight", 131}, {"dyTextBottom", 132},
+                            {"fillColor", 385},  {"fFilled", 443},   {"lineColor", 448},   {"lineWidth", 459},
+                            {"fLine", 508}};
+
+}
+
+int32_t TextBoxPropertyNumber(std::u16string_view name)
+{
+    for (const auto& n : TextBoxPropertyNames) {
+        const std::string_view own(n.Name);
+        if (name.size() == own.size() && std::equal(own.begin(), own.end(), name.begin())) return n.Number;
+    }
+    return -1;
+}
+
+std::string_view TextBoxPropertyName(int32_t number)
+{
+    for (const auto& n : TextBoxPropertyNames)
+        if (n.Number == number) return n.Name;
+    return {};
 }
 
 void SetTextBoxDrawingProperty(int number, int32_t value, TTextBoxLook& look)
@@ -127,4 +157,48 @@ void ApplyPendingTextBoxes(TDoc& doc, std::vector<TPendingTextBox>& boxes)
         ApplyTextBoxLook(box.Pars, box.Look, section);
     }
     boxes.clear();
+}
+
+void SetTextShapeLook(TShape& shape, const TTextBoxLook& look, int32_t width, int32_t height)
+{
+    TShapeProps& props = *shape.Props;
+    props.SetValue(spShapeType, TextBoxShapeType);
+    props.NaturalWidth = std::clamp(width, MinShapeSide, 31680 * 2);
+    props.NaturalHeight = std::clamp(height, MinShapeSide, 31680 * 2);
+    for (int i = 0; i < 4; ++i) props.SetValue(129 + i, std::max(look.Insets[i], 0) * EmuPerTwip);
+    const bool lined = look.Outline.Style != bsNone && look.Outline.Style != BorderStyleUnset;
+    props.SetValue(spLine, lined ? 1 : 0);
+    if (lined) {
+        props.SetValue(448, look.Outline.Color == ColorAuto ? 0 : look.Outline.Color);
+        props.SetValue(459, std::clamp(look.Outline.Width, 1, 240) * EmuPerTwip);
+    }
+    const bool filled = look.Fill >= 0 && !look.Unfilled;
+    props.SetValue(spFilled, filled ? 1 : 0);
+    if (filled) {
+        props.SetValue(spFillColor, look.Fill);
+        shape.MakeFillColorPicture();
+    }
+}
+
+TShape* NewTextShape(TDoc& doc, const TTextBoxLook& look, int32_t width, int32_t height)
+{
+    auto* shape = new TShape(&doc);
+    SetTextShapeLook(*shape, look, width, height);
+    doc.Shapes->Add(shape);
+    ShapeListChanged(doc);
+    return shape;
+}
+
+void PlaceShapeText(TDocLoader& loader, std::vector<TPar*>& pars)
+{
+    if (pars.empty()) return;
+    TList* list = loader.Doc->Paragraphs;
+    int at = CurParIndex(loader);
+    for (TPar* p : pars) {
+        if (at < 0 || at == list->Count() - 1) list->Add(p);
+        else list->Insert(at + 1, p);
+        at = at < 0 ? list->Count() - 1 : at + 1;
+        loader.CurPar = p;
+    }
+    pars.clear();
 }

@@ -4,13 +4,16 @@
 // margins and width, so it reads as a box on the page and in the files
 // written from it.
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "document/Borders.h"
 
 class TDoc;
+class TDocLoader;
 class TPar;
 class TSection;
+class TShape;
 
 enum : int32_t { tbaOffset = 0, tbaLeft = 1, tbaCentre = 2, tbaRight = 3 };
 
@@ -33,6 +36,10 @@ void InitTextBoxLook(TTextBoxLook& look);
 // fFilled 443, the fill flags 447, line colour 448, line width 459, fLine
 // 508 and the line flags 511. Others are ignored.
 void SetTextBoxDrawingProperty(int number, int32_t value, TTextBoxLook& look);
+// The drawing property numbers of the names that give a shape's text its
+// look, and back; -1 and an empty name for others.
+int32_t TextBoxPropertyNumber(std::u16string_view name);
+std::string_view TextBoxPropertyName(int32_t number);
 
 // The border, fill and width of the block; the paragraphs' own indents stay
 // inside the box. Without a section (a box in a table cell) the width is
@@ -48,3 +55,15 @@ struct TPendingTextBox {
 };
 // Gives every waiting box its look and empties the list.
 void ApplyPendingTextBoxes(TDoc& doc, std::vector<TPendingTextBox>& boxes);
+
+// Makes a shape a text box (shape type 202) of the given size in twips with
+// the look's outline, fill and inner margins.
+void SetTextShapeLook(TShape& shape, const TTextBoxLook& look, int32_t width, int32_t height);
+// A floating text box shape of the document (shape type 202) of the given
+// size in twips, with the look's outline, fill and inner margins; the
+// caller anchors it and gives it its text.
+TShape* NewTextShape(TDoc& doc, const TTextBoxLook& look, int32_t width, int32_t height);
+// Text box paragraphs read while their anchor paragraph was in progress
+// follow it once it has ended; the last of them becomes the paragraph in
+// progress, so the next paragraph comes after them. Empties the list.
+void PlaceShapeText(TDocLoader& loader, std::vector<TPar*>& pars);

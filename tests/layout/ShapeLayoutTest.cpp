@@ -435,6 +435,65 @@ TEST_F(ShapeFlowTest, AFloatingShapeIsPlacedAtItsAnchorAndOffersItsWrapRectangle
     EXPECT_EQ(rects[0].Bottom, 1440 + 1440);
 }
 
+// A text box's paragraphs follow its anchor paragraph in the story; they
+// are laid out in its rectangle inside its inner margins, and the body goes
+// on after the anchor paragraph as if they were not there.
+TEST_F(ShapeFlowTest, ATextBoxsTextStandsInItsRectangleWhileTheBodySkipsIt)
+{
+    for (bool atTheEnd : {false, true}) {
+        SCOPED_TRACE(atTheEnd ? "text at the story's end" : "text before more body");
+        ClearPages(*doc);
+        for (int i = doc->Paragraphs->Count() - 1; i >= 0; --i)
+            delete doc->Paragraphs.At(i);
+        doc->Paragraphs->Clear();
+        for (int i = doc->Shapes->Count() - 1; i >= 0; --i)
+            delete doc->Shapes.At(i);
+        doc->Shapes->Clear();
+        TShape* s = Floating(3);
+        s->Props->SetValue(spShapeType, TextBoxShapeType);
+        s->TextParCount = 2;
+        TPar* box[2];
+        for (TPar*& p : box) {
+            p = NewParagraph(doc);
+            p->Format = DefaultParFormat;
+            p->AppendText(u"boxed");
+            p->AppendCode(icSpecial, scParMark);
+            AddToMainStory(p);
+        }
+        TPar* after = atTheEnd ? nullptr : Lines(1);
+        Run();
+        ASSERT_EQ(Pages(), 1);
+        ASSERT_NE(s->Page, nullptr);
+        const RECT r = s->Rect;
+        EXPECT_EQ(LastShapeTextAfter(*doc, anchorPar->GetIndex()), anchorPar->GetIndex() + 2);
+        TIntRect prev{};
+        for (TPar* p : box) {
+            ASSERT_TRUE(p->Lines && p->Lines->Count() == 1);
+            TLine& l = *p->Lines->Obj<TLine>(0);
+            ASSERT_NE(l.Box, nullptr);
+            EXPECT_EQ(l.Box->Area, arShapeText);
+            EXPECT_EQ(l.Box->Page, s->Page);
+            const TIntRect t = TextRectOnPage(l);
+            EXPECT_GE(t.Left, r.left + 144);
+            EXPECT_LE(t.Right, r.right - 144);
+            EXPECT_GE(t.Top, prev.Bottom ? prev.Bottom : r.top + 72);
+            prev = t;
+        }
+        // Not body text: the page's last body line is the anchor's or the one after.
+        TLine* last = doc->Pages.At(0)->GetLastLine(AreaBit(arBody));
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(last->Paragraph, after ? after : anchorPar);
+        EXPECT_EQ(BodyLinesOn(0), anchorPar->Lines->Count() + (after ? after->Lines->Count() : 0));
+        if (after) {
+            // Below the anchor paragraph and at the latest below the box: its text takes no room.
+            const TIntRect a = TextRectOnPage(*anchorPar->Lines->Obj<TLine>(anchorPar->Lines->Count() - 1));
+            const TIntRect n = TextRectOnPage(*after->Lines->Obj<TLine>(0));
+            EXPECT_GE(n.Top, a.Bottom);
+            EXPECT_LE(n.Top, std::max<int32_t>(a.Bottom, r.bottom));
+        }
+    }
+}
+
 TEST_F(ShapeFlowTest, PlacingRestacksStaleStoryAreasFirst)
 {
     TShape* s = Floating(3);

@@ -107,32 +107,36 @@ TEST(DocxFidelity, TextBoxesKeepTheTextAndLookLibreOfficeReads)
     std::sort(mine.begin(), mine.end());
     std::sort(theirs.begin(), theirs.end());
     EXPECT_EQ(EditDistance(mine, theirs), 0u) << ours;
-    // A4 with 2 cm margins: 9,638 twips of text. The first box is 6 cm wide,
-    // 2 cm into the column, with a hairline; the second stands in the line.
-    struct Box {
-        const char* first;
-        int paragraphs;
-        int32_t left, width;
-    };
-    const Box boxes[] = {{"Boxed first line of the sidebar", 2, 1134, 3401}, {"Inline callout words", 1, 0, 2267}};
+    // A4 with 2 cm margins: 9,638 twips of text. The first box floats, 6 cm
+    // wide, 2 cm into the column, with a hairline: a text box shape whose text
+    // follows its anchor paragraph. The second stands in the line: a block.
     const std::vector<std::string> texts = DocxMainTexts(doc);
-    for (const Box& box : boxes) {
-        SCOPED_TRACE(box.first);
-        const auto at = std::find(texts.begin(), texts.end(), box.first);
-        ASSERT_NE(at, texts.end()) << ours;
-        const int first = int(at - texts.begin());
-        for (int i = first; i < first + box.paragraphs; ++i) {
-            const TParFormat& f = doc->Paragraphs->Obj<TPar>(i)->Format;
-            const TBorderSet& b = GetBorderSet(GetParAttr(f, ppBorders));
-            EXPECT_EQ(b.B[bdTop].Style, bsSingle);
-            EXPECT_EQ(b.B[bdTop].Color, 0xA46534);
-            EXPECT_EQ(b.B[bdLeft].Width, 1);
-            EXPECT_EQ(GetParAttr(f, ppShading), 0xCF9F72);
-            EXPECT_EQ(GetParAttr(f, ppLeftIndent), box.left + 1);
-            EXPECT_EQ(GetParAttr(f, ppRightIndent), 9638 - box.width - box.left + 1);
-        }
-        EXPECT_TRUE(GetParAttr(doc->Paragraphs->Obj<TPar>(first + box.paragraphs)->Format, ppBorders) <= 0);
-    }
+    auto firstOf = [&](const char* text) { return int(std::find(texts.begin(), texts.end(), text) - texts.begin()); };
+    const int floating = firstOf("Boxed first line of the sidebar");
+    ASSERT_LT(floating, int(texts.size())) << ours;
+    ASSERT_EQ(doc->Shapes->Count(), 1);
+    TShape& shape = *doc->Shapes.At(0);
+    int32_t first = -1, last = -1;
+    ASSERT_TRUE(GetShapeTextRange(shape, first, last));
+    EXPECT_EQ(first, floating);
+    EXPECT_EQ(last, floating + 1);
+    const TShapeProps& p = *shape.Props;
+    EXPECT_EQ(p.GetValue(spFillColor), 0xCF9F72);
+    EXPECT_EQ(p.GetValue(448), 0xA46534);
+    EXPECT_EQ(p.GetValue(459), EmuPerTwip);
+    EXPECT_EQ(p.Stored.left, 1134);
+    EXPECT_EQ(p.Stored.right - p.Stored.left, 3401);
+    const int inlineBox = firstOf("Inline callout words");
+    ASSERT_LT(inlineBox, int(texts.size())) << ours;
+    const TParFormat& f = doc->Paragraphs->Obj<TPar>(inlineBox)->Format;
+    const TBorderSet& b = GetBorderSet(GetParAttr(f, ppBorders));
+    EXPECT_EQ(b.B[bdTop].Style, bsSingle);
+    EXPECT_EQ(b.B[bdTop].Color, 0xA46534);
+    EXPECT_EQ(b.B[bdLeft].Width, 1);
+    EXPECT_EQ(GetParAttr(f, ppShading), 0xCF9F72);
+    EXPECT_EQ(GetParAttr(f, ppLeftIndent), 1);
+    EXPECT_EQ(GetParAttr(f, ppRightIndent), 9638 - 2267 + 1);
+    EXPECT_TRUE(GetParAttr(doc->Paragraphs->Obj<TPar>(inlineBox + 1)->Format, ppBorders) <= 0);
     FreeDocxDoc(doc);
 }
 

@@ -824,48 +824,51 @@ TEST(DocxBody, TextBoxesOfEveryFormKeepTheirText)
     struct Case {
         const char* what;
         std::string run;
+        bool shape;  // a floating text box: its text follows the paragraph it is anchored in
     };
     const std::vector<Case> cases = {
         {"shape choice without a fallback",
-         "<mc:AlternateContent><mc:Choice Requires=\"wps\">" + drawing(wsp) + "</mc:Choice></mc:AlternateContent>"},
+         "<mc:AlternateContent><mc:Choice Requires=\"wps\">" + drawing(wsp) + "</mc:Choice></mc:AlternateContent>",
+         true},
         {"shape choice before its VML copy",
          "<mc:AlternateContent><mc:Choice Requires=\"wps\">" + drawing(wsp) +
              "</mc:Choice><mc:Fallback><w:pict><v:rect><v:textbox>" + content("box one", "box two") +
-             "</v:textbox></v:rect></w:pict></mc:Fallback></mc:AlternateContent>"},
+             "</v:textbox></v:rect></w:pict></mc:Fallback></mc:AlternateContent>",
+         true},
         {"VML rectangle fallback",
          "<mc:AlternateContent><mc:Choice Requires=\"wps\"><w:drawing/></mc:Choice><mc:Fallback><w:pict>"
          "<v:shapetype id=\"t202\"/><v:roundrect><v:textbox>" +
-             content("box one", "box two") + "</v:textbox></v:roundrect></w:pict></mc:Fallback></mc:AlternateContent>"},
+             content("box one", "box two") + "</v:textbox></v:roundrect></w:pict></mc:Fallback></mc:AlternateContent>",
+         false},
         {"group of two boxes",
          "<mc:AlternateContent><mc:Choice Requires=\"wpg\">" +
              drawing("<wpg:wgp><wps:wsp><wps:txbx>" + content("box one", "") + "</wps:txbx></wps:wsp><wps:wsp><wps:txbx>" +
                      content("box two", "") + "</wps:txbx></wps:wsp></wpg:wgp>") +
-             "</mc:Choice></mc:AlternateContent>"},
-        {"drawing without a choice", drawing(wsp)},
+             "</mc:Choice></mc:AlternateContent>",
+         false},
+        {"drawing without a choice", drawing(wsp), true},
         {"VML shape without a choice", "<w:pict><v:shape><v:textbox>" + content("box one", "box two") +
-                                           "</v:textbox></v:shape></w:pict>"},
+                                           "</v:textbox></v:shape></w:pict>", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TDoc* doc = OpenBody("boxes.docx", P(R("before ") + "<w:r>" + c.run + "</w:r>" + R(" after")) + P(R("next")));
         ASSERT_NE(doc, nullptr);
-        EXPECT_EQ(DocxMainTexts(doc), (std::vector<std::string>{"before ", "box one", "box two", " after", "next"}));
+        if (c.shape) {
+            EXPECT_EQ(DocxMainTexts(doc), (std::vector<std::string>{"before  after", "box one", "box two", "next"}));
+            ASSERT_EQ(doc->Shapes->Count(), 1);
+            EXPECT_EQ(LastShapeTextAfter(*doc, 0), 2);
+        } else {
+            EXPECT_EQ(DocxMainTexts(doc), (std::vector<std::string>{"before ", "box one", "box two", " after", "next"}));
+        }
         FreeDocxDoc(doc);
     }
 }
 
-// A box keeps its line, fill, inner margins, width and place in the column
-// (Letter, one-inch margins: 9,360 twips of text).
+// A VML box, a block at its anchor, keeps its line, fill, inner margins,
+// width and place in the column (Letter, one-inch margins: 9,360 twips of text).
 TEST(DocxBody, TextBoxesKeepTheirOutlineFillAndWidth)
 {
-    auto drawing = [](const std::string& position, const std::string& spPr, const std::string& bodyPr) {
-        return "<w:drawing><wp:anchor>" + position +
-               "<wp:extent cx=\"1828800\" cy=\"457200\"/><a:graphic><a:graphicData><wps:wsp><wps:spPr>" + spPr +
-               "</wps:spPr><wps:txbx><w:txbxContent>" + P(R("boxed")) + P(R("text")) +
-               "</w:txbxContent></wps:txbx><wps:bodyPr " + bodyPr +
-               "/></wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing>";
-    };
-    const std::string red = "<a:ln w=\"12700\"><a:solidFill><a:srgbClr val=\"FF0000\"/></a:solidFill></a:ln>";
     struct Case {
         const char* what;
         std::string run;
@@ -876,13 +879,6 @@ TEST(DocxBody, TextBoxesKeepTheirOutlineFillAndWidth)
         int32_t left, right;   // indents
     };
     const std::vector<Case> cases = {
-        {"shape at the right with a red line", drawing("<wp:positionH relativeFrom=\"column\"><wp:align>right"
-                                                       "</wp:align></wp:positionH>", red, "lIns=\"0\" rIns=\"91440\""),
-         20, 0x0000FF, 0, -1, 6480 + 20, 144 + 20},
-        {"shape at an offset from the page edge without a line",
-         drawing("<wp:positionH relativeFrom=\"page\"><wp:posOffset>1828800</wp:posOffset></wp:positionH>",
-                 "<a:solidFill><a:srgbClr val=\"FFFF00\"/></a:solidFill><a:ln><a:noFill/></a:ln>", ""),
-         0, 0, 0, 0x00FFFF, 2880 - 1440, 9360 - 2880 - 1440},
         {"VML copy: offset, weight, dashes, inner margins",
          "<w:pict><v:shape style=\"position:absolute;margin-left:36pt;width:2in;height:1in\" strokecolor=\"#00ff00\" "
          "strokeweight=\"2pt\"><v:stroke dashstyle=\"dash\"/><v:textbox inset=\"5pt,0,5pt,0\"><w:txbxContent>" +
@@ -924,6 +920,73 @@ TEST(DocxBody, TextBoxesKeepTheirOutlineFillAndWidth)
         const TParFormat& after = doc->Paragraphs->Obj<TPar>(2)->Format;
         EXPECT_TRUE(GetParAttr(after, ppBorders) <= 0);
         EXPECT_TRUE(GetParAttr(after, ppRightIndent) <= 0);
+        FreeDocxDoc(doc);
+    }
+}
+
+// A floating DrawingML box is a text box shape with its line, fill, inner
+// margins, size and place; its text follows the paragraph it is anchored in.
+TEST(DocxBody, FloatingTextBoxesAreTextShapes)
+{
+    auto drawing = [](const std::string& position, const std::string& spPr, const std::string& bodyPr) {
+        return "<w:drawing><wp:anchor>" + position +
+               "<wp:positionV relativeFrom=\"paragraph\"><wp:posOffset>0</wp:posOffset></wp:positionV>"
+               "<wp:extent cx=\"1828800\" cy=\"457200\"/><wp:wrapSquare wrapText=\"bothSides\"/><a:graphic>"
+               "<a:graphicData><wps:wsp><wps:spPr>" + spPr + "</wps:spPr><wps:txbx><w:txbxContent>" + P(R("boxed")) +
+               P(R("text")) + "</w:txbxContent></wps:txbx><wps:bodyPr " + bodyPr +
+               "/></wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing>";
+    };
+    const std::string red = "<a:ln w=\"12700\"><a:solidFill><a:srgbClr val=\"FF0000\"/></a:solidFill></a:ln>";
+    struct Case {
+        const char* what;
+        std::string run;
+        int32_t line;      // 0: none, else width in EMU
+        int32_t lineColor;
+        int32_t fill;      // -1: none
+        int32_t insetLeft; // EMU
+        int32_t left;      // stored left, twips
+        int32_t posh;      // -1: not set
+    };
+    const std::vector<Case> cases = {
+        {"at the right with a red line",
+         drawing("<wp:positionH relativeFrom=\"column\"><wp:align>right</wp:align></wp:positionH>", red,
+                 "lIns=\"0\" rIns=\"91440\""),
+         12700, 0x0000FF, -1, 0, 0, 3},
+        {"at an offset from the page edge, filled, without a line",
+         drawing("<wp:positionH relativeFrom=\"page\"><wp:posOffset>1828800</wp:posOffset></wp:positionH>",
+                 "<a:solidFill><a:srgbClr val=\"FFFF00\"/></a:solidFill><a:ln><a:noFill/></a:ln>", ""),
+         0, 0, 0x00FFFF, 91440, 2880, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TDoc* doc = OpenBody("shape.docx", P(R("before") + "<w:r>" + c.run + "</w:r>" + R("after")) + P(R("next")));
+        ASSERT_NE(doc, nullptr);
+        ASSERT_EQ(DocxMainTexts(doc), (std::vector<std::string>{"beforeafter", "boxed", "text", "next"}));
+        ASSERT_EQ(doc->Shapes->Count(), 1);
+        TShape& box = *doc->Shapes.At(0);
+        const TShapeProps& p = *box.Props;
+        EXPECT_EQ(p.GetValue(spShapeType), TextBoxShapeType);
+        EXPECT_EQ(p.WrapMode, wmSquare);
+        EXPECT_EQ(p.NaturalWidth, 2880);
+        EXPECT_EQ(p.NaturalHeight, 720);
+        EXPECT_EQ(p.Stored.right - p.Stored.left, 2880);
+        EXPECT_EQ(p.GetValue(spLine), c.line ? 1 : 0);
+        if (c.line) {
+            EXPECT_EQ(p.GetValue(459), c.line);
+            EXPECT_EQ(p.GetValue(448), c.lineColor);
+        }
+        EXPECT_EQ(p.GetValue(spFilled), c.fill >= 0 ? 1 : 0);
+        if (c.fill >= 0) EXPECT_EQ(p.GetValue(spFillColor), c.fill);
+        EXPECT_EQ(p.GetValue(129), c.insetLeft);
+        EXPECT_EQ(p.GetValue(131), 91440);
+        if (c.posh >= 0) EXPECT_EQ(p.GetValue(spPosH), c.posh);
+        else EXPECT_EQ(p.Stored.left, c.left);
+        int32_t first = -1, last = -1;
+        ASSERT_TRUE(GetShapeTextRange(box, first, last));
+        EXPECT_EQ(first, 1);
+        EXPECT_EQ(last, 2);
+        // The text keeps its own paragraph format: the shape draws the box.
+        EXPECT_TRUE(GetParAttr(doc->Paragraphs->Obj<TPar>(1)->Format, ppBorders) <= 0);
         FreeDocxDoc(doc);
     }
 }

@@ -46,7 +46,7 @@ const TFixture Fixtures[] = {
     {"markup/docx/pandoc_rich.docx"},     {"native/roundtrip/formatting.rtf"},
     {"native/roundtrip/fields-notes.rtf"}, {"native/roundtrip/lists.rtf"},
     {"native/roundtrip/sections.rtf"},    {"native/roundtrip/tables.rtf"},
-    {"native/roundtrip/pictures-shapes.rtf"},
+    {"native/roundtrip/pictures-shapes.rtf"}, {"markup/docx/lo_textbox.docx"},
 };
 
 class DocxWriter : public ::testing::Test {

@@ -215,6 +215,7 @@ private:
                 }
             }
         }
+        if (s->TextParCount) out += " text" + N(s->TextParCount);
         if (TDocGraphic* g = s->Picture) {
             out += " picture";
             if (FOptions.PictureBytes) {

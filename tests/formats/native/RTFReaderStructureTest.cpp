@@ -544,28 +544,41 @@ TEST_F(RtfStructure, PicturesAndShapes)
              EXPECT_EQ(t.Text(), u"[<0]x[obj][0>]");
              EXPECT_EQ(t.CountMarkers(mkField), 1);
          }},
-        {"text box text stays", "{\\rtf1 a{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 202}}{\\shptxt \\pard in box\\par}}}b}",
+        // A box in the body is a text box shape; its paragraphs follow the one it is anchored in.
+        {"text box text follows its anchor paragraph",
+         "{\\rtf1 a{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 202}}{\\shptxt \\pard in box\\par}}}b\\par c\\par}",
          [](RtfStructure& t) {
-             EXPECT_EQ(t.Text(), u"a|in box|b");
-             EXPECT_EQ(t.Doc->Shapes->Count(), 0);
+             EXPECT_EQ(t.Text(), u"a[<7][7>]b|in box|c");
+             ASSERT_EQ(t.Doc->Shapes->Count(), 1);
+             TShape& box = *t.Doc->Shapes.At(0);
+             int32_t first = -1, last = -1;
+             ASSERT_TRUE(GetShapeTextRange(box, first, last));
+             EXPECT_EQ(first, 1);
+             EXPECT_EQ(last, 1);
+             EXPECT_EQ(LastShapeTextAfter(*t.Doc.Doc, 0), 1);
+             EXPECT_EQ(ShapeOfTextPar(*t.Doc.Doc, 1), &box);
+             EXPECT_EQ(ShapeOfTextPar(*t.Doc.Doc, 2), nullptr);
          }},
-        // Letter with one-inch margins: 9,360 twips of text; the box is two inches wide.
-        {"text box keeps its line, fill and width",
-         "{\\rtf1\\paperw12240\\margl1440\\margr1440 a{\\shp{\\*\\shpinst\\shpleft720\\shpright3600"
+        {"text box keeps its line, fill and size",
+         "{\\rtf1\\paperw12240\\margl1440\\margr1440 a{\\shp{\\*\\shpinst\\shpleft720\\shpright3600\\shptop0\\shpbottom1440"
          "{\\sp{\\sn shapeType}{\\sv 202}}{\\sp{\\sn fillColor}{\\sv 65535}}{\\shptxt \\pard one\\par two}}}b}",
          [](RtfStructure& t) {
-             EXPECT_EQ(t.Text(), u"a|one|two|b");
-             for (int i = 1; i <= 2; ++i) {
-                 const TParFormat& f = t.Doc->Paragraphs->Obj<TPar>(i)->Format;
-                 const TBorderSet& b = GetBorderSet(GetParAttr(f, ppBorders));
-                 EXPECT_EQ(b.B[bdLeft].Style, bsSingle);
-                 EXPECT_EQ(b.B[bdBottom].Width, 15);
-                 EXPECT_EQ(b.B[bdBetween].Style, bsNone);
-                 EXPECT_EQ(GetParAttr(f, ppShading), 0xFFFF);
-                 EXPECT_EQ(GetParAttr(f, ppLeftIndent), 720 + 15 + 144);
-                 EXPECT_EQ(GetParAttr(f, ppRightIndent), 9360 - 2880 - 720 + 15 + 144);
-             }
-             EXPECT_TRUE(GetParAttr(t.Doc->Paragraphs->Obj<TPar>(3)->Format, ppBorders) <= 0);
+             EXPECT_EQ(t.Text(), u"a[<7][7>]b|one|two");
+             ASSERT_EQ(t.Doc->Shapes->Count(), 1);
+             TShape& box = *t.Doc->Shapes.At(0);
+             const TShapeProps& p = *box.Props;
+             EXPECT_EQ(p.GetValue(spShapeType), TextBoxShapeType);
+             EXPECT_TRUE(box.IsFloating());
+             EXPECT_EQ(p.NaturalWidth, 2880);
+             EXPECT_EQ(p.NaturalHeight, 1440);
+             EXPECT_EQ(p.GetValue(spFillColor), 0xFFFF);
+             EXPECT_EQ(p.GetValue(spFilled), 1);
+             EXPECT_EQ(p.GetValue(spLine), 1);
+             EXPECT_EQ(p.GetValue(459), 15 * EmuPerTwip);
+             EXPECT_EQ(box.TextParCount, 2);
+             // The paragraphs keep their own format: no border or indent of a block.
+             for (int i = 1; i <= 2; ++i)
+                 EXPECT_TRUE(GetParAttr(t.Doc->Paragraphs->Obj<TPar>(i)->Format, ppBorders) <= 0);
          }},
     };
     for (const auto& c : cases) {
