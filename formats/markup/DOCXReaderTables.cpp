@@ -721,13 +721,7 @@ void TDocxReader::AnchorFloatingShape(const TXML* pic, TShape* shape, int64_t cx
         if (DocxIntAttr(pic, d.Name, v)) props.SetValue(d.Prop, std::max(0, v));
     }
     if (InHeader) shape->StoryKind = 3;
-    TField* anchor = NewFieldOfKind(mkShapeAnchor);
-    anchor->Shape = shape->Handle;
-    shape->AnchorMarker = anchor;
-    Doc.Markers->Add(anchor);
-    L.CurPar->AppendCode(icMarkStart, anchor->Handle);
-    L.CurPar->AppendCode(icMarkEnd, anchor->Handle);
-    Doc.SetFlag(dfFieldIndexStale, true);
+    AppendShapeAnchor(Doc, *L.CurPar, *shape);
 }
 
 bool TDocxReader::ReadTextShape(const TXML* frame, const TXML* txbx, const TTextBoxLook& look, const TDocxBlock& b)

@@ -342,6 +342,41 @@ std::u16string OdfFormulaText(const TXML* object, TOdtReadContext& c)
     return text;
 }
 
+// A box anchored to its paragraph or a character in the body floats: a text
+// box shape at its place with the frame's wrapping, anchored here; its text
+// is read after the paragraph.
+TShape* NewOdfTextShape(const TXML* frame, const TTextBoxLook& look, TOdtReadContext& c)
+{
+    const int32_t width = OdfLengthToTwips(OdfAttr(frame, "svg:width"));
+    int32_t height = OdfLengthToTwips(OdfAttr(frame, "svg:height"));
+    if (height <= 0) height = OdfLengthToTwips(OdfAttr(frame, "fo:min-height"));
+    TShape* shape = NewTextShape(c.Doc, look, width, height);
+    TShapeProps& p = *shape->Props;
+    const std::vector<const TXML*> chain = OdfGraphicProperties(frame, c);
+    auto attr = [&](const char* name) -> std::u16string_view {
+        for (const TXML* props : chain)
+            if (const std::u16string_view* v = props->AttrValue(name)) return *v;
+        return {};
+    };
+    const std::u16string_view wrap = attr("style:wrap");
+    p.WrapMode = wrap == u"none" ? wmTopBottom : wrap == u"run-through" ? wmNone : wmSquare;
+    if (wrap == u"run-through" && attr("style:run-through") == u"background") p.SetValue(spBehindDocument, 1);
+    const int32_t x = OdfLengthToTwips(OdfAttr(frame, "svg:x")), y = OdfLengthToTwips(OdfAttr(frame, "svg:y"));
+    p.Stored = RECT{x, y, x + p.NaturalWidth, y + p.NaturalHeight};
+    if (look.Align == tbaCentre) p.SetValue(spPosH, 2);
+    else if (look.Align == tbaRight) p.SetValue(spPosH, 3);
+    else if (look.Align == tbaLeft && !attr("style:horizontal-pos").empty()) p.SetValue(spPosH, 1);
+    const std::u16string_view relH = attr("style:horizontal-rel"), relV = attr("style:vertical-rel");
+    p.SetValue(spPosRelH, relH == u"page" ? 1 : relH == u"page-content" ? 0 : 2);
+    p.SetValue(spPosRelV, relV == u"page" ? 1 : relV == u"page-content" ? 0 : 2);
+    const std::u16string_view posV = attr("style:vertical-pos");
+    if (posV == u"top") p.SetValue(spPosV, 1);
+    else if (posV == u"middle") p.SetValue(spPosV, 2);
+    else if (posV == u"bottom") p.SetValue(spPosV, 3);
+    AppendShapeAnchor(c.Doc, *c.L.CurPar, *shape);
+    return shape;
+}
+
 void ReadOdfFrame(TXML* e, TOdtReadContext& c)
 {
     const TXML* image = e->FindChild("draw:image");
@@ -369,6 +404,13 @@ void ReadOdfFrame(TXML* e, TOdtReadContext& c)
     if (box == NullXmlNode) return;
     TTextBoxLook look;
     ReadOdfTextBoxLook(e, look, c);
+    if (c.InsidePar && !c.ReadingDeferred && c.StoryKind == oskBody && !c.Table && box->Count() > 0 &&
+        OdfAttr(e, "text:anchor-type") != u"as-char") {
+        TShape* shape = NewOdfTextShape(e, look, c);
+        for (int i = 0; i < box->Count(); ++i) c.DeferredShapes[box->Child(i)] = shape;
+        ReadOdfElements(box, c);
+        return;
+    }
     if (c.InsidePar) {
         // The box's paragraphs are read after the one it stands in.
         for (int i = 0; i < box->Count(); ++i) c.DeferredLooks[box->Child(i)] = look;
@@ -1053,11 +1095,14 @@ void ReadOdfParagraph(TXML* e, TOdtReadContext& c)
             else if (d->Name == "text:list") ReadOdfList(d, c);
             auto look = c.DeferredLooks.find(d);
             if (look != c.DeferredLooks.end()) ApplyOdfTextBoxLook(first, look->second, c);
+            auto shape = c.DeferredShapes.find(d);
+            if (shape != c.DeferredShapes.end()) shape->second->TextParCount += CurParIndex(c.L) - first;
         }
         c.ReadingDeferred = false;
         c.CurList = savedList;
         c.Deferred.clear();
         c.DeferredLooks.clear();
+        c.DeferredShapes.clear();
     }
 }
 

@@ -92,6 +92,8 @@ struct TOdtReadContext {
     bool ReadingDeferred = false;
     // The look of the text box a deferred element comes from.
     std::unordered_map<const TXML*, TTextBoxLook> DeferredLooks;
+    // The text box shape whose text a deferred element is.
+    std::unordered_map<const TXML*, class TShape*> DeferredShapes;
     std::u16string PendingMaster;
     TMemory NotePrefix;
     int32_t NotePrefixChars = 0;

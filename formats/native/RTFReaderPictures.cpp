@@ -345,13 +345,7 @@ void ReadRtfShape(TRtfState& s)
     }
     if (shape->Props->WrapMode <= 0) shape->Props->WrapMode = wmSquare;
     if (s.Flags & rgHeader) shape->StoryKind = 3;
-    TField* anchor = NewFieldOfKind(mkShapeAnchor);
-    anchor->Shape = shape->Handle;
-    shape->AnchorMarker = anchor;
-    doc.Markers->Add(anchor);
-    s.L.CurPar->AppendCode(icMarkStart, anchor->Handle);
-    s.L.CurPar->AppendCode(icMarkEnd, anchor->Handle);
-    doc.SetFlag(dfFieldIndexStale, true);
+    AppendShapeAnchor(doc, *s.L.CurPar, *shape);
 }
 
 bool ApplyRtfShapeWord(const TRtfToken& t, int32_t kw, TRtfState& s)

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "document/Doc.h"
+#include "document/DocFlags.h"
+#include "document/Fields.h"
 #include "document/Formats.h"
 #include "document/Par.h"
 #include "document/Sections.h"
@@ -201,4 +203,15 @@ void PlaceShapeText(TDocLoader& loader, std::vector<TPar*>& pars)
         loader.CurPar = p;
     }
     pars.clear();
+}
+
+void AppendShapeAnchor(TDoc& doc, TPar& par, TShape& shape)
+{
+    TField* anchor = NewFieldOfKind(mkShapeAnchor);
+    anchor->Shape = shape.Handle;
+    shape.AnchorMarker = anchor;
+    doc.Markers->Add(anchor);
+    par.AppendCode(icMarkStart, anchor->Handle);
+    par.AppendCode(icMarkEnd, anchor->Handle);
+    doc.SetFlag(dfFieldIndexStale, true);
 }

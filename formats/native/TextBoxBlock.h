@@ -67,3 +67,5 @@ TShape* NewTextShape(TDoc& doc, const TTextBoxLook& look, int32_t width, int32_t
 // follow it once it has ended; the last of them becomes the paragraph in
 // progress, so the next paragraph comes after them. Empties the list.
 void PlaceShapeText(TDocLoader& loader, std::vector<TPar*>& pars);
+// The shape's anchor marker at the end of the paragraph.
+void AppendShapeAnchor(TDoc& doc, TPar& par, TShape& shape);

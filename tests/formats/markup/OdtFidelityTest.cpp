@@ -15,6 +15,7 @@
 #include "document/Navigation.h"
 #include "document/Numbering.h"
 #include "document/Sections.h"
+#include "document/Shapes.h"
 #include "tests/formats/markup/MarkupTestUtil.h"
 #include "tests/formats/markup/OdtTestUtil.h"
 
@@ -104,7 +105,14 @@ TEST(OdtFidelity, RichLibreOfficeDocumentKeepsItsStructure)
     }
     EXPECT_TRUE(twoColumns);
     EXPECT_TRUE(landscape);
-    EXPECT_EQ(doc->Shapes->Count(), 1);
+    // The picture, and the frame anchored to its paragraph: a text box with its text.
+    ASSERT_EQ(doc->Shapes->Count(), 2);
+    int textBoxes = 0;
+    for (int i = 0; i < doc->Shapes->Count(); ++i) {
+        int32_t first = 0, last = 0;
+        textBoxes += GetShapeTextRange(*doc->Shapes.At(i), first, last) ? 1 : 0;
+    }
+    EXPECT_EQ(textBoxes, 1);
     EXPECT_GE(doc->Lists->Count(), 3);
 }
 

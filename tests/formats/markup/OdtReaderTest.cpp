@@ -425,37 +425,66 @@ TEST(OdtBody, TextRunsTablesFramesAndUnknownElements)
 }
 
 // A frame's text box keeps its style's line, padding and fill and the frame's
-// width and place; the box's paragraphs follow the one it stands in.
+// width and place; the box's paragraphs follow the one it stands in. Anchored
+// to the paragraph it floats, a text box shape; as a character it is a block.
 TEST(OdtBody, TextBoxesKeepTheirFramesLook)
 {
     const std::string automatic =
         "<style:style style:name=\"fr1\" style:family=\"graphic\" style:parent-style-name=\"Frame\">"
         "<style:graphic-properties fo:padding=\"0.1in\" draw:fill=\"solid\" draw:fill-color=\"#ffff00\" "
-        "style:horizontal-pos=\"from-left\"/></style:style>";
+        "style:horizontal-pos=\"from-left\" style:wrap=\"parallel\"/></style:style>";
     const std::string styles = OdtStyles("<style:style style:name=\"Frame\" style:family=\"graphic\">"
                                          "<style:graphic-properties fo:border=\"0.5pt solid #ff0000\"/></style:style>",
                                          "", "");
-    const std::string body = "<text:p>outer<draw:frame draw:style-name=\"fr1\" text:anchor-type=\"paragraph\" "
-                             "svg:x=\"1in\" svg:width=\"2in\"><draw:text-box><text:p>inner one</text:p>"
-                             "<text:p>inner two</text:p></draw:text-box></draw:frame> end</text:p><text:p>after</text:p>";
-    OdtDoc doc(WriteOdt("frames.odt", {{"content.xml", OdtContent(body, automatic)}, {"styles.xml", styles}}));
-    ASSERT_TRUE(doc.Opened);
-    ASSERT_EQ(OdtStoryTexts(doc.Doc, stMain), (std::vector<std::string>{"outer end", "inner one", "inner two", "after"}));
-    const TPageSetup& page = Section(doc.Doc, 0)->PageSetup;
-    const int32_t text = page.Width - page.LeftMargin - page.RightMargin;
-    for (int i = 1; i <= 2; ++i) {
-        const TParFormat& f = doc->Par(i)->Format;
-        const TBorderSet& b = GetBorderSet(GetParAttr(f, ppBorders));
-        EXPECT_EQ(b.B[bdLeft].Style, bsSingle);
-        EXPECT_EQ(b.B[bdLeft].Width, 10);
-        EXPECT_EQ(b.B[bdLeft].Color, 0x0000FF);
-        EXPECT_EQ(b.B[bdTop].Spacing, 144);
-        EXPECT_EQ(b.B[bdBetween].Style, bsNone);
-        EXPECT_EQ(GetParAttr(f, ppShading), 0x00FFFF);
-        EXPECT_EQ(GetParAttr(f, ppLeftIndent), 1440 + 10 + 144);
-        EXPECT_EQ(GetParAttr(f, ppRightIndent), text - 2880 - 1440 + 10 + 144);
+    for (const char* anchor : {"paragraph", "as-char"}) {
+        SCOPED_TRACE(anchor);
+        const bool floating = std::string(anchor) == "paragraph";
+        const std::string body = "<text:p>outer<draw:frame draw:style-name=\"fr1\" text:anchor-type=\"" +
+                                 std::string(anchor) +
+                                 "\" svg:x=\"1in\" svg:y=\"0.5in\" svg:width=\"2in\" svg:height=\"1in\"><draw:text-box>"
+                                 "<text:p>inner one</text:p><text:p>inner two</text:p></draw:text-box></draw:frame> end</text:p>"
+                                 "<text:p>after</text:p>";
+        OdtDoc doc(WriteOdt("frames.odt", {{"content.xml", OdtContent(body, automatic)}, {"styles.xml", styles}}));
+        ASSERT_TRUE(doc.Opened);
+        ASSERT_EQ(OdtStoryTexts(doc.Doc, stMain),
+                  (std::vector<std::string>{"outer end", "inner one", "inner two", "after"}));
+        if (floating) {
+            ASSERT_EQ(doc->Shapes->Count(), 1);
+            TShape& box = *doc->Shapes.At(0);
+            const TShapeProps& p = *box.Props;
+            EXPECT_EQ(p.GetValue(spShapeType), TextBoxShapeType);
+            EXPECT_EQ(p.WrapMode, wmSquare);
+            EXPECT_TRUE(p.Stored == (RECT{1440, 720, 1440 + 2880, 720 + 1440}));
+            EXPECT_EQ(p.GetValue(spPosRelV), 2);
+            EXPECT_EQ(p.GetValue(spLine), 1);
+            EXPECT_EQ(p.GetValue(459), 10 * EmuPerTwip);
+            EXPECT_EQ(p.GetValue(448), 0x0000FF);
+            EXPECT_EQ(p.GetValue(spFillColor), 0x00FFFF);
+            EXPECT_EQ(p.GetValue(129), 144 * EmuPerTwip);
+            int32_t first = -1, last = -1;
+            ASSERT_TRUE(GetShapeTextRange(box, first, last));
+            EXPECT_EQ(first, 1);
+            EXPECT_EQ(last, 2);
+            for (int i = 0; i < 4; ++i) EXPECT_TRUE(GetParAttr(doc->Par(i)->Format, ppBorders) <= 0);
+            continue;
+        }
+        EXPECT_EQ(doc->Shapes->Count(), 0);
+        const TPageSetup& page = Section(doc.Doc, 0)->PageSetup;
+        const int32_t text = page.Width - page.LeftMargin - page.RightMargin;
+        for (int i = 1; i <= 2; ++i) {
+            const TParFormat& f = doc->Par(i)->Format;
+            const TBorderSet& b = GetBorderSet(GetParAttr(f, ppBorders));
+            EXPECT_EQ(b.B[bdLeft].Style, bsSingle);
+            EXPECT_EQ(b.B[bdLeft].Width, 10);
+            EXPECT_EQ(b.B[bdLeft].Color, 0x0000FF);
+            EXPECT_EQ(b.B[bdTop].Spacing, 144);
+            EXPECT_EQ(b.B[bdBetween].Style, bsNone);
+            EXPECT_EQ(GetParAttr(f, ppShading), 0x00FFFF);
+            EXPECT_EQ(GetParAttr(f, ppLeftIndent), 10 + 144);
+            EXPECT_EQ(GetParAttr(f, ppRightIndent), text - 2880 + 10 + 144);
+        }
+        for (int i : {0, 3}) EXPECT_TRUE(GetParAttr(doc->Par(i)->Format, ppBorders) <= 0);
     }
-    for (int i : {0, 3}) EXPECT_TRUE(GetParAttr(doc->Par(i)->Format, ppBorders) <= 0);
 }
 
 TEST(OdtBody, VariablesUserFieldsAndExpressionsShowTheirValues)
