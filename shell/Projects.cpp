@@ -18,7 +18,9 @@
 #include "shell/DocDispFileTypes.h"
 #include "shell/DocForm.h"
 #include "shell/Main.h"
+#include "shell/SaveCommands.h"
 #include "platform/FileIO.h"
+#include "resources/CommandIds.h"
 
 using zrv::platform::Utf16ToUtf8;
 using zrv::platform::Utf8ToUtf16;
@@ -36,6 +38,15 @@ std::u16string FolderOf(const std::u16string& path)
 }
 
 bool InvalidByte(unsigned char c) { return c < 0x20 && c != 0x0A && c != 0x0D; }
+
+// Through a new file renamed into place, as every save; Retry tries again.
+bool WriteProjectBytes(const std::u16string& path, const std::string& bytes)
+{
+    while (!SaveAnsiTextToFile(path, bytes))
+        if (AskFileAccessError(path, 0) != mrRetry)
+            return false;
+    return true;
+}
 
 }
 
@@ -141,11 +152,7 @@ bool TDocProject::WriteFile(const std::u16string& path)
         if (existing == wanted)
             return true;
     }
-    // Through a new file renamed into place, as every save.
-    while (!SaveAnsiTextToFile(path, wanted))
-        if (AskFileAccessError(path, 0) != mrRetry)
-            return false;
-    return true;
+    return WriteProjectBytes(path, wanted);
 }
 
 std::vector<TProjectLine> OpenDocumentLines()
@@ -160,6 +167,30 @@ std::vector<TProjectLine> OpenDocumentLines()
         lines.push_back({doc->FileName, doc == GetActiveDoc(), doc->ReadOnly != 0});
     }
     return lines;
+}
+
+std::vector<TProjectLine> SelectedDocumentLines(const std::vector<TDoc*>& docs)
+{
+    std::vector<TProjectLine> lines;
+    for (TDoc* doc : docs)
+        if (!doc->IsDaridoZoda && FileExists(doc->FileName))
+            lines.push_back({doc->FileName, doc == GetActiveDoc(), false});
+    return lines;
+}
+
+bool SaveSelectedAsProject()
+{
+    TDocDispatcher* d = GetDocDispatcher();
+    TFileBandHooks& f = FileBandHooks();
+    std::u16string path = u"New project.sdpr";
+    if (!d || !f.RunProjectDialog || !f.RunProjectDialog(true, path))
+        return false;
+    const std::vector<TDoc*> docs = d->SelectedDocs;
+    for (TDoc* doc : docs)
+        if (!doc->IsDaridoZoda && doc->Flag(dfNewNeverSaved) && !SaveDocumentCommand(doc))
+            return false;
+    // The open project, if any, stays open and unchanged.
+    return WriteProjectBytes(ExpandDocPath(path), EncodeProject(SelectedDocumentLines(docs)));
 }
 
 TDocProject* CurrentProject() { return g_project.get(); }
@@ -266,4 +297,5 @@ void InstallProjects()
         InvalidateMainUI();
     };
     f.OpenProject = [](const std::u16string& path) { return OpenProject(path); };
+    RegisterCommandRoutine(cmSaveSelectedAsProject, [](int32_t) { SaveSelectedAsProject(); });
 }

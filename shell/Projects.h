@@ -34,6 +34,13 @@ public:
     bool WriteFile(const std::u16string& path);
 };
 
+// Project lines of the given documents in their order: the Darido Zoda and
+// documents without a file on disk are left out, none is marked read-only.
+std::vector<TProjectLine> SelectedDocumentLines(const std::vector<TDoc*>& docs);
+// Saves the selected documents' list as a new project file after the project
+// dialog, saving never-saved ones first; the open project stays open.
+bool SaveSelectedAsProject();
+
 // The open project, or null.
 TDocProject* CurrentProject();
 // Opens a project file (closing the open documents first); false when nothing changed.

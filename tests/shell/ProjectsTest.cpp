@@ -4,7 +4,9 @@
 
 #include <filesystem>
 
+#include "commands/Command.h"
 #include "commands/FileBandHooks.h"
+#include "resources/CommandIds.h"
 #include "foundation/Program.h"
 #include "shell/Projects.h"
 #include "tests/shell/ShellFixture.h"
@@ -136,6 +138,40 @@ TEST_F(ProjectsTest, AnInvalidProjectLeavesTheOpenDocuments)
     EXPECT_FALSE(Open(bad));
     EXPECT_EQ(OpenCount(), 1u);
     EXPECT_EQ(CurrentProject(), nullptr);
+}
+
+TEST_F(ProjectsTest, SelectedDocumentsBecomeANewProjectInSelectionOrder)
+{
+    ASSERT_TRUE(Open(Write("a.rtf", PagesRtf(1))));
+    ASSERT_TRUE(Open(Write("b.rtf", PagesRtf(1))));
+    ASSERT_TRUE(Open(Write("gone.rtf", PagesRtf(1))));
+    ASSERT_TRUE(Open(Write("c.rtf", PagesRtf(1))));
+    TDoc* a = FindOpenDoc(Utf8ToUtf16(Home + "/a.rtf"), true);
+    TDoc* b = FindOpenDoc(Utf8ToUtf16(Home + "/b.rtf"), true);
+    TDoc* gone = FindOpenDoc(Utf8ToUtf16(Home + "/gone.rtf"), true);
+    TDoc* c = FindOpenDoc(Utf8ToUtf16(Home + "/c.rtf"), true);
+    ASSERT_TRUE(a && b && gone && c);
+    b->ReadOnly = 1;
+    std::filesystem::remove(Home + "/gone.rtf");
+    ActivateDocument(*b);
+    GetDocDispatcher()->SelectedDocs = {c, gone, b};
+
+    TFileBandHooks& f = FileBandHooks();
+    ASSERT_TRUE(f.CreateProject(Utf8ToUtf16(Home + "/open.sdpr")));
+    const auto dialog = f.RunProjectDialog;
+    static std::string path;
+    path = Home + "/chosen.sdpr";
+    f.RunProjectDialog = [](bool save, std::u16string& p) {
+        p = Utf8ToUtf16(path);
+        return save;
+    };
+    ExecuteCommand(cmSaveSelectedAsProject);
+    f.RunProjectDialog = dialog;
+    std::ifstream in(path, std::ios::binary);
+    // No read-only mark, the file that is gone left out, the active one starred.
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), Home + "/c.rtf\r\n*" + Home + "/b.rtf");
+    EXPECT_EQ(f.ProjectFileName(), Utf8ToUtf16(Home + "/open.sdpr"));
+    GetDocDispatcher()->SelectedDocs.clear();
 }
 
 }
