@@ -23,6 +23,8 @@
 #include "foundation/GUIColor.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Units.h"
+#include "foundation/Folders.h"
+#include "foundation/Shell.h"
 #include "layout/ViewState.h"
 #include "platform/App.h"
 #include "platform/Brush.h"
@@ -40,6 +42,8 @@
 #include "shell/DocDispTemplates.h"
 #include "shell/DocForm.h"
 #include "shell/Main.h"
+#include "services/app/SoundScheme.h"
+#include "services/app/Sounds.h"
 #include "shell/ShellHooks.h"
 
 std::function<void(TPersonalizeForm*)> PersonalizeFormShown;
@@ -55,6 +59,31 @@ constexpr COLORREF kNavy = 0x800000;
 constexpr int kTypingSoundEvent = 12000;
 // Document-bar positions by button: Top, Left, Right, Bottom, Embedded.
 const uint8_t kDocBarPos[5] = {dbpTop, dbpLeft, dbpRight, dbpBottom, dbpEmbedded};
+
+// The typewriter scheme of the user folder the typing sound falls back on.
+std::u16string TypingSchemeFile()
+{
+    const std::u16string folder = AddTrailingBackslash(GetProgramFolder(pfUserFolder));
+    for (const char16_t* name : {u"Standard.ssn", u"Basic.ssn"})
+        if (FileExists(folder + name))
+            return folder + name;
+    return u"";
+}
+
+void SetTypingSounds(bool on)
+{
+    std::vector<int32_t>& off = SoundSettings().DisabledEvents;
+    std::erase(off, kTypingSoundEvent);
+    if (!on) {
+        off.push_back(kTypingSoundEvent);
+        return;
+    }
+    TSoundManager* m = GetSoundManager();
+    if (m && !m->HasSoundForEvent(kTypingSoundEvent, false)) {
+        SoundSettings().SchemeFile = TypingSchemeFile();
+        m->LoadScheme();
+    }
+}
 
 TViewOptions& View() { return *LiveOptions().View; }
 TOptionsHolder* Holder() { return GetOptionsHolder(); }
@@ -433,10 +462,11 @@ void TPersonalizeForm::ShowStep()
         const auto face = std::find(faces.begin(), faces.end(), ChosenFace);
         FaceCmbBx->SetItemIndex(face == faces.end() ? -1 : int(face - faces.begin()));
         SizeCmbBx->SetItemIndex(ChosenSize >= 16 && ChosenSize <= 32 && ChosenSize % 2 == 0 ? (ChosenSize - 16) / 2 : -1);
-        // Without the sound unit the typing sound has no sound to offer.
-        const bool hasSound = ShellSoundHooks().HasSound(kTypingSoundEvent);
-        SoundChk->SetEnabled(hasSound);
-        SoundChk->SetChecked(hasSound && ShellSoundHooks().TypingSoundsOn());
+        if (TSoundManager* m = GetSoundManager(); m && !m->Loaded)
+            m->LoadScheme();
+        SoundChk->SetEnabled(ShellSoundHooks().HasSound(kTypingSoundEvent) || !TypingSchemeFile().empty());
+        SoundChk->SetChecked(!SoundSettings().IsDisabled(kTypingSoundEvent));
+        FillTypewriterBox(VariantCmbBx);
         VariantCmbBx->SetEnabled(SoundChk->Checked() && VariantCmbBx->Count() > 1);
         AnimationChk->SetChecked(LiveOptions().General->FlagsDOff & dofTypingAnimation);
         break;
@@ -525,6 +555,13 @@ void TPersonalizeForm::ControlChange(TObject* sender)
         if (SizeCmbBx->ItemIndex() >= 0)
             ChosenSize = 16 + 2 * SizeCmbBx->ItemIndex();
         ApplySampleFont();
+    } else if (sender == SoundChk) {
+        SetTypingSounds(SoundChk->Checked());
+        FillTypewriterBox(VariantCmbBx);
+        VariantCmbBx->SetEnabled(SoundChk->Checked() && VariantCmbBx->Count() > 1);
+    } else if (sender == VariantCmbBx) {
+        if (VariantCmbBx->ItemIndex() >= 0)
+            SoundSettings().TW = VariantCmbBx->ItemIndex() + 1;
     } else if (sender == AnimationChk) {
         uint32_t& f = LiveOptions().General->FlagsDOff;
         f = AnimationChk->Checked() ? (f | dofTypingAnimation) : (f & ~dofTypingAnimation);

@@ -16,6 +16,9 @@
 #include "foundation/Options.h"
 #include "foundation/Units.h"
 #include "resources/CommandIds.h"
+#include "services/app/SoundEvents.h"
+#include "services/app/SoundScheme.h"
+#include "services/app/Sounds.h"
 #include "shell/Personalize.h"
 #include "tests/foundation/Later.h"
 #include "tests/shell/ShellFixture.h"
@@ -182,6 +185,35 @@ TEST_F(PersonalizeTest, TheTypingDemonstrationNeverTypesIntoTheUsersDocument)
     EXPECT_GT(typed, 0u);
     EXPECT_EQ(mine->GetParLength(0), length);
     EXPECT_EQ(mine->Modified, 0);
+}
+
+TEST_F(PersonalizeTest, TheTypingSoundBoxSwitchesTheKeystrokeEventAndTheVariantIsKept)
+{
+    TSoundSettings& sounds = SoundSettings();
+    const TSoundSettings saved = sounds;
+    sounds.DisabledEvents = {seKeystroke, 12100};
+    sounds.TW = 3;
+    bool checkedAtFirst = true;
+    std::vector<int32_t> on, off;
+    Run([&](TPersonalizeForm* f) {
+        Go(f, 7);
+        checkedAtFirst = f->SoundChk->Checked();
+        f->SoundChk->SetChecked(true);
+        f->ControlChange(f->SoundChk);
+        on = sounds.DisabledEvents;
+        f->SoundChk->SetChecked(false);
+        f->ControlChange(f->SoundChk);
+        off = sounds.DisabledEvents;
+        f->VariantCmbBx->SetItemIndex(0);
+        f->ControlChange(f->VariantCmbBx);
+        Go(f, 8);
+        f->NextBtn->Click();
+    });
+    EXPECT_FALSE(checkedAtFirst);
+    EXPECT_EQ(on, std::vector<int32_t>{12100});
+    EXPECT_EQ(off, (std::vector<int32_t>{12100, seKeystroke}));
+    EXPECT_EQ(sounds.TW, 1);
+    sounds = saved;
 }
 
 }
