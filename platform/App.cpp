@@ -3,6 +3,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QIcon>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QSvgRenderer>
@@ -15,6 +16,7 @@
 
 #include "platform/FrameTrace.h"
 #include "platform/GuiInternal.h"
+#include "platform/Input.h"
 #include "platform/Window.h"
 
 TApplication* Application = nullptr;
@@ -26,6 +28,21 @@ namespace {
 std::atomic<uint64_t> delivered{0};
 std::vector<std::function<void()>> afterNextFrame;
 bool frameSent = false;
+
+// Where the pointer is, also over the toolkit's own parts (the menu bar,
+// window frames) that send the program no mouse messages.
+class PointerWatcher : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseMove) {
+            const QPoint g = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+            SetCursorPosition(POINT{g.x(), g.y()});
+        }
+        return false;
+    }
+};
 
 // Counts what is delivered, so the loop knows when the queue ran empty, and
 // stops exceptions at the toolkit's boundary.
@@ -97,6 +114,7 @@ TApplication::TApplication(int& argc, char** argv)
     qtApp = new ZrvQtApplication(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     InstallKeyboardCues(qtApp);
+    qtApp->installEventFilter(new PointerWatcher(qtApp));
     Application = this;
     InitPostedQueue();
 }

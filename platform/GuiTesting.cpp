@@ -81,6 +81,20 @@ void SendMouse(HWND hwnd, MouseAction action, int x, int y, int button, WPARAM k
     QCoreApplication::postEvent(w, new QMouseEvent(type, local, global, b, held, ModsOf(keys)));
 }
 
+void MovePointerAsUser(HWND hwnd, int screenX, int screenY)
+{
+    QWidget* w = WidgetOf(hwnd);
+    if (!w)
+        return;
+    QWidget* top = w->window();
+    const QPoint global(screenX, screenY);
+    QWidget* under = top->childAt(top->mapFromGlobal(global));
+    if (!under)
+        under = top;
+    QCoreApplication::postEvent(under, new QMouseEvent(QEvent::MouseMove, QPointF(under->mapFromGlobal(global)),
+                                                       QPointF(global), Qt::NoButton, held, Qt::NoModifier));
+}
+
 void SendWheel(HWND hwnd, int x, int y, int deltaY, int deltaX)
 {
     QWidget* w = WidgetOf(hwnd);

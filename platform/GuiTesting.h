@@ -16,6 +16,9 @@ enum class MouseAction { Press, Release, DoubleClick, Move };
 // and MK_CONTROL. Coordinates are the window's client coordinates.
 void SendMouse(HWND hwnd, MouseAction action, int x, int y, int button, WPARAM keys = 0);
 void SendWheel(HWND hwnd, int x, int y, int deltaY, int deltaX = 0);
+// The pointer moves to a screen point over hwnd's top-level window: the
+// part of the window that lies there (the program's or the toolkit's) hears it.
+void MovePointerAsUser(HWND hwnd, int screenX, int screenY);
 // A key press or release with the characters it types (text) and Alt,
 // Ctrl and Shift as flags.
 enum : unsigned { ModShift = 1, ModCtrl = 2, ModAlt = 4 };

@@ -103,6 +103,24 @@ TEST(MainMenu, TheBarStandsAboveAClientAreaThatKeepsItsSize)
     EXPECT_EQ(m.menu->Form(), nullptr);
 }
 
+TEST(MainMenu, ThePointerIsKnownOverTheBar)
+{
+    MenuFixture m;
+    m.form.Show();
+    m.form.SetMenu(m.menu);
+    Pump(20);
+    POINT client{0, 0};
+    ClientToScreen(m.form.Handle(), &client);
+    zrv::platform::SetCursorPosition(POINT{0, 0});
+    const POINT overBar{client.x + 200, client.y - 5};
+    MovePointerAsUser(m.form.Handle(), overBar.x, overBar.y);
+    Pump();
+    POINT p{};
+    GetCursorPos(&p);
+    EXPECT_EQ(p.x, overBar.x);
+    EXPECT_EQ(p.y, overBar.y);
+}
+
 TEST(MainMenu, ShortcutsRunTheirItemsAfterTheParentsUpdatedThem)
 {
     MenuFixture m;
