@@ -119,6 +119,23 @@ inline std::optional<TShot> ParseXwd(const std::string& d)
     return s;
 }
 
+inline std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The file once a save has changed it (or after 10 s, as it is then).
+inline std::string ReadChanged(const std::string& path, const std::string& before)
+{
+    std::string content = before;
+    for (int i = 0; i < 100 && content == before; ++i) {
+        std::this_thread::sleep_for(100ms);
+        content = ReadFile(path);
+    }
+    return content;
+}
+
 class ShellE2E : public ::testing::Test {
 protected:
     // The window's page area ends above the horizontal scroll bar (its arrows

@@ -11,23 +11,6 @@ using namespace zrv::test::gui;
 const char* const ThreeWords = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Sans;}}{\\colortbl;\\red255\\green0\\blue0;}"
                                "\\f0\\fs48\\cf1\\pard Alpha beta gamma\\par}";
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The file once a save has changed it (or after 10 s, as it is then).
-std::string ReadChanged(const std::string& path, const std::string& before)
-{
-    std::string content = before;
-    for (int i = 0; i < 100 && content == before; ++i) {
-        std::this_thread::sleep_for(100ms);
-        content = ReadFile(path);
-    }
-    return content;
-}
-
 class MouseE2E : public ShellE2E {
 protected:
     // The document started in a home of its own, and the red line's extent.
