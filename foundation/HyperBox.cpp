@@ -18,7 +18,7 @@
 #include "platform/Pen.h"
 #include "platform/SysMetrics.h"
 #include "platform/Timer.h"
-#include "platform/ToolTip.h"
+#include "platform/vcl/Hints.h"
 #include "platform/Unicode.h"
 #include "platform/WinBase.h"
 #include "platform/Window.h"
@@ -167,12 +167,12 @@ THyperBox::THyperBox(TComponent* AOwner) : TCustomControl(AOwner), FFonts(std::m
     FScrollBar->SetParent(this);
     FScrollBar->Hide();
     FScrollBar->OnChange = [this](TScrollBarEx*) { ScrollBarChanged(); };
+    // Links give their hints through the hint hook; elsewhere the box refuses.
+    ShowHint = true;
 }
 
 THyperBox::~THyperBox()
 {
-    if (FHot)
-        HideToolTipText();
     if (FTimerOn && HandleAllocated())
         KillTimer(FHandle, HyperBoxScrollTimer);
 }
@@ -515,7 +515,7 @@ THyperBoxHLink* THyperBox::LinkContaining(int position)
     return nullptr;
 }
 
-THyperBoxHLink* THyperBox::LinkAt(int x, int y)
+THyperBoxHLink* THyperBox::LinkAt(int x, int y, RECT* part)
 {
     const int lh = GetLineHeight();
     if (y < TopMargin)
@@ -527,8 +527,20 @@ THyperBoxHLink* THyperBox::LinkAt(int x, int y)
     int cell = LineStartX(line);
     for (int k = 0; k < line.Length; ++k) {
         const int w = line.Widths[size_t(k)];
-        if (w > 0 && x >= cell && x < cell + w)
-            return LinkContaining(line.Start + k);
+        if (w > 0 && x >= cell && x < cell + w) {
+            THyperBoxHLink* link = LinkContaining(line.Start + k);
+            if (link && part) {
+                // The link's cells on this line around the point.
+                int left = cell, right = cell + w;
+                for (int j = k - 1, at = cell; j >= 0 && LinkContaining(line.Start + j) == link; --j)
+                    left = at -= line.Widths[size_t(j)];
+                for (int j = k + 1; j < line.Length && LinkContaining(line.Start + j) == link; ++j)
+                    right += line.Widths[size_t(j)];
+                const int top = TopMargin + (row - *FTopRow) * lh;
+                *part = RECT{left, top, right, top + lh};
+            }
+            return link;
+        }
         cell += w;
     }
     return nullptr;
@@ -751,15 +763,24 @@ void THyperBox::SetHot(THyperBoxHLink* link)
     FHot = link;
     if (OnHotChange)
         OnHotChange(this);
-    HideToolTipText();
-    std::u16string hint;
-    if (link && !link->Inactive && OnHint && OnHint(this, link->Id, link->Id2, hint) && !hint.empty() &&
-        HandleAllocated()) {
-        POINT p = FMouse;
-        ::ClientToScreen(FHandle, &p);
-        ShowToolTipText(POINT{p.x, p.y + GetLineHeight()}, hint);
-    }
     Invalidate();
+}
+
+bool THyperBox::LinkHint(THintInfo& info)
+{
+    RECT part{};
+    THyperBoxHLink* link = LinkAt(info.CursorPos.x, info.CursorPos.y, &part);
+    std::u16string hint;
+    if (!link || link->Inactive || !OnHint || !OnHint(this, link->Id, link->Id2, hint) || hint.empty()) {
+        // Asked again once the mouse moves: it may come to rest on a link.
+        info.CursorRect = RECT{info.CursorPos.x, info.CursorPos.y, info.CursorPos.x + 1, info.CursorPos.y + 1};
+        return false;
+    }
+    // Another link, or another line of this one, asks again.
+    info.CursorRect = part;
+    info.HintStr = hint;
+    info.HintPos = ClientToScreen(POINT{info.CursorPos.x, part.bottom});
+    return true;
 }
 
 void THyperBox::UpdateHot(int x, int y)
@@ -778,7 +799,8 @@ void THyperBox::CancelMouse()
     FDragging = false;
     FPressed = nullptr;
     FHot = nullptr;
-    HideToolTipText();
+    if (HintControl() == this)
+        CancelHint();
     Invalidate();
 }
 
@@ -911,6 +933,7 @@ void THyperBox::WndProc(TMessage& m)
         break;
     case WM_MOUSEWHEEL: Wheel(GET_WHEEL_DELTA_WPARAM(m.WParam)); return;
     case WM_CANCELMODE: CancelMouse(); return;
+    case CM_HINTSHOW: m.Result = LinkHint(*reinterpret_cast<THintInfo*>(m.LParam)) ? 0 : 1; return;
     case WM_MOUSELEAVE:
         if (!FDragging) {
             SetHot(nullptr);

@@ -35,6 +35,7 @@ std::u16string FormatHyperLink2(int32_t id, int32_t id2, const std::u16string& c
 std::string FormatHyperLink(int32_t id, const std::string& caption);
 
 class THyperBox;
+struct THintInfo;
 
 class THyperBoxHLink : public TObject {
 public:
@@ -119,7 +120,8 @@ public:
     void Layout(int width = 0, int* topRow = nullptr);
     void ApplyGuiColors();
     int GetLineHeight();
-    THyperBoxHLink* LinkAt(int x, int y);
+    // The link at a client point; part receives the link's cells on that line.
+    THyperBoxHLink* LinkAt(int x, int y, RECT* part = nullptr);
     THyperBoxHLink* LinkContaining(int position);
 
     int LineCount() const { return int(FLines.size()); }
@@ -149,6 +151,8 @@ private:
     void CancelMouse();
     void UpdateHot(int x, int y);
     void SetHot(THyperBoxHLink* link);
+    // Answers a hint request: the hint hook's text for an active link at the point.
+    bool LinkHint(THintInfo& info);
     int CharWidth(HDC dc, char16_t c, char16_t next, bool bold);
     HFONT FontFor(bool bold, bool underline);
     void MouseMove(int x, int y);

@@ -176,20 +176,34 @@ void FitStatusContextPanel()
     THyperBox* box = g_panel->Box;
     const int32_t gap = ScaleByDpi(4), border = ScaleByDpi(2);
     const int32_t most = std::max<int32_t>(bar->ClientWidth() - 2 * border, ScaleByDpi(128));
-    int32_t width = ScaleByDpi(128);
-    box->SetText(text);
-    box->Layout(width);
-    while (box->LineCount() > 1 && width < most) {
-        width = std::min(most, width + 2 * gap);
+    // Laying the box out ends the hover over a link and the hint waited for
+    // there, so only a new text, room or place does.
+    bool changed = box->Text() != text || g_panel->FitRoom != most;
+    if (changed) {
+        int32_t width = ScaleByDpi(128);
+        box->SetText(text);
         box->Layout(width);
+        while (box->LineCount() > 1 && width < most) {
+            width = std::min(most, width + 2 * gap);
+            box->Layout(width);
+        }
+        g_panel->FitWidth = std::min(most, width + gap);
+        g_panel->FitRoom = most;
     }
-    width = std::min(most, width + gap);
-    const TContextPanelSpan span = PlaceContextPanel(*bar, width + 2 * border);
-    g_panel->SetBounds(span.Left, 0, span.Right - span.Left, bar->ClientHeight());
-    box->SetBounds(border, border, std::max(0, span.Right - span.Left - 2 * border),
-                   std::max(0, bar->ClientHeight() - 2 * border));
-    box->Layout();
-    box->Invalidate();
+    const TContextPanelSpan span = PlaceContextPanel(*bar, g_panel->FitWidth + 2 * border);
+    const RECT place{span.Left, 0, span.Right, bar->ClientHeight()};
+    const RECT inner{border, border, border + std::max(0, span.Right - span.Left - 2 * border),
+                     border + std::max(0, bar->ClientHeight() - 2 * border)};
+    auto same = [](const RECT& a, const RECT& b) {
+        return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+    };
+    changed = changed || !same(g_panel->BoundsRect(), place) || !same(box->BoundsRect(), inner);
+    if (changed) {
+        g_panel->SetBounds(place.left, place.top, place.right - place.left, place.bottom - place.top);
+        box->SetBounds(inner.left, inner.top, inner.right - inner.left, inner.bottom - inner.top);
+        box->Layout();
+        box->Invalidate();
+    }
     g_panel->SetVisible(true);
     g_panel->Invalidate();
 }

@@ -32,6 +32,9 @@ public:
     explicit TContextPanel(TComponent* AOwner);
     ~TContextPanel() override;
     THyperBox* Box = nullptr;
+    // The box's width for its text within the room the bar had.
+    int32_t FitWidth = 0;
+    int32_t FitRoom = -1;
 
 protected:
     void Paint() override;

@@ -36,6 +36,7 @@ public:
     POINT mouse{};               // screen
     bool active = false;         // a hint showed since the last cancel
     bool showing = false;
+    std::u16string shown; // the text of the tip it showed
     uint64_t moves = 0;
     QTimer timer;
 
@@ -49,13 +50,19 @@ public:
         }
     }
 
+    // Hides the tip this manager showed; a control may have shown its own since.
+    void HideShown()
+    {
+        if (showing && ShownToolTipText() == shown)
+            HideToolTipText();
+        showing = false;
+    }
+
     void Cancel()
     {
         HideOwn();
         timer.stop();
-        if (showing)
-            HideToolTipText();
-        showing = false;
+        HideShown();
         control = nullptr;
         active = false;
     }
@@ -154,9 +161,7 @@ public:
         // A new control, a new place or a new text: wait again, shortly
         // while hints are showing.
         HideOwn();
-        if (showing)
-            HideToolTipText();
-        showing = false;
+        HideShown();
         control = c;
         cursorRect = c->ClientRect();
         source = c->Hint;
@@ -186,11 +191,10 @@ public:
         hideOwn = std::move(info.OnHide);
         cursorRect = info.CursorRect;
         if (info.HintStr.empty()) {
-            if (showing)
-                HideToolTipText();
-            showing = false;
+            HideShown();
         } else {
             ShowToolTipText(info.HintPos, info.HintStr, info.HideTimeout);
+            shown = info.HintStr;
             showing = true;
             active = true;
         }

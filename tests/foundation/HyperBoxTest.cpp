@@ -10,10 +10,16 @@
 #include "platform/Bitmap.h"
 #include "platform/DC.h"
 #include "platform/Messages.h"
+#include "platform/GuiTesting.h"
+#include "platform/ToolTip.h"
 #include "platform/WinBase.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Hints.h"
+#include "platform/vcl/StdCtrls.h"
 
 namespace {
+
+using namespace zrv::platform::testing;
 
 const std::u16string Link7 = u"\x01\x02" u"7\x03Open\x01";
 
@@ -316,26 +322,97 @@ TEST_F(HyperBoxTest, ManyLinesScrollWithTheBar)
     EXPECT_FALSE(box->ScrollBar()->Visible());
 }
 
-TEST_F(HyperBoxTest, HintAndHotChangeFollowTheMouse)
+TEST_F(HyperBoxTest, HotChangeFollowsTheMouse)
 {
     int hotChanges = 0;
-    std::vector<int32_t> hinted;
     box->OnHotChange = [&](THyperBox*) { ++hotChanges; };
-    box->OnHint = [&](THyperBox*, int32_t id, int32_t, std::u16string& text) {
-        hinted.push_back(id);
-        text = u"hint";
-        return true;
-    };
     Show(Link7);
     const int x = XOf(0, 5) + 2;
     box->Perform(WM_MOUSEMOVE, 0, MAKELPARAM(x, YOf(0)));
     ASSERT_NE(box->HotLink(), nullptr);
-    EXPECT_EQ(hinted, std::vector<int32_t>{7});
     box->Perform(WM_MOUSEMOVE, 0, MAKELPARAM(x + 1, YOf(0)));
     EXPECT_EQ(hotChanges, 1); // the same link: no change
     box->Perform(WM_MOUSELEAVE, 0, 0);
     EXPECT_EQ(box->HotLink(), nullptr);
     EXPECT_EQ(hotChanges, 2);
+}
+
+TEST_F(HyperBoxTest, HintRequestsAreAnsweredForActiveLinksOnly)
+{
+    std::vector<int32_t> hinted;
+    box->OnHint = [&](THyperBox*, int32_t id, int32_t, std::u16string& text) {
+        hinted.push_back(id);
+        text = u"hint";
+        return true;
+    };
+    // "Go " link 7 "Open", " or " inactive link 8 "Shut".
+    Show(u"Go " + Link7 + u" or \x05\x02" u"8\x03Shut\x05");
+    const int lh = box->GetLineHeight(), top = box->TopMargin;
+    struct Case {
+        const char* Where;
+        int X;
+        bool Shows;
+    };
+    for (const Case c : {Case{"link 7", XOf(0, 10), true}, Case{"plain text", XOf(0, 1), false},
+                         Case{"inactive link 8", XOf(0, 21), false}}) {
+        SCOPED_TRACE(c.Where);
+        hinted.clear();
+        THintInfo info;
+        info.HintControl = box;
+        info.CursorPos = POINT{c.X + 1, YOf(0)};
+        info.CursorRect = box->ClientRect();
+        EXPECT_EQ(box->Perform(CM_HINTSHOW, 0, LPARAM(&info)), c.Shows ? 0 : 1);
+        EXPECT_EQ(info.HintStr, c.Shows ? u"hint" : u"");
+        EXPECT_EQ(hinted, c.Shows ? std::vector<int32_t>{7} : std::vector<int32_t>{});
+        if (c.Shows) {
+            // Asked again once the mouse leaves the link's cells; the tip goes below the line.
+            EXPECT_EQ(info.CursorRect.left, XOf(0, 7));
+            EXPECT_EQ(info.CursorRect.right, XOf(0, 11));
+            EXPECT_EQ(info.CursorRect.top, top);
+            EXPECT_EQ(info.CursorRect.bottom, top + lh);
+            EXPECT_EQ(info.HintPos.y, box->ClientToScreen(POINT{0, top + lh}).y);
+        } else {
+            EXPECT_EQ(info.CursorRect.right - info.CursorRect.left, 1);
+            EXPECT_EQ(info.CursorRect.bottom - info.CursorRect.top, 1);
+        }
+    }
+}
+
+// A link's tip comes from the application's hints, so moving from another
+// control's tip onto a link shows the link's tip, which then stays.
+TEST_F(HyperBoxTest, ALinksTipFollowsAnotherControlsTip)
+{
+    const THintTimes saved = HintTimes();
+    HintTimes().Pause = 20;
+    HintTimes().ShortPause = 10;
+    box->OnHint = [](THyperBox*, int32_t, int32_t, std::u16string& text) {
+        text = u"Open the document";
+        return true;
+    };
+    auto* neighbour = new TButton(form);
+    neighbour->SetParent(form);
+    neighbour->SetBounds(420, 10, 100, 30);
+    neighbour->Hint = u"Neighbour";
+    neighbour->ShowHint = true;
+    form->Show();
+    Show(Link7);
+    Pump();
+    auto waitFor = [](const std::u16string& text) {
+        for (int waited = 0; waited < 3000 && ShownToolTipText() != text; waited += 20)
+            Pump(20);
+        return ShownToolTipText() == text;
+    };
+    SendMouse(neighbour->Handle(), MouseAction::Move, 20, 10, 0);
+    EXPECT_TRUE(waitFor(u"Neighbour"));
+    SendMouse(box->Handle(), MouseAction::Move, XOf(0, 2), YOf(0), 0);
+    EXPECT_TRUE(waitFor(u"Open the document"));
+    Pump(100);
+    EXPECT_EQ(ShownToolTipText(), u"Open the document");
+    // Off the link (the mouse still in the box) the tip goes.
+    SendMouse(box->Handle(), MouseAction::Move, XOf(0, 2), YOf(0) + 3 * box->GetLineHeight(), 0);
+    EXPECT_TRUE(waitFor(u""));
+    CancelHint();
+    HintTimes() = saved;
 }
 
 TEST_F(HyperBoxTest, DraggingALinkClicksItThenDrops)

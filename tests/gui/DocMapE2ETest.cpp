@@ -64,16 +64,6 @@ protected:
         }
         return -1;
     }
-    void DragMouse(int x0, int y0, int x1, int y1)
-    {
-        Tool({"xdotool", "mousemove", std::to_string(x0), std::to_string(y0), "mousedown", "1"});
-        for (int i = 1; i <= 6; ++i) {
-            Tool({"xdotool", "mousemove", std::to_string(x0 + (x1 - x0) * i / 6), std::to_string(y0 + (y1 - y0) * i / 6)});
-            std::this_thread::sleep_for(80ms);
-        }
-        Tool({"xdotool", "mouseup", "1"});
-        std::this_thread::sleep_for(300ms);
-    }
     TOwnHome Own;
 };
 

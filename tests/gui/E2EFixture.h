@@ -447,6 +447,18 @@ protected:
         Tool({"xdotool", "click", "--repeat", "2", "--delay", "80", "1"});
     }
 
+    // A press, a few steps and a release: xdotool's own moves are single jumps.
+    void DragMouse(int x0, int y0, int x1, int y1)
+    {
+        Tool({"xdotool", "mousemove", std::to_string(x0), std::to_string(y0), "mousedown", "1"});
+        for (int i = 1; i <= 4; ++i) {
+            Tool({"xdotool", "mousemove", std::to_string(x0 + (x1 - x0) * i / 4), std::to_string(y0 + (y1 - y0) * i / 4)});
+            std::this_thread::sleep_for(60ms);
+        }
+        Tool({"xdotool", "mouseup", "1"});
+        std::this_thread::sleep_for(300ms);
+    }
+
     // The file's content once it holds the text (or after 10 s, as it is then).
     static std::string ReadOnceItHolds(const std::string& path, const std::string& text)
     {

@@ -32,17 +32,6 @@ protected:
         Tool({"xdotool", "click", "--repeat", std::to_string(repeat), "--delay", "80", "1"});
         std::this_thread::sleep_for(200ms);
     }
-    // A press, a few steps and a release: xdotool's own moves are single jumps.
-    void DragMouse(int x0, int y0, int x1, int y1)
-    {
-        Tool({"xdotool", "mousemove", std::to_string(x0), std::to_string(y0), "mousedown", "1"});
-        for (int i = 1; i <= 4; ++i) {
-            Tool({"xdotool", "mousemove", std::to_string(x0 + (x1 - x0) * i / 4), std::to_string(y0 + (y1 - y0) * i / 4)});
-            std::this_thread::sleep_for(60ms);
-        }
-        Tool({"xdotool", "mouseup", "1"});
-        std::this_thread::sleep_for(300ms);
-    }
     // Saved with Ctrl+S; the file once the save changed it.
     std::string Saved()
     {

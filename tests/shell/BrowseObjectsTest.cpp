@@ -362,6 +362,28 @@ TEST_F(InstancesPanelTest, ThePanelShowsInTheBarAndItsLinksSelectAndClose)
     EXPECT_FALSE(panel->Visible());
 }
 
+// An update that leaves the text as it was keeps the link under the mouse
+// hot, so the hint waited for over it can come.
+TEST_F(InstancesPanelTest, AnUnchangedPanelKeepsItsHotLink)
+{
+    State(-2, 3, 0);
+    UpdateMainUINow();
+    TContextPanel* panel = StatusContextPanel();
+    ASSERT_NE(panel, nullptr);
+    THyperBox* box = panel->Box;
+    const THyperBoxLine& line = box->Lines(0);
+    int x = box->LineStartX(line);
+    int k = 0;
+    while (k < line.Length && !box->LinkContaining(line.Start + k))
+        x += line.Widths[size_t(k++)];
+    const int y = box->TopMargin + box->GetLineHeight() / 2;
+    box->Perform(WM_MOUSEMOVE, 0, MAKELPARAM(x + 2, y));
+    ASSERT_NE(box->HotLink(), nullptr);
+    FitStatusContextPanel();
+    EXPECT_NE(box->HotLink(), nullptr);
+    box->Perform(WM_MOUSELEAVE, 0, 0);
+}
+
 TEST_F(InstancesPanelTest, ThePanelTakesTheFreeMiddleAndWidensOverTheRightGroupFirst)
 {
     UpdateMainUINow();

@@ -123,6 +123,21 @@ TEST_F(Hints, TheShortPauseHoldsWhileHintsShowAndACancelEndsIt)
     EXPECT_EQ(ShownToolTipText(), u"");
 }
 
+// A control that shows a tip of its own (moving onto it cancelled the hint
+// before the control's tip came) keeps it.
+TEST_F(Hints, ATipAControlShowsItselfOutlivesTheHintItReplaced)
+{
+    HintTimes() = THintTimes{10, 10, 60000};
+    MoveTo(a);
+    ASSERT_TRUE(WaitFor([] { return Shows(u"Open a document"); }));
+    ShowToolTipText(POINT{300, 300}, u"The control's own");
+    MoveTo(plain);
+    Pump(100);
+    EXPECT_EQ(HintControl(), nullptr);
+    EXPECT_EQ(ShownToolTipText(), u"The control's own");
+    HideToolTipText();
+}
+
 TEST_F(Hints, AClickOrAKeyHidesTheHint)
 {
     HintTimes() = THintTimes{10, 10, 60000};
