@@ -109,8 +109,10 @@ TMemory* TextBufferFor(TParTextCache& cache, const TPar* par, bool& hit)
     }
     if (cache.Filling && cache.Buffer)
         return cache.Buffer;
+    // Cache hits count in the depth without a buffer of the stack, so the
+    // stack may be more than one short of it.
     std::vector<TMemory*>& stack = TextBuffers();
-    if (int(stack.size()) <= TextDepth)
+    while (int(stack.size()) <= TextDepth)
         stack.push_back(new TMemory);
     return stack[size_t(TextDepth++)];
 }

@@ -284,6 +284,19 @@ TEST_F(ParTest, NestedTextBorrowersGetDistinctBuffers)
     EXPECT_EQ(ParTextDepth(), depth);
     EXPECT_EQ(std::u16string(cache.Chars()), u"two\x02");
     ParTextCache = TParTextCache{};
+
+    // A paragraph read while the cache's holder is borrowed takes a buffer
+    // of its own, though the hit left the stack short of the depth.
+    FreeParTextBuffers();
+    ParTextCache.Holder = &a;
+    ParTextCache.Buffer = &cache;
+    const int before = ParTextDepth();
+    EXPECT_EQ(a.GetText(), cache.Chars());
+    EXPECT_EQ(std::u16string(b.GetText()), u"two\x02");
+    EXPECT_EQ(ParTextDepth(), before + 2);
+    ReleaseParText();
+    ReleaseParText();
+    ParTextCache = TParTextCache{};
 }
 
 TEST_F(ParTest, StreamsNeverHoldCodeBoundaryUnitsAndToleratesCutCodes)
