@@ -395,7 +395,9 @@ void THtmlWriter::WriteShape(TShape& shape, bool bullet)
         RuleReopenAt = Flushed + Out.size();
         return;
     }
-    if (!shape.Picture) return;
+    // A text box's text stands in the page after its anchor paragraph; the
+    // box itself has no picture to write.
+    if (!shape.Picture || shape.TextParCount > 0) return;
     TDocGraphic& g = *shape.Picture;
 
     // The picture's file beside the page.
