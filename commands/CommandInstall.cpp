@@ -90,7 +90,10 @@ void InstallCommands()
             FileBandHooks().RemoveRecentDocument(path);
     };
 
-    BaseFormHooks().RunCommand = [](int command) { ExecuteCommand(command); };
+    BaseFormHooks().RunCommand = [](int command) {
+        ExecuteCommand(command);
+        return true;
+    };
     TOptionsHooks& o = OptionsHooks();
     o.ExecuteCommand = [](int id) { ExecuteCommand(id); };
     o.PushCommandTargetDoc = PushCommandTargetDoc;

@@ -141,7 +141,7 @@ void ZoomStep(TDoc& doc, const TZoomStepParam& step)
     const bool modeChanged = v.ZoomMode != zmFixed;
     v.ZoomMode = zmFixed;
     SetZoomAt(doc, wanted, &step.Anchor);
-    if (modeChanged && ViewWindowHooks.ArrangeControls)
+    if (modeChanged)
         ViewWindowHooks.ArrangeControls(doc);
 }
 
@@ -289,7 +289,7 @@ void ZoomTargetDocument(const TZoomParam& zoom)
         v.ZoomMode = zmFixed;
         SetZoom(*doc, std::clamp<int32_t>(zoom.Percent, MinZoom, MaxZoom));
     }
-    if (oldMode != v.ZoomMode && ViewWindowHooks.ArrangeControls)
+    if (oldMode != v.ZoomMode)
         ViewWindowHooks.ArrangeControls(*doc);
 }
 

@@ -77,12 +77,11 @@ void GiveEmptyHeadersAndFooters(TDoc& doc, TSection& section)
 void EnsureEnvelopeStyles(TDoc& doc)
 {
     TOptionsHolder* holder = GetOptionsHolder();
-    if (holder && OptionsHooks().OpenRtfTextAsDocument)
+    if (holder)
         if (TDoc* fonts = holder->OpenEnvelopeAddressDocument(holder->Envelopes.AddrFont)) {
             if (auto* styles = dynamic_cast<TStyleList*>(fonts->StyleList))
                 ImportBuiltInStyles(doc, *styles, {bsEnvelopeAddress, bsEnvelopeReturn}, false);
-            if (OptionsHooks().FreeDocument)
-                OptionsHooks().FreeDocument(fonts);
+            OptionsHooks().FreeDocument(fonts);
         }
     for (int id : {bsEnvelopeAddress, bsEnvelopeReturn})
         EnsureBuiltInStyle(doc, id);

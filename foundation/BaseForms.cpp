@@ -26,9 +26,8 @@ bool CommandManagerHandlesMessage(TMessage& m)
     case WM_CLEAR: command = 3200; break;
     default: return false;
     }
-    if (!g_hooks.RunCommand)
+    if (!g_hooks.RunCommand(command))
         return false;
-    g_hooks.RunCommand(command);
     m.Result = 1;
     return true;
 }
@@ -207,7 +206,7 @@ void TFloatingNonModalForm::ShowFloating(bool show)
         return;
     if (!Placed) {
         if (TCustomForm* main = GetMainForm()) {
-            int status = g_hooks.StatusBarHeight ? g_hooks.StatusBarHeight() : 0;
+            int status = g_hooks.StatusBarHeight();
             int left = main->Left() + (main->Width() - Width()) / 2;
             int top = main->Top() + main->Height() - RowOffset * status - Height();
             SetBounds(left, top, Width(), Height());

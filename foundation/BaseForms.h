@@ -14,10 +14,10 @@ constexpr UINT WM_PASTE = 0x0302;
 constexpr UINT WM_CLEAR = 0x0303;
 constexpr WPARAM SC_CONTEXTHELP = 0xF180;
 
-// What the base forms ask of other subsystems; each may stay unset.
+// What the base forms ask of other subsystems.
 struct TBaseFormHooks {
-    std::function<void(int command)> RunCommand;      // command manager
-    std::function<int()> StatusBarHeight;             // main window
+    bool (*RunCommand)(int command) = [](int) { return false; }; // command manager; true when it ran
+    int (*StatusBarHeight)() = [] { return 0; };       // main window
 };
 TBaseFormHooks& BaseFormHooks();
 

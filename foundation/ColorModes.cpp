@@ -149,18 +149,12 @@ void ApplyColorMode()
         ColorManager->ModeScheme = ColorModes().Live[CurrentColorMode()].Scheme;
         ColorManager->UpdateColors(); // lays the document windows out again
     }
-    if (h.SchemeChanged)
-        h.SchemeChanged();
-    if (h.RecomputeToolbarColors)
-        h.RecomputeToolbarColors();
-    if (h.ResetPreviewCache)
-        h.ResetPreviewCache();
-    if (h.EmptyGlyphCaches)
-        h.EmptyGlyphCaches();
-    if (h.RepaintToolbarArea)
-        h.RepaintToolbarArea();
-    if (h.RepaintMainArea)
-        h.RepaintMainArea();
+    h.SchemeChanged();
+    h.RecomputeToolbarColors();
+    h.ResetPreviewCache();
+    h.EmptyGlyphCaches();
+    h.RepaintToolbarArea();
+    h.RepaintMainArea();
 }
 
 void LoadColorModes(TSettingsStorage* s)
@@ -184,7 +178,7 @@ void ResolveColorMode(TSettingsStorage* s, uint8_t colorMode[2], int32_t setting
         // One custom colour set then: it becomes mode 2.
         const TColorModeHooks& h = ColorModeHooks();
         TColorMode old;
-        old.Background = h.OldToolbarBackground ? h.OldToolbarBackground() : m.BuiltIn[0].Background;
+        old.Background = h.OldToolbarBackground();
         std::string text = s->ReadStr8("Colors2");
         if (!text.empty())
             TextToScheme(Utf8ToUtf16(text), old.Scheme);

@@ -50,17 +50,18 @@ extern std::function<bool()> DarkAppsQuery; // tests answer here
 void SnapshotColorModes();
 void RestoreColorModes();
 
-// What applying a mode asks of other units; each may stay unset.
+// What applying a mode asks of other units; alone nothing else keeps colours.
 struct TColorModeHooks {
-    std::function<void()> RecomputeToolbarColors;
-    std::function<void()> ResetPreviewCache;
-    std::function<void()> EmptyGlyphCaches;
+    void (*RecomputeToolbarColors)() = [] {};
+    void (*ResetPreviewCache)() = [] {};
+    void (*EmptyGlyphCaches)() = [] {};
     // Units that keep colours of the current scheme take them again.
-    std::function<void()> SchemeChanged;
-    std::function<void()> RepaintToolbarArea;
-    std::function<void()> RepaintMainArea;
-    // The background of the active toolbar set (settings before 40307000).
-    std::function<COLORREF()> OldToolbarBackground;
+    void (*SchemeChanged)() = [] {};
+    void (*RepaintToolbarArea)() = [] {};
+    void (*RepaintMainArea)() = [] {};
+    // The background of the active toolbar set (settings before 40307000);
+    // alone, the first built-in mode's.
+    COLORREF (*OldToolbarBackground)() = [] { return ColorModes().BuiltIn[0].Background; };
 };
 TColorModeHooks& ColorModeHooks();
 // The colour manager takes the current mode's scheme and the program redraws.

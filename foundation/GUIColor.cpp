@@ -156,8 +156,7 @@ TGUIColorPal::~TGUIColorPal()
     // A change not yet applied is applied now.
     if (Pending) {
         Pending = false;
-        if (ProgramHooks().ApplyToolbarLayout)
-            ProgramHooks().ApplyToolbarLayout();
+        ProgramHooks().ApplyToolbarLayout();
     }
 }
 
@@ -229,8 +228,7 @@ void TGUIColorPal::Tick()
     if (!Pending || (LastSliderChange && Now() - LastSliderChange <= kSettle))
         return;
     Pending = false;
-    if (ProgramHooks().ApplyToolbarLayout)
-        ProgramHooks().ApplyToolbarLayout();
+    ProgramHooks().ApplyToolbarLayout();
     if (OnChange)
         OnChange(this);
     if (Combo)

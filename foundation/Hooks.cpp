@@ -11,5 +11,8 @@ void InstallFoundation()
     InstallMessageBoxHooks();
     // A first run measures in the units of the user's locale.
     OptionsHooks().UserLocaleMetric = [] { return UserLocaleIsMetric(); };
-    OptionsHooks().SaveLanguages = [](TIniFile* ini) { GetLangManager().SaveHistory(ini); };
+    OptionsHooks().SaveLanguages = [](TIniFile* ini) {
+        GetLangManager().SaveHistory(ini);
+        return true;
+    };
 }

@@ -47,9 +47,6 @@ void InstallFoundation();
     X(MsgBoxHooks(), SchemeHasSound) \
     X(ShellHooks(), ActivateOpenDocument) \
     X(ShellHooks(), OpenDocumentFile) \
-    X(InstanceReceiverHooks(), Restore) \
-    X(InstanceReceiverHooks(), IsMinimized) \
-    X(InstanceReceiverHooks(), Minimize) \
     X(InstanceReceiverHooks(), Refusing) \
     X(InstanceReceiverHooks(), OpenDocument) \
     X(MsgHooks(), MessageBox) \

@@ -17,6 +17,8 @@
 #include "foundation/CommandLine.h"
 #include "foundation/Options.h"
 #include "foundation/Program.h"
+#include "platform/App.h"
+#include "platform/vcl/Forms.h"
 #include "platform/FdWatch.h"
 #include "platform/Unicode.h"
 
@@ -246,6 +248,32 @@ std::string InstanceSocketPath()
 // ---------------------------------------------------------------------------
 // Receiving.
 
+void RestoreMainWindow()
+{
+    TCustomForm* main = GetMainForm();
+    if (!main)
+        return;
+    if (main->WindowState() == wsMinimized)
+        main->SetWindowState(wsNormal);
+    main->Show();
+    if (main->HandleAllocated())
+        SetForegroundWindow(main->Handle());
+}
+
+bool MainWindowMinimized()
+{
+    TCustomForm* main = GetMainForm();
+    return main && main->WindowState() == wsMinimized;
+}
+
+void MinimizeMainWindow()
+{
+    if (TCustomForm* main = GetMainForm())
+        main->SetWindowState(wsMinimized);
+}
+
+bool ProgramTerminating() { return Application && Application->Terminated(); }
+
 TInstanceReceiverHooks& InstanceReceiverHooks()
 {
     static TInstanceReceiverHooks h;
@@ -261,12 +289,11 @@ std::vector<THandedOverDocument>& HandedOverDocuments()
 int32_t HandleInstanceRequest(uint8_t code, const std::u16string& path)
 {
     const auto& h = InstanceReceiverHooks();
-    if (h.Refusing && h.Refusing())
+    if (h.Refusing())
         return 0;
     switch (code) {
     case icRestore:
-        if (h.Restore)
-            h.Restore();
+        RestoreMainWindow();
         return 0;
     case icAlive:
         return 1;
@@ -277,10 +304,10 @@ int32_t HandleInstanceRequest(uint8_t code, const std::u16string& path)
             HandedOverDocuments().push_back({path, code});
         return 0;
     case icMinimizedQuery:
-        return h.IsMinimized && h.IsMinimized() ? 1 : 0;
+        return MainWindowMinimized() ? 1 : 0;
     case icMinimize:
-        if (h.Minimize && !(h.IsMinimized && h.IsMinimized()))
-            h.Minimize();
+        if (!MainWindowMinimized())
+            MinimizeMainWindow();
         return 0;
     case icSettingsQuery:
         return HasSwitch(swDLS) ? 1 : 0;
@@ -292,15 +319,16 @@ int32_t HandleInstanceRequest(uint8_t code, const std::u16string& path)
 bool OpenHandedOverDocuments()
 {
     auto& q = HandedOverDocuments();
-    const auto& open = InstanceReceiverHooks().OpenDocument;
-    if (q.empty() || !open)
+    if (q.empty())
         return false;
     // One per idle pass; opening may hand over more (a message box runs
     // the loop), so this one leaves the queue first.
     const THandedOverDocument d = q.front();
     q.erase(q.begin());
-    open(d);
-    return true;
+    if (InstanceReceiverHooks().OpenDocument(d))
+        return true;
+    q.insert(q.begin(), d);
+    return false;
 }
 
 bool StartInstanceServer(const std::string& path)

@@ -28,21 +28,24 @@ std::string InstanceSocketPath();
 
 // ---- the receiving side (the main window's part) ----
 
+// What the receiver does with the main window.
+void RestoreMainWindow(); // and brings it to the front
+bool MainWindowMinimized();
+void MinimizeMainWindow();
+bool ProgramTerminating();
+
 struct THandedOverDocument {
     std::u16string Path;
     uint8_t Code = icOpen; // icOpen or icPrint
 };
 
 struct TInstanceReceiverHooks {
-    std::function<void()> Restore;        // restore and bring the last active pop-up to front
-    std::function<bool()> IsMinimized;
-    std::function<void()> Minimize;
     // Nothing is answered while terminating, saving after an error, or
     // printing in print mode 2.
-    std::function<bool()> Refusing;
-    // Opens one queued document (the application shell); without it the
-    // queue keeps the documents.
-    std::function<void(const THandedOverDocument&)> OpenDocument;
+    bool (*Refusing)() = &ProgramTerminating;
+    // Opens one queued document (the application shell); false when it was
+    // not taken, and the queue keeps it.
+    bool (*OpenDocument)(const THandedOverDocument&) = [](const THandedOverDocument&) { return false; };
 };
 TInstanceReceiverHooks& InstanceReceiverHooks();
 

@@ -419,7 +419,7 @@ int ShowMessageBox(const std::string& text, int kind, uint16_t buttons)
 {
     if (MsgBoxSuppressed)
         return mrCancel;
-    bool held = g_hooks.HoldSpelling && g_hooks.HoldSpelling();
+    bool held = g_hooks.HoldSpelling();
     bool shown = !RecordedAnswer(g_info.OptionalMessage);
     bool terminating = !Application || Application->Terminated();
     if (shown && kind >= 0 && kind < 4)
@@ -438,10 +438,9 @@ int ShowMessageBox(const std::string& text, int kind, uint16_t buttons)
             result = mrCancel;
         }
     }
-    if (held && g_hooks.ResumeSpelling)
+    if (held)
         g_hooks.ResumeSpelling();
-    if (g_hooks.AfterBox)
-        g_hooks.AfterBox();
+    g_hooks.AfterBox();
     return result;
 }
 
@@ -509,25 +508,21 @@ int ShowFileAccessError(const std::u16string& path, int kind)
 
 void PlaySystemSoundForBox(int type)
 {
-    auto beep = [](int t) {
-        if (g_hooks.Beep)
-            g_hooks.Beep(t);
-    };
-    auto has = [](int t) { return g_hooks.SchemeHasSound && g_hooks.SchemeHasSound(t); };
+    const TMsgBoxHooks& h = g_hooks;
     switch (type) {
     case 16:
     case 48:
     case 64:
-        if (has(type))
-            beep(type);
+        if (h.SchemeHasSound(type))
+            h.Beep(type);
         break;
     case 32:
-        if (has(32))
-            beep(32);
-        else if (has(48))
-            beep(48);
+        if (h.SchemeHasSound(32))
+            h.Beep(32);
+        else if (h.SchemeHasSound(48))
+            h.Beep(48);
         break;
-    default: beep(type); break;
+    default: h.Beep(type); break;
     }
 }
 

@@ -58,13 +58,14 @@ extern const TOptionalMessage OptionalMessages[OptionalMessageCount];
 // index in bits 0 to 6. They live in the general options.
 uint8_t& OptionalMessageAnswer(int n);
 
-// Work of other subsystems around a box; each may stay unset.
+// Work of other subsystems around a box; alone a box holds nothing and
+// stays silent.
 struct TMsgBoxHooks {
-    std::function<bool()> HoldSpelling;            // true when something was held
-    std::function<void()> ResumeSpelling;
-    std::function<void()> AfterBox;                // main window UI update, caret
-    std::function<void(int type)> Beep;            // system sound of a box type
-    std::function<bool(int type)> SchemeHasSound;  // the user's scheme defines one
+    bool (*HoldSpelling)() = [] { return false; };          // true when something was held
+    void (*ResumeSpelling)() = [] {};
+    void (*AfterBox)() = [] {};                             // main window UI update, caret
+    void (*Beep)(int type) = [](int) {};                    // system sound of a box type
+    bool (*SchemeHasSound)(int type) = [](int) { return false; }; // the user's scheme defines one
 };
 TMsgBoxHooks& MsgBoxHooks();
 

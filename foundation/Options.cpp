@@ -59,17 +59,23 @@ const char* const kFileExts =
 
 const char* const kTemplateFormats[5] = {"RTF", "DOC", "DOCX", "COD", "TXT"};
 
-TScreenInfo Screen()
+} // namespace
+
+TScreenInfo PlatformScreen()
 {
     TScreenInfo s;
-    if (auto h = OptionsHooks().Screen)
-        s = h();
-    else {
-        s.Width = GetSystemMetrics(SM_CXSCREEN);
-        s.Height = GetSystemMetrics(SM_CYSCREEN);
-        s.Dpi = zrv::platform::ScreenDpi();
-        s.FromPlatform = true;
-    }
+    s.Width = GetSystemMetrics(SM_CXSCREEN);
+    s.Height = GetSystemMetrics(SM_CYSCREEN);
+    s.Dpi = zrv::platform::ScreenDpi();
+    s.FromPlatform = true;
+    return s;
+}
+
+namespace {
+
+TScreenInfo Screen()
+{
+    TScreenInfo s = OptionsHooks().Screen();
     if (s.Width <= 0)
         s.Width = 1024;
     if (s.Height <= 0)
@@ -83,14 +89,12 @@ TScreenInfo Screen()
 
 bool HasSwitch(int index)
 {
-    auto h = OptionsHooks().HasSwitch;
-    return h && h(index);
+    return OptionsHooks().HasSwitch(index);
 }
 
 std::u16string SwitchValue(int index)
 {
-    auto h = OptionsHooks().SwitchValue;
-    return h ? h(index) : std::u16string();
+    return OptionsHooks().SwitchValue(index);
 }
 
 void ReadBytes(TSettingsStorage* s, const char* name, uint8_t* out, int n, uint32_t def, uint32_t min, uint32_t max)
@@ -106,9 +110,7 @@ void WriteBytes(TSettingsStorage* s, const char* name, const uint8_t* b, int n, 
 
 std::u16string SystemUserName()
 {
-    if (auto h = OptionsHooks().UserName)
-        return h();
-    return GetAccountFullName();
+    return OptionsHooks().UserName();
 }
 
 int32_t Today()
@@ -655,8 +657,7 @@ void TOptionsHolder::LoadGeneral(TSettingsStorage* s)
     s->SelectKey("General");
     g.Measurements = s->ReadInt("Measurements", 0, -1, 4);
     if (g.Measurements < 0) {
-        auto metric = OptionsHooks().UserLocaleMetric;
-        g.Measurements = metric && !metric() ? 1 : 0;
+        g.Measurements = OptionsHooks().UserLocaleMetric() ? 0 : 1;
     }
     g.Histories = s->ReadInt("Histories", 0, 10, 30);
     {
@@ -704,8 +705,7 @@ void TOptionsHolder::LoadGeneral(TSettingsStorage* s)
     LoadBlobs(s);
     ListGallery = s->ReadLongText("ListGallery", "");
     s->SelectKey("General");
-    if (auto h = OptionsHooks().LoadToolbars)
-        h(s);
+    OptionsHooks().LoadToolbars(s);
 
     // Folders derived from the user folder.
     std::u16string user = GetProgramFolder(pfUserFolder);
@@ -948,11 +948,8 @@ void TOptionsHolder::SaveOnExit()
 {
     if (HasSwitch(swDSS) || SkipSaveOnExit)
         return;
-    if (auto h = OptionsHooks().ActiveDocWideView) {
-        int wide = h();
-        if (wide >= 0)
-            g_view.Flags = wide ? (g_view.Flags | 0x1000) : (g_view.Flags & ~0x1000u);
-    }
+    if (int wide = OptionsHooks().ActiveDocWideView(); wide >= 0)
+        g_view.Flags = wide ? (g_view.Flags | 0x1000) : (g_view.Flags & ~0x1000u);
     if (!SaveTo(g_live, SettingsFileName()))
         AskFileAccessError(SettingsFileName(), 1);
 }
@@ -997,8 +994,8 @@ bool TOptionsHolder::SaveTo(const TGlobalDynamicOptions& set, const std::u16stri
     const auto& n = *set.NewDoc;
     ini.SelectKey("NewDocParams");
     bool maximize = n.Maximize;
-    if (auto h = OptionsHooks().ActiveDocMaximized; h && h() >= 0)
-        maximize = h() != 0;
+    if (int maximized = OptionsHooks().ActiveDocMaximized(); maximized >= 0)
+        maximize = maximized != 0;
     ini.WriteIntIfChanged("Maximize", maximize ? 1 : 0, 1);
     ini.WriteInt("NewDoc_Index", n.NewDocIndex);
     ini.WriteIntIfChanged("ViewMode", n.ViewMode, 0);
@@ -1024,8 +1021,8 @@ bool TOptionsHolder::SaveTo(const TGlobalDynamicOptions& set, const std::u16stri
 
     TScreenInfo scr = Screen();
     auto w = *set.View;
-    if (auto h = OptionsHooks().ClipBankShown)
-        w.Flags = h() ? (w.Flags | 0x10) : (w.Flags & ~0x10u);
+    if (int bank = OptionsHooks().ClipBankShown(); bank >= 0)
+        w.Flags = bank ? (w.Flags | 0x10) : (w.Flags & ~0x10u);
     ini.SelectKey("View");
     ini.WriteInt("Flags", int32_t(w.Flags));
     ini.WriteIntIfChanged("FldShading", w.FldShading, 2);
@@ -1067,9 +1064,7 @@ bool TOptionsHolder::SaveTo(const TGlobalDynamicOptions& set, const std::u16stri
     ini.WriteInt("Flags", Print.Flags);
     ini.WriteStrIfNotEmpty("PrnDuplexInfoEx", Print.PrnDuplexInfoEx);
     ini.WriteIntIfChanged("BookletSize", Print.BookletSize, 0x7FFFFFFF);
-    if (auto h = OptionsHooks().SaveLanguages)
-        h(&ini);
-    else
+    if (!OptionsHooks().SaveLanguages(&ini))
         CopyStoredSection(&ini, "LangHistory");
 
     SaveColorScheme(&ini);
@@ -1078,9 +1073,7 @@ bool TOptionsHolder::SaveTo(const TGlobalDynamicOptions& set, const std::u16stri
     ini.WriteIntIfChanged("Flags", AutocorrectFlags, 0x1BFF);
     ini.WriteIntIfChanged("AutoBullets", AutoBullets, 0x1F);
     ini.WriteWideIfChanged("FileExts", AutocorrectFileExts, Utf8ToUtf16(kFileExts));
-    if (auto h = OptionsHooks().SaveAutocorrect)
-        h(&ini);
-    else
+    if (!OptionsHooks().SaveAutocorrect(&ini))
         for (int id = 0; id <= 146; ++id)
             CopyStoredSection(&ini, "Autocorrect\\" + std::to_string(id));
 
@@ -1097,13 +1090,9 @@ bool TOptionsHolder::SaveTo(const TGlobalDynamicOptions& set, const std::u16stri
                            GetProgramFolder(pfUserFolder) + u"Images");
 
     SaveDateTime(&ini);
-    if (auto h = OptionsHooks().SaveHyphenation)
-        h(&ini);
-    else
+    if (!OptionsHooks().SaveHyphenation(&ini))
         CopyStoredSection(&ini, "Hyphenation");
-    if (auto h = OptionsHooks().SaveSounds)
-        h(&ini);
-    else
+    if (!OptionsHooks().SaveSounds(&ini))
         for (const char* section : {"Sounds\\General Settings", "Sounds\\Disabled Events", "Sounds\\Overrides"})
             CopyStoredSection(&ini, section);
 
@@ -1206,19 +1195,17 @@ void TOptionsHolder::SaveGeneral(TIniFile* ini, const TGlobalDynamicOptions& set
     ini->WriteStrIfChanged("FavFonts", FavFonts, "Arial||Calibri||Times New Roman||Verdana");
     ini->WriteStrIfNotEmpty("FavSymbols", CollapseLineBreaks(FavSymbols));
     SaveBlobs(ini);
-    if (auto h = OptionsHooks().SaveFormatPalette)
-        h(ini);
+    OptionsHooks().SaveFormatPalette(ini);
     if (g.Flags & goCustomListGallery) {
         std::string rtf = ListGallery;
-        if (auto h = OptionsHooks().ListGalleryRtf) {
+        {
             std::string fresh;
-            if (h(fresh))
+            if (OptionsHooks().ListGalleryRtf(fresh))
                 rtf = RtfOnOneLine(fresh);
         }
         ini->WriteStrIfNotEmpty("ListGallery", rtf);
     }
-    if (auto h = OptionsHooks().SaveToolbars)
-        h(ini);
+    OptionsHooks().SaveToolbars(ini);
 }
 
 void TOptionsHolder::SaveBlobs(TIniFile* ini)
@@ -1257,9 +1244,9 @@ void TOptionsHolder::SaveLoadSave(TIniFile* ini, const TGlobalDynamicOptions& se
     ini->SelectKey("LoadSave");
     ini->WriteInt("Flags", int32_t(l.Flags));
     if (l.Flags & lsReload) {
-        int printMode = OptionsHooks().PrintMode ? OptionsHooks().PrintMode() : 0;
-        std::u16string reload = OptionsHooks().DocsToReload ? OptionsHooks().DocsToReload() : l.DocsToReload;
-        if (printMode != 2)
+        std::u16string reload = l.DocsToReload;
+        OptionsHooks().DocsToReload(reload);
+        if (OptionsHooks().PrintMode() != 2)
             ini->WriteWideIfNotEmpty("DocsToReload", reload);
         ini->WritePath("ReloadDoc_ToActivate", l.ReloadDocToActivate);
         if (!set.NewDoc->Maximize)
@@ -1347,20 +1334,17 @@ bool TOptionsHolder::TrimRecentLists()
     DocPaths->Trim(limit);
     PicPaths->Trim(limit);
     auto& h = OptionsHooks();
-    if (changed && h.InvalidateMainUI)
+    if (changed)
         h.InvalidateMainUI();
-    if (h.TrimClipboardHistory)
-        h.TrimClipboardHistory((g_edit.Flags & eoClipboardHistory) ? limit : -1);
+    h.TrimClipboardHistory((g_edit.Flags & eoClipboardHistory) ? limit : -1);
     return changed;
 }
 
 void TOptionsHolder::ApplyViewSet(const uint8_t set[5])
 {
     auto& h = OptionsHooks();
-    if (h.ApplyDisplayBytes)
-        h.ApplyDisplayBytes(set);
-    int current = h.CurrentMouseMode ? h.CurrentMouseMode() : 0;
-    if (set[4] != current && h.ExecuteCommand)
+    h.ApplyDisplayBytes(set);
+    if (set[4] != h.CurrentMouseMode())
         h.ExecuteCommand(700 + set[4]);
 }
 
@@ -1379,18 +1363,15 @@ void TOptionsHolder::CopyStoredSection(TIniFile* out, const std::string& section
 
 bool TOptionsHolder::DocInPrintPreview(TDoc* doc)
 {
-    auto h = OptionsHooks().DocInPrintPreview;
-    return doc && h && h(doc);
+    return doc && OptionsHooks().DocInPrintPreview(doc);
 }
 
 void TOptionsHolder::ApplyDocViewSet(TDoc* doc)
 {
     auto& h = OptionsHooks();
-    if (h.PushCommandTargetDoc)
-        h.PushCommandTargetDoc(doc);
+    h.PushCommandTargetDoc(doc);
     ApplyViewSet(ViewSetFor(doc));
-    if (h.PopCommandTargetDoc)
-        h.PopCommandTargetDoc();
+    h.PopCommandTargetDoc();
 }
 
 void TOptionsHolder::SelectDocPalette(TDoc* doc)
@@ -1406,26 +1387,22 @@ void TOptionsHolder::SelectDocPalette(TDoc* doc)
 TDoc* TOptionsHolder::OpenEnvelopeAddressDocument(std::string& text)
 {
     auto& h = OptionsHooks();
-    if (!h.OpenRtfTextAsDocument)
-        return nullptr;
     constexpr int deliveryAddressStyle = 36, returnAddressStyle = 37;
     if (!text.empty()) {
         if (TDoc* doc = h.OpenRtfTextAsDocument(text)) {
-            if (h.DocHasStyle && h.DocHasStyle(doc, deliveryAddressStyle) && h.DocHasStyle(doc, returnAddressStyle))
+            if (h.DocHasStyle(doc, deliveryAddressStyle) && h.DocHasStyle(doc, returnAddressStyle))
                 return doc;
-            if (h.FreeDocument)
-                h.FreeDocument(doc);
+            h.FreeDocument(doc);
         }
     }
     text.clear();
-    std::string builtIn = h.LoadDocumentResource ? h.LoadDocumentResource("ENVADDRFNT") : std::string();
+    std::string builtIn = h.LoadDocumentResource("ENVADDRFNT");
     return builtIn.empty() ? nullptr : h.OpenRtfTextAsDocument(builtIn);
 }
 
 int TOptionsHolder::GetToolBandLayout() const
 {
-    auto h = OptionsHooks().ToolBandLayout;
-    return h ? std::clamp(h(), 0, 2) : 0;
+    return std::clamp(OptionsHooks().ToolBandLayout(), 0, 2);
 }
 
 bool TOptionsHolder::IsControlBoardPanelActive(int panel) const
@@ -1452,23 +1429,19 @@ void TOptionsHolder::ApplyAll()
     ApplyToUnits();
     auto& h = OptionsHooks();
     ApplyColorMode();
-    if (h.ApplyToLayout)
-        h.ApplyToLayout();
+    h.ApplyToLayout();
     TrimRecentLists();
-    if (h.RefreshAfterOptions)
-        h.RefreshAfterOptions();
-    if (h.ReconfigureSpelling)
-        h.ReconfigureSpelling();
+    h.RefreshAfterOptions();
+    h.ReconfigureSpelling();
 }
 
 void TOptionsHolder::SaveSpellcheckData()
 {
     auto& h = OptionsHooks();
-    if (!h.SpellingDataChanged || !h.SpellingDataChanged())
+    if (!h.SpellingDataChanged())
         return;
     SaveOnExit();
-    if (h.SaveSpellingData)
-        h.SaveSpellingData();
+    h.SaveSpellingData();
 }
 
 void TOptionsHolder::CopyOptionRecords(const TGlobalDynamicOptions& from, TGlobalDynamicOptions& to)

@@ -352,50 +352,56 @@ struct TScreenInfo {
     bool FromPlatform = false;          // monitors are asked of the platform
 };
 
-// Services of other units that the holder calls; each may stay unset.
+// The screen as the platform reports it, without the shell's monitors.
+TScreenInfo PlatformScreen();
+
+// Services of other units that the holder calls. Alone the holder knows no
+// switches, documents or other units' settings, and keeps what it stored:
+// a Save* slot that answers false leaves the stored section as it was read.
 struct TOptionsHooks {
-    bool (*HasSwitch)(int index) = nullptr;                           // command line
-    std::u16string (*SwitchValue)(int index) = nullptr;               // command line
-    TScreenInfo (*Screen)() = nullptr;                                // windows
-    bool (*UserLocaleMetric)() = nullptr;                             // locale
-    std::u16string (*UserName)() = nullptr;                           // system
-    void (*LoadToolbars)(TSettingsStorage* storage) = nullptr;        // commands
-    void (*SaveToolbars)(TIniFile* ini) = nullptr;
-    void (*SaveFormatPalette)(TIniFile* ini) = nullptr;               // dialogs
-    bool (*ListGalleryRtf)(std::string& rtf) = nullptr;               // dialogs: true when loaded
-    void (*SaveLanguages)(TIniFile* ini) = nullptr;                   // languages
-    void (*SaveAutocorrect)(TIniFile* ini) = nullptr;                 // proofing
-    void (*SaveHyphenation)(TIniFile* ini) = nullptr;                 // proofing
+    bool (*HasSwitch)(int index) = [](int) { return false; };                       // command line
+    std::u16string (*SwitchValue)(int index) = [](int) { return std::u16string(); }; // command line
+    TScreenInfo (*Screen)() = &PlatformScreen;                                      // windows
+    bool (*UserLocaleMetric)() = [] { return true; };                               // locale
+    std::u16string (*UserName)() = [] { return std::u16string(); };                 // system
+    void (*LoadToolbars)(TSettingsStorage* storage) = [](TSettingsStorage*) {};     // commands
+    void (*SaveToolbars)(TIniFile* ini) = [](TIniFile*) {};
+    void (*SaveFormatPalette)(TIniFile* ini) = [](TIniFile*) {};                    // dialogs
+    bool (*ListGalleryRtf)(std::string& rtf) = [](std::string&) { return false; };  // dialogs: true when loaded
+    bool (*SaveLanguages)(TIniFile* ini) = [](TIniFile*) { return false; };                        // languages
+    bool (*SaveAutocorrect)(TIniFile* ini) = [](TIniFile*) { return false; };                      // proofing
+    bool (*SaveHyphenation)(TIniFile* ini) = [](TIniFile*) { return false; };                      // proofing
     // The overused-words "CustomData" bytes rebuilt from the loaded lists;
-    // false when they were never decoded (default: the stored bytes go back).
+    // false when they were never decoded (the stored bytes go back).
     bool (*OverusedCustomData)(std::string& bytes) = [](std::string&) { return false; };
-    void (*SaveSounds)(TIniFile* ini) = nullptr;                      // sounds
-    bool (*ClipBankShown)() = nullptr;                                // command 6400
-    int (*ActiveDocWideView)() = nullptr;                             // -1 none, else 0/1
-    int (*ActiveDocMaximized)() = nullptr;                            // -1 none, else 0/1
-    std::u16string (*DocsToReload)() = nullptr;                       // document dispatcher
-    int (*PrintMode)() = nullptr;
+    bool (*SaveSounds)(TIniFile* ini) = [](TIniFile*) { return false; };                           // sounds
+    int (*ClipBankShown)() = [] { return -1; };                                     // command 6400: -1 unknown, else 0/1
+    int (*ActiveDocWideView)() = [] { return -1; };                                 // -1 none, else 0/1
+    int (*ActiveDocMaximized)() = [] { return -1; };                                // -1 none, else 0/1
+    // The document dispatcher's list; false: the stored list stays.
+    bool (*DocsToReload)(std::u16string& docs) = [](std::u16string&) { return false; };
+    int (*PrintMode)() = [] { return 0; };
     // View sets: the four display bytes go to the document window; a new
     // mouse mode runs command 700 + mode.
-    void (*ApplyDisplayBytes)(const uint8_t bytes[4]) = nullptr;
-    int (*CurrentMouseMode)() = nullptr;
-    void (*ExecuteCommand)(int id) = nullptr;
-    int (*ToolBandLayout)() = nullptr;                                // 0 classic, 1..2
-    void (*TrimClipboardHistory)(int limit) = nullptr;                // -1: empty it
-    void (*InvalidateMainUI)() = nullptr;
-    void (*RefreshAfterOptions)() = nullptr;                          // bars, captions, histories
-    void (*ApplyToLayout)() = nullptr;                                // layout and painting
-    void (*ReconfigureSpelling)() = nullptr;
-    bool (*SpellingDataChanged)() = nullptr;
-    void (*SaveSpellingData)() = nullptr;
+    void (*ApplyDisplayBytes)(const uint8_t bytes[4]) = [](const uint8_t*) {};
+    int (*CurrentMouseMode)() = [] { return 0; };
+    void (*ExecuteCommand)(int id) = [](int) {};
+    int (*ToolBandLayout)() = [] { return 0; };                                     // 0 classic, 1..2
+    void (*TrimClipboardHistory)(int limit) = [](int) {};                           // -1: empty it
+    void (*InvalidateMainUI)() = [] {};
+    void (*RefreshAfterOptions)() = [] {};                                          // bars, captions, histories
+    void (*ApplyToLayout)() = [] {};                                                // layout and painting
+    void (*ReconfigureSpelling)() = [] {};
+    bool (*SpellingDataChanged)() = [] { return false; };
+    void (*SaveSpellingData)() = [] {};
     // Documents, for the view sets, palettes and the envelope address font.
-    bool (*DocInPrintPreview)(TDoc* doc) = nullptr;                   // layout
-    void (*PushCommandTargetDoc)(TDoc* doc) = nullptr;                // commands
-    void (*PopCommandTargetDoc)() = nullptr;
-    TDoc* (*OpenRtfTextAsDocument)(const std::string& rtf) = nullptr; // formats: null when unreadable
-    bool (*DocHasStyle)(TDoc* doc, int styleNumber) = nullptr;        // document
-    void (*FreeDocument)(TDoc* doc) = nullptr;
-    std::string (*LoadDocumentResource)(const std::string& name) = nullptr; // shell: RTF text
+    bool (*DocInPrintPreview)(TDoc* doc) = [](TDoc*) { return false; };             // layout
+    void (*PushCommandTargetDoc)(TDoc* doc) = [](TDoc*) {};                         // commands
+    void (*PopCommandTargetDoc)() = [] {};
+    TDoc* (*OpenRtfTextAsDocument)(const std::string& rtf) = [](const std::string&) { return static_cast<TDoc*>(nullptr); }; // formats: null when unreadable
+    bool (*DocHasStyle)(TDoc* doc, int styleNumber) = [](TDoc*, int) { return false; }; // document
+    void (*FreeDocument)(TDoc* doc) = [](TDoc*) {};
+    std::string (*LoadDocumentResource)(const std::string& name) = [](const std::string&) { return std::string(); }; // shell: RTF text
 };
 TOptionsHooks& OptionsHooks();
 

@@ -107,6 +107,8 @@ std::u16string OwnProgramPath(const char* argv0)
 TProgramState& ProgramState() { return g_state; }
 TProgramHooks& ProgramHooks() { return g_hooks; }
 
+bool HandOverCommandLine() { return HandOver(); }
+
 void RegisterStartupRoutine(int index, const std::string& name, TProgramRoutine routine)
 {
     Add(g_startup, StartupRoutineCount, index, name, std::move(routine), false);
@@ -284,8 +286,7 @@ static void StartUpAndRun()
 {
     auto& h = g_hooks;
     // 4.
-    if (h.ApplyPendingUserFolderMove)
-        h.ApplyPendingUserFolderMove();
+    h.ApplyPendingUserFolderMove();
     // 5. The storage the switches choose; the settings version of what it holds.
     TSettingsStorage* s = GetOptionsHolder()->GetStorage();
     s->SelectKey("General");
@@ -299,23 +300,21 @@ static void StartUpAndRun()
     SetSettingsVersion(g_state.SettingsVersion);
     Trace("settings version " + std::to_string(g_state.SettingsVersion));
     // 6.
-    if (h.CreateServiceManagers)
-        h.CreateServiceManagers();
+    h.CreateServiceManagers();
     // 7. The uninstaller runs only for an installed copy.
     bool mustEnd = false;
     if (!IsPortable()) {
         if (HasSwitch(swUI)) {
             SetProgramIcon();
             mustEnd = Uninstall();
-        } else if (h.PostInstallRefresh)
+        } else
             h.PostInstallRefresh();
     }
     // 8.
-    if (mustEnd || (h.HandOverToRunningInstance ? h.HandOverToRunningInstance() : HandOver()))
+    if (mustEnd || h.HandOverToRunningInstance())
         throw SilentAbort{};
     // 9.
-    if (h.LoadHotKeys)
-        h.LoadHotKeys();
+    h.LoadHotKeys();
     // 10.
     g_state.Title = Utf8ToUtf16(ApplicationTitle);
     SetProgramIcon();
@@ -323,42 +322,23 @@ static void StartUpAndRun()
     PlayEventSound(200);
     // 12.
     CreateSharedManagers();
-    if (h.CreateSharedManagers)
-        h.CreateSharedManagers();
+    h.CreateSharedManagers();
     // 13.
-    TCustomForm* main = h.CreateMainForm ? h.CreateMainForm() : nullptr;
+    TCustomForm* main = h.CreateMainForm();
     if (!main)
         main = new TStandInMainForm(nullptr);
     SetMainForm(main);
     Trace("main window");
     // The main window answers other copies from now on; documents they
     // hand over open from the idle pass.
-    // The shell's answers where it installed them; the main window's idle
-    // pass opens the queued documents.
-    auto& rh = InstanceReceiverHooks();
-    if (!rh.Restore)
-        rh.Restore = [main] {
-            if (main->WindowState() == wsMinimized)
-                main->SetWindowState(wsNormal);
-            main->Show();
-            SetForegroundWindow(main->Handle());
-        };
-    if (!rh.IsMinimized)
-        rh.IsMinimized = [main] { return main->WindowState() == wsMinimized; };
-    if (!rh.Minimize)
-        rh.Minimize = [main] { main->SetWindowState(wsMinimized); };
-    if (!rh.Refusing)
-        rh.Refusing = [] { return Application->Terminated(); };
     StartInstanceServer();
     auto previousIdle = Application->OnIdle;
     // 14.
     GetOptionsHolder()->LoadAll();
-    if (h.OptionsLoaded)
-        h.OptionsLoaded();
+    h.OptionsLoaded();
     // Word splitting follows the loaded apostrophe option.
     SetApostrophesSeparate(2);
-    if (h.ApplyToolbarLayout)
-        h.ApplyToolbarLayout();
+    h.ApplyToolbarLayout();
     Trace("options loaded");
     // 15.
     main->SetCaption(g_state.Title);
@@ -370,17 +350,16 @@ static void StartUpAndRun()
         options->MainWndState = 1;
         main->SetWindowState(wsMinimized);
     }
-    else if ((h.ShowEarly && h.ShowEarly()) || cl.PrintMode == 1 || cl.PrintMode == 2) {
+    else if (h.ShowEarly() || cl.PrintMode == 1 || cl.PrintMode == 2) {
         main->Show();
         main->Repaint();
     }
     // 17.
-    if (HasSwitch(swFS) && h.FullScreen)
+    if (HasSwitch(swFS))
         h.FullScreen();
     Trace("shown early");
     // 18.
-    if (h.DispatcherStart)
-        h.DispatcherStart();
+    h.DispatcherStart();
     // 19.
     PostMessageW(main->Handle(), WM_STARTUPDONE, 0, 0);
     // 20.
@@ -389,24 +368,21 @@ static void StartUpAndRun()
         main->Invalidate();
     }
     // 21.
-    if (h.RegisterSystemHotKeys)
-        h.RegisterSystemHotKeys();
+    h.RegisterSystemHotKeys();
     // 22.
     Trace("loop");
     while (!Application->Terminated())
         Application->HandleMessage();
     Trace("loop ended");
     // 23.
-    if (h.UnregisterSystemHotKeys)
-        h.UnregisterSystemHotKeys();
+    h.UnregisterSystemHotKeys();
     // 24.
     if (!g_state.DriveGone && !g_state.SkipSave) {
         Trace("save options");
         GetOptionsHolder()->SaveOnExit();
     }
     // 25.
-    if (h.FreeManagers)
-        h.FreeManagers();
+    h.FreeManagers();
     StopInstanceServer();
     InstanceReceiverHooks() = TInstanceReceiverHooks();
     Application->OnIdle = previousIdle;

@@ -60,28 +60,34 @@ void RunTimeEnvironmentStartup();
 void RunTimeEnvironmentDone();
 TProgramState& ProgramState();
 
-// Work of later subsystems at the steps of the sequence; each may stay
-// unset. Steps the hooks leave out are skipped.
+// The program block's own hand-over of the command line to a running copy.
+bool HandOverCommandLine();
+
+// Work of later subsystems at the steps of the sequence. A step nothing
+// fills does nothing; the two questions answer as the program block would
+// alone.
 struct TProgramHooks {
-    std::function<void()> ApplyPendingUserFolderMove;   // step 4
-    std::function<void()> CreateServiceManagers;        // step 6
-    std::function<void()> PostInstallRefresh;           // step 7
-    std::function<bool()> HandOverToRunningInstance;    // step 8; true: another instance took the files
-    std::function<void()> LoadHotKeys;                  // step 9
-    std::function<void()> CreateSharedManagers;         // step 12
-    std::function<TCustomForm*()> CreateMainForm;       // step 13; null: the stand-in window
-    std::function<void()> OptionsLoaded;                // step 14, right after the options are loaded
-    std::function<void()> ApplyToolbarLayout;           // step 14
-    std::function<bool()> ShowEarly;                    // step 16: safe copies or documents to load
-    std::function<void()> FullScreen;                   // step 17
-    std::function<void()> DispatcherStart;              // step 18
-    std::function<void()> RegisterSystemHotKeys;        // step 21
-    std::function<void()> UnregisterSystemHotKeys;      // step 23
-    std::function<void()> FreeManagers;                 // step 25
-    std::function<void()> StartExitProgram;             // step 27
-    std::function<void()> PurgeBackups;                 // step 28
+    void (*ApplyPendingUserFolderMove)() = [] {};   // step 4
+    void (*CreateServiceManagers)() = [] {};        // step 6
+    void (*PostInstallRefresh)() = [] {};           // step 7
+    // Step 8; true: another instance took the files. Alone: the program
+    // block's own hand-over.
+    bool (*HandOverToRunningInstance)() = &HandOverCommandLine;
+    void (*LoadHotKeys)() = [] {};                  // step 9
+    void (*CreateSharedManagers)() = [] {};         // step 12
+    TCustomForm* (*CreateMainForm)() = [] { return static_cast<TCustomForm*>(nullptr); }; // step 13; null: the stand-in window
+    void (*OptionsLoaded)() = [] {};                // step 14, right after the options are loaded
+    void (*ApplyToolbarLayout)() = [] {};           // step 14
+    bool (*ShowEarly)() = [] { return false; };     // step 16: safe copies or documents to load
+    void (*FullScreen)() = [] {};                   // step 17
+    void (*DispatcherStart)() = [] {};              // step 18
+    void (*RegisterSystemHotKeys)() = [] {};        // step 21
+    void (*UnregisterSystemHotKeys)() = [] {};      // step 23
+    void (*FreeManagers)() = [] {};                 // step 25
+    void (*StartExitProgram)() = [] {};             // step 27
+    void (*PurgeBackups)() = [] {};                 // step 28
     // Message 2044 reaches the main window once the loop runs.
-    std::function<void()> AfterStartup;
+    void (*AfterStartup)() = [] {};
 };
 TProgramHooks& ProgramHooks();
 

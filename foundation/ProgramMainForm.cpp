@@ -15,8 +15,7 @@ void TStandInMainForm::WndProc(TMessage& m)
 {
     if (m.Msg == WM_STARTUPDONE) {
         ProgramState().StartupFlag = false;
-        if (ProgramHooks().AfterStartup)
-            ProgramHooks().AfterStartup();
+        ProgramHooks().AfterStartup();
         return;
     }
     TForm::WndProc(m);

@@ -507,7 +507,8 @@ void InstallCaretServices()
         if (HWND w = Focused(doc))
             HideCaret(w);
     };
-    if (!ViewWindowHooks.Repaint)
+    // The document window, installed later, repaints in its own way.
+    if (ViewWindowHooks.Repaint == TViewWindowHooks().Repaint)
         ViewWindowHooks.Repaint = Repaint;
     DispatchServices.RecreateCaret = [](TDoc* doc) {
         if (doc->Flag(dfCaretMayShow))

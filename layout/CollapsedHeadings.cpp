@@ -34,7 +34,7 @@ void HiddenBlocksRebuilt(TDoc& doc)
     CollapsedHeadingServices.RestartSpellCheck(doc);
     CollapsedHeadingServices.ResetOccurrenceSearch(doc);
     CollapsedHeadingServices.ClearFindHighlight(doc);
-    if (ViewWindowHooks.IsActiveDocument && ViewWindowHooks.IsActiveDocument(doc))
+    if (ViewWindowHooks.IsActiveDocument(doc))
         CollapsedHeadingServices.NoteFindPanelChange(doc);
 }
 
@@ -229,16 +229,13 @@ void ShowAt(TDoc& doc, const TDocPos& pos)
     doc.PushFlagOn(dfScrollOriginOnly);
     MoveCaretTo(doc, pos, 0);
     doc.PopFlag();
-    if (ViewWindowHooks.Repaint)
-        ViewWindowHooks.Repaint(doc);
+    ViewWindowHooks.Repaint(doc);
 }
 
 void CaretAndCommands(TDoc& doc)
 {
-    if (ViewWindowHooks.RecreateCaret)
-        ViewWindowHooks.RecreateCaret(doc);
-    if (ViewWindowHooks.RefreshCommands)
-        ViewWindowHooks.RefreshCommands(doc);
+    ViewWindowHooks.RecreateCaret(doc);
+    ViewWindowHooks.RefreshCommands(doc);
 }
 
 // The heading whose block hides the paragraph (a hidden note's through its
@@ -289,8 +286,7 @@ bool SetHeadingsCollapsed(TDoc& doc, const std::vector<int32_t>* pars, bool coll
         for (int32_t par = doc.StorySize[stMain] - 1; par >= 0; --par)
             change(par);
     if (firstChanged < 0) {
-        if (ViewWindowHooks.Repaint)
-            ViewWindowHooks.Repaint(doc);
+        ViewWindowHooks.Repaint(doc);
         return false;
     }
     // The old lines still tell the page; the caret's page is laid out on
@@ -335,8 +331,7 @@ bool ExpandCollapsedInFragment(TDoc& doc, const TCompoundFragment& fragment)
     SelectFullSelection(doc);
     doc.PushFlagOff(dfCaretMayShow);
     Paginate(doc, 0, PageCount(doc));
-    if (ViewWindowHooks.LocateCaret)
-        ViewWindowHooks.LocateCaret(doc);
+    ViewWindowHooks.LocateCaret(doc);
     ShowAt(doc, doc.Caret);
     doc.PopFlag();
     CaretAndCommands(doc);

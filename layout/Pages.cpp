@@ -217,7 +217,7 @@ void ArrangePages(TDoc& doc)
         return;
     TDocView& v = ViewOf(doc);
     // The scroll bars may come or go: the client size is read after.
-    if (!v.WindowLayoutLocked && ViewWindowHooks.ArrangeControls)
+    if (!v.WindowLayoutLocked)
         ViewWindowHooks.ArrangeControls(doc);
     const bool print = doc.ViewKind == vkPrintLayout;
     // Print preview always shows the space between the pages.
@@ -377,10 +377,8 @@ void ArrangePages(TDoc& doc)
         v.ScrollPage = {clientW * 90 / 100, clientH * 90 / 100};
         if (print && (v.ZoomMode == zmWholePage || v.ZoomMode == zmTwoPages))
             v.ScrollPage.Y = TwipsToPixelsY(doc, v.MaxPageHeight) + Gap;
-        if (ViewWindowHooks.UpdateScrollBars)
-            ViewWindowHooks.UpdateScrollBars(doc);
-        if (ViewWindowHooks.PagesArranged)
-            ViewWindowHooks.PagesArranged(doc, oldW != extentW && v.WindowLayoutLocked);
+        ViewWindowHooks.UpdateScrollBars(doc);
+        ViewWindowHooks.PagesArranged(doc, oldW != extentW && v.WindowLayoutLocked);
     }
 }
 

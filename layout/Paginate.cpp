@@ -1293,7 +1293,7 @@ void Paginate(TDoc& doc, int32_t fromPage, int32_t toPage)
                     s->Page = ep;
             }
     }
-    if (HasDocWindow(doc) && ViewWindowHooks.RefreshCommands)
+    if (HasDocWindow(doc))
         ViewWindowHooks.RefreshCommands(doc);
     ArrangePages(doc);
     if (view.PaginatedToEnd) {

@@ -460,8 +460,7 @@ void ScrollToNextSelected(TDoc& doc)
         doc.PopFlag();
         doc.SetFlag(dfSpotlightUpdate, false);
         doc.SetFlag(dfSpotlightRecentring, false);
-        if (ViewWindowHooks.Repaint)
-            ViewWindowHooks.Repaint(doc);
+        ViewWindowHooks.Repaint(doc);
     }
     doc.Caret = savedCaret;
     doc.PopFlag();

@@ -26,8 +26,7 @@ TViewWindowHooks ViewWindowHooks;
 
 void ActivateDocument(TDoc& doc)
 {
-    if (ViewWindowHooks.Activate)
-        ViewWindowHooks.Activate(doc);
+    ViewWindowHooks.Activate(doc);
 }
 bool DocumentScrolled = false;
 
@@ -57,10 +56,7 @@ void DropLayout(TDoc& doc)
 {
     // The Draft widths follow the view kind and, wrapped, the zoom.
     InvalidateDraftWidths(doc);
-    if (ViewWindowHooks.DropLayout)
-        ViewWindowHooks.DropLayout(doc);
-    else
-        DropAllLayouts(doc);
+    ViewWindowHooks.DropLayout(doc);
 }
 
 }
@@ -229,7 +225,7 @@ int32_t ComputeFitZoom(TDoc& doc)
     TDocView& v = ViewOf(doc);
     // Whole pages: the scroll bars the window keeps decide the room.
     if (doc.ViewKind == vkPrintLayout && (v.ZoomMode == zmWholePage || v.ZoomMode == zmTwoPages) &&
-        !doc.Flag(dfControlsArranged) && ViewWindowHooks.ArrangeControls)
+        !doc.Flag(dfControlsArranged))
         ViewWindowHooks.ArrangeControls(doc);
     const int32_t w = v.ClientSize.X, h = v.ClientSize.Y;
     const TPageExtents e = GetPageExtentsTwips(doc);
@@ -295,16 +291,14 @@ void SetZoomAt(TDoc& doc, int32_t percent, const TZoomAnchor* anchor)
         return;
     }
 
-    if (ViewWindowHooks.HideCaret)
-        ViewWindowHooks.HideCaret(doc);
+    ViewWindowHooks.HideCaret(doc);
     doc.PushFlagOn(dfScrollOriginOnly);
     if (doc.ViewKind == vkDraftWrapped && old != doc.Zoom) {
         // The text is wrapped to the window: a new zoom is a new width.
         doc.SetFlag(dfZoomLayoutValid, false);
         DropLayout(doc);
         doc.PushFlagOn(dfKeepSelectedShapes);
-        if (ViewWindowHooks.LocateCaret)
-            ViewWindowHooks.LocateCaret(doc);
+        ViewWindowHooks.LocateCaret(doc);
         doc.PopFlag();
         const int32_t n = doc.Pages ? doc.Pages->Count() : 0;
         bool live = false;
@@ -346,8 +340,7 @@ void SetZoomAt(TDoc& doc, int32_t percent, const TZoomAnchor* anchor)
                           P->PixelBounds.Top + ZoomPercentOf(keep.Top, doc.Zoom), ZoomPercentOf(keep.Right, doc.Zoom),
                           P->PixelBounds.Top + ZoomPercentOf(keep.Bottom, doc.Zoom)};
             }
-            o = ViewWindowHooks.CalcScrollToRect ? ViewWindowHooks.CalcScrollToRect(doc, target)
-                                                 : ScrollToRectOrigin(doc, target);
+            o = ViewWindowHooks.CalcScrollToRect(doc, target);
         } else {
             scroll = false;
         }
@@ -355,15 +348,15 @@ void SetZoomAt(TDoc& doc, int32_t percent, const TZoomAnchor* anchor)
             ScrollTo(doc, o);
     }
     doc.PopFlag();
-    if (v.PrintPreview && ViewWindowHooks.IsActiveDocument && ViewWindowHooks.IsActiveDocument(doc))
+    if (v.PrintPreview && ViewWindowHooks.IsActiveDocument(doc))
         if (TOptionsHolder* options = GetOptionsHolder()) {
             options->PreviewZoom = doc.Zoom;
             options->PreviewZoomKind = v.ZoomMode;
         }
-    if (doc.Flag(dfCaretMayShow) && ViewWindowHooks.RecreateCaret)
+    if (doc.Flag(dfCaretMayShow))
         ViewWindowHooks.RecreateCaret(doc);
     RequestSpotlightUpdate(doc);
-    if (!doc.Flag(dfNoZoomRepaint) && ViewWindowHooks.Repaint)
+    if (!doc.Flag(dfNoZoomRepaint))
         ViewWindowHooks.Repaint(doc);
     if (doc.Zoom != old)
         DocEvents.ViewChanged.Raise(doc, vcZoom);
@@ -403,7 +396,7 @@ void SetPrintPreview(TDoc& doc, bool on)
     TDocView& v = ViewOf(doc);
     if (bool(v.PrintPreview) == on)
         return;
-    if (v.Split && ViewWindowHooks.Unsplit)
+    if (v.Split)
         ViewWindowHooks.Unsplit(doc);
     PrintPreviewSwitching = true;
     doc.PushFlagOn(dfScrollOriginOnly);
@@ -431,21 +424,17 @@ void SetPrintPreview(TDoc& doc, bool on)
         }
     }
     doc.PopFlag(); // 17
-    if (ViewWindowHooks.ArrangeControls)
-        ViewWindowHooks.ArrangeControls(doc);
+    ViewWindowHooks.ArrangeControls(doc);
     ArrangePages(doc);
     if (on) {
-        if (ViewWindowHooks.RefreshPageFields)
-            ViewWindowHooks.RefreshPageFields(doc, PageViewOptions.UpdateFieldsBeforePrinting);
+        ViewWindowHooks.RefreshPageFields(doc, PageViewOptions.UpdateFieldsBeforePrinting);
     } else {
         ScrollTo(doc, v.OriginBeforePreview);
     }
-    if (ViewWindowHooks.RefreshCommands)
-        ViewWindowHooks.RefreshCommands(doc);
+    ViewWindowHooks.RefreshCommands(doc);
     doc.PopFlag(); // 14
     PrintPreviewSwitching = false;
-    if (ViewWindowHooks.Repaint)
-        ViewWindowHooks.Repaint(doc);
+    ViewWindowHooks.Repaint(doc);
 }
 
 void SetViewMode(TDoc& doc, int32_t kind)
@@ -468,12 +457,10 @@ void SetViewMode(TDoc& doc, int32_t kind)
     if (hold)
         doc.PushFlagOn(dfKeepSelectedShapes);
     DropLayout(doc);
-    if (ViewWindowHooks.LocateCaret)
-        ViewWindowHooks.LocateCaret(doc);
+    ViewWindowHooks.LocateCaret(doc);
     if (hold)
         doc.PopFlag();
-    if (ViewWindowHooks.RefreshCommands)
-        ViewWindowHooks.RefreshCommands(doc);
+    ViewWindowHooks.RefreshCommands(doc);
 }
 
 void ClampScrollPos(TDoc& doc, TIntPoint& point)
@@ -543,23 +530,20 @@ void ScrollTo(TDoc& doc, TIntPoint origin)
                 ViewPaintServices.StopTypingAnimation(doc, nullptr);
             v.ScrollOrigin = origin;
             if (whole) {
-                if (ViewWindowHooks.Repaint)
-                    ViewWindowHooks.Repaint(doc);
+                ViewWindowHooks.Repaint(doc);
             } else {
-                if (ViewWindowHooks.ScrollContents)
-                    ViewWindowHooks.ScrollContents(doc, dx, dy);
+                ViewWindowHooks.ScrollContents(doc, dx, dy);
                 ViewPaintServices.RefreshRulers(doc);
             }
         }
     }
-    if (ViewWindowHooks.UpdateScrollBars)
-        ViewWindowHooks.UpdateScrollBars(doc);
-    if (doc.Flag(dfCaretMayShow) && ViewWindowHooks.RecreateCaret)
+    ViewWindowHooks.UpdateScrollBars(doc);
+    if (doc.Flag(dfCaretMayShow))
         ViewWindowHooks.RecreateCaret(doc);
     DocumentScrolled = true;
     // The partner of a side-by-side pair follows the document that leads.
     bool leads = false;
-    TDoc* partner = ViewWindowHooks.SideBySidePartner ? ViewWindowHooks.SideBySidePartner(doc, leads) : nullptr;
+    TDoc* partner = ViewWindowHooks.SideBySidePartner(doc, leads);
     if (partner && partner != &doc && (leads || doc.Flag(dfWheelScroll))) {
         doc.SetFlag(dfWheelScroll, false);
         ScrollToY(*partner, v.ScrollOrigin.Y + v.SideBySideOffset);
@@ -610,8 +594,7 @@ void EndTemporaryViewMode(TDoc& doc, bool restore)
     if (restore && (!post || post->FirstPage == NoPage)) {
         v.ScrollOrigin = v.SavedOrigin;
         PaginateAll(doc);
-        if (ViewWindowHooks.LocateCaret)
-            ViewWindowHooks.LocateCaret(doc);
+        ViewWindowHooks.LocateCaret(doc);
     }
     doc.PopFlags(2);
     doc.SetFlag(dfTemporaryViewMode, false);

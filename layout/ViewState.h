@@ -198,41 +198,43 @@ void ScrollToY(TDoc& doc, int32_t y);
 // The origin the caret code's scrolling rule (plain mode) gives for a rectangle.
 TIntPoint ScrollToRectOrigin(TDoc& doc, const TIntRect& r);
 // What the window does for the view state (installed by the document window).
+// Without a window nothing is shown, scrolled or focused.
+void DropAllLayouts(TDoc& doc);
 struct TViewWindowHooks {
-    void (*Repaint)(TDoc& doc) = nullptr;
-    void (*ScrollContents)(TDoc& doc, int32_t dx, int32_t dy) = nullptr; // moves by (-dx, -dy) and updates
-    void (*UpdateScrollBars)(TDoc& doc) = nullptr;
-    void (*RecreateCaret)(TDoc& doc) = nullptr;
+    void (*Repaint)(TDoc& doc) = [](TDoc&) {};
+    void (*ScrollContents)(TDoc& doc, int32_t dx, int32_t dy) = [](TDoc&, int32_t, int32_t) {}; // moves by (-dx, -dy) and updates
+    void (*UpdateScrollBars)(TDoc& doc) = [](TDoc&) {};
+    void (*RecreateCaret)(TDoc& doc) = [](TDoc&) {};
     // The layout rebuilt for another view kind or width (the caret code's
-    // rebuild); without it the line layouts and pages are dropped.
-    void (*DropLayout)(TDoc& doc) = nullptr;
+    // rebuild); alone the line layouts and pages are dropped.
+    void (*DropLayout)(TDoc& doc) = &DropAllLayouts;
     // After the pages were arranged: the caret's pixel place is refreshed,
     // and with relayout the window lays its controls out again.
-    void (*PagesArranged)(TDoc& doc, bool relayout) = nullptr;
-    void (*HideCaret)(TDoc& doc) = nullptr;
+    void (*PagesArranged)(TDoc& doc, bool relayout) = [](TDoc&, bool) {};
+    void (*HideCaret)(TDoc& doc) = [](TDoc&) {};
     // The caret position located again after the layout was rebuilt.
-    void (*LocateCaret)(TDoc& doc) = nullptr;
+    void (*LocateCaret)(TDoc& doc) = [](TDoc&) {};
     // The origin that shows a rectangle of the view; by default the caret
     // code's rule in its plain mode, without the toolbar allowance.
     TIntPoint (*CalcScrollToRect)(TDoc& doc, const TIntRect& r) = ScrollToRectOrigin;
     // The document is the main window's active one.
-    bool (*IsActiveDocument)(TDoc& doc) = nullptr;
+    bool (*IsActiveDocument)(TDoc& doc) = [](TDoc&) { return false; };
     // The other document of a side-by-side pair that scrolls along with this
     // one (synchronous scrolling on), and whether this one leads it (it is
     // the main window's current document); nullptr when not side by side.
-    TDoc* (*SideBySidePartner)(TDoc& doc, bool& leads) = nullptr;
+    TDoc* (*SideBySidePartner)(TDoc& doc, bool& leads) = [](TDoc&, bool&) { return static_cast<TDoc*>(nullptr); };
     // Print preview: an unsplit view, the page-dependent fields refreshed
     // (all fields of the main text first when the option says so), the main
     // window's commands refreshed.
-    void (*Unsplit)(TDoc& doc) = nullptr;
-    void (*RefreshPageFields)(TDoc& doc, bool updateMainTextFields) = nullptr;
-    void (*RefreshCommands)(TDoc& doc) = nullptr;
+    void (*Unsplit)(TDoc& doc) = [](TDoc&) {};
+    void (*RefreshPageFields)(TDoc& doc, bool updateMainTextFields) = [](TDoc&, bool) {};
+    void (*RefreshCommands)(TDoc& doc) = [](TDoc&) {};
     // The window lays its controls out for its client rectangle (scroll bars
     // may come or go) and stores the client size it leaves; without a window
     // the client size stays.
-    void (*ArrangeControls)(TDoc& doc) = nullptr;
+    void (*ArrangeControls)(TDoc& doc) = [](TDoc&) {};
     // Restores the window when minimised, plays the activation sound and focuses it.
-    void (*Activate)(TDoc& doc) = nullptr;
+    void (*Activate)(TDoc& doc) = [](TDoc&) {};
 };
 extern TViewWindowHooks ViewWindowHooks;
 // Activates the document's window; nothing without one.

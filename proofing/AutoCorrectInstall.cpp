@@ -104,7 +104,10 @@ void InstallAutocorrectData()
     NavigationServices.IsAbbreviation = [](int32_t language, std::u16string_view word) {
         return TAutocorrectLangOptions::FindNoCase(Lang(language).CapSentEx, word) >= 0;
     };
-    OptionsHooks().SaveAutocorrect = [](TIniFile* ini) { GetAutocorrectManager().SaveAll(ini); };
+    OptionsHooks().SaveAutocorrect = [](TIniFile* ini) {
+        GetAutocorrectManager().SaveAll(ini);
+        return true;
+    };
     EditingServices.SpacingSets = [](TDoc& doc, const TDocPos& pos, std::u16string& noSpaceAfter,
                                      std::u16string& noSpaceBefore, int& quoteStyle, bool& doubleSpaceAllowed) {
         const TAutocorrectLangOptions& o = Lang(GetLanguageAt(doc, pos.Par, pos.Offset));

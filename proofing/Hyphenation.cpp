@@ -544,6 +544,9 @@ void InstallHyphenation()
         }
         return true;
     };
-    OptionsHooks().SaveHyphenation = [](TIniFile* ini) { GetHyphManager().SaveExceptions(ini); };
+    OptionsHooks().SaveHyphenation = [](TIniFile* ini) {
+        GetHyphManager().SaveExceptions(ini);
+        return true;
+    };
     HyphenateServices.ShowManualHyphenation = ShowManualHyphenation;
 }

@@ -188,7 +188,7 @@ TSpellcheckForm::TSpellcheckForm(TComponent* AOwner) : TFormEx(AOwner)
 void PlaceAboveStatusBar(TCustomForm& form)
 {
     if (TCustomForm* main = GetMainForm()) {
-        const int status = BaseFormHooks().StatusBarHeight ? BaseFormHooks().StatusBarHeight() : 0;
+        const int status = BaseFormHooks().StatusBarHeight();
         form.SetBounds(main->Left() + (main->Width() - form.Width()) / 2,
                        main->Top() + main->Height() - status - form.Height(), form.Width(), form.Height());
     } else {

@@ -59,8 +59,7 @@ std::string Replaced(std::string text, const std::string& what, const std::strin
 
 void RunCommand(int id)
 {
-    if (BaseFormHooks().RunCommand)
-        BaseFormHooks().RunCommand(id);
+    BaseFormHooks().RunCommand(id);
 }
 
 TField* EditedObject(TDoc& doc)

@@ -193,7 +193,7 @@ bool TDocDispatcher::OpenDocument(const std::u16string& pathIn, int32_t format, 
                                         path, mkConfirmation, mbYes | mbNo) == mrYes;
         }
         if (!revert) {
-            if (!(flags & odNoRecent) && ShellUnitHooks().AddRecentDocument)
+            if (!(flags & odNoRecent))
                 ShellUnitHooks().AddRecentDocument(path);
             UpdateDocCaptions(open);
             return false;
@@ -237,7 +237,7 @@ bool TDocDispatcher::OpenDocument(const std::u16string& pathIn, int32_t format, 
     if (ProgramTrace)
         ProgramTrace("document read");
     LoadFileHistory(*doc);
-    if (!(flags & odNoRecent) && ShellUnitHooks().AddRecentDocument)
+    if (!(flags & odNoRecent))
         ShellUnitHooks().AddRecentDocument(path);
     AddAndShow(doc);
     if (ProgramTrace)
@@ -306,8 +306,7 @@ bool TDocDispatcher::OpenPictureAsDocument(const std::u16string& path)
     if (!NewDocument(std::u16string(), FormatFromName(LiveOptions().Templates->DefDocFmt), false))
         return false;
     TDoc* doc = OpenDocs.back();
-    if (ShellUnitHooks().InsertPictureFile)
-        ShellUnitHooks().InsertPictureFile(doc, path);
+    ShellUnitHooks().InsertPictureFile(doc, path);
     ClearUndoPart(doc);
     ClearRedoPart(doc);
     doc->SetModified(false);

@@ -577,8 +577,7 @@ void TDocForm::RecreateCaret()
         UpdateCaretShape(doc);
         UpdateCaretPixelPos(doc);
     }
-    if (ShellUnitHooks().PlaceCaret)
-        ShellUnitHooks().PlaceCaret(*Doc);
+    ShellUnitHooks().PlaceCaret(*Doc);
     UpdateCaretPending();
 }
 

@@ -330,7 +330,7 @@ void DragOutOfWindow(TDocForm& f)
         return;
     f.MouseFlags &= ~mfOleDragging;
     ClearStatusMessage();
-    if (effect == DROPEFFECT_MOVE && ShellUnitHooks().ExecuteCommand)
+    if (effect == DROPEFFECT_MOVE)
         DeleteMovedText(doc, drag);
     // Back over its own window the drag goes on there; anywhere else the
     // button is up and the drag is over.

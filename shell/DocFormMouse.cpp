@@ -75,8 +75,7 @@ namespace {
 
 void RunCommand(int32_t id)
 {
-    if (ShellUnitHooks().ExecuteCommand)
-        ShellUnitHooks().ExecuteCommand(id);
+    ShellUnitHooks().ExecuteCommand(id);
 }
 
 void Sound(int32_t event)

@@ -50,8 +50,7 @@ namespace {
 
 void RunCommand(int32_t id)
 {
-    if (ShellUnitHooks().ExecuteCommand)
-        ShellUnitHooks().ExecuteCommand(id);
+    ShellUnitHooks().ExecuteCommand(id);
 }
 
 void PlaceCaret(TDoc& doc, TDocPos pos)
@@ -265,7 +264,7 @@ void RightButtonDown(TDocForm& f, int32_t x, int32_t y, uint32_t keys)
     // inside the press's document flags.
     if (show && spelling) {
         ShowTextContextMenu(f, sections);
-    } else if (show && ShellUnitHooks().ShowContextMenu) {
+    } else if (show) {
         POINT screen{x, y};
         ClientToScreen(f.Handle(), &screen);
         ShellUnitHooks().ShowContextMenu(ComposeContextMenu(sections), screen.x, screen.y);

@@ -190,7 +190,7 @@ void DimPanePicture(TBitmap& picture, const RECT& r)
 void ToggleSplitView(TDoc& doc)
 {
     TDocView& v = ViewOf(doc);
-    if (v.PrintPreview && ShellUnitHooks().ExecuteCommand)
+    if (v.PrintPreview)
         ShellUnitHooks().ExecuteCommand(cmPrintPreview);
     LeaveHeaderFooter(doc);
     v.Split = v.Split ? 0 : 1;

@@ -51,8 +51,7 @@ constexpr uint8_t onHeaderFooter = 50;
 
 void RunCommand(int32_t id)
 {
-    if (ShellUnitHooks().ExecuteCommand)
-        ShellUnitHooks().ExecuteCommand(id);
+    ShellUnitHooks().ExecuteCommand(id);
 }
 
 void Sound(int32_t event)
@@ -92,7 +91,7 @@ void TDocForm::FormCloseQuery(TObject*, bool& canClose)
                                           Doc->GetDisplayFileName(), mkConfirmation, mbYes | mbNo | mbCancel);
     if (answer == mrNo)
         return;
-    if (answer == mrYes && ShellUnitHooks().SaveDocument && ShellUnitHooks().SaveDocument(Doc))
+    if (answer == mrYes && ShellUnitHooks().SaveDocument(Doc))
         return;
     canClose = false;
 }

@@ -94,8 +94,7 @@ void UpdateMainUINow()
         return;
     g_uiGuard = true;
     g_uiPending = false;
-    if (ShellUnitHooks().UpdateMainUI)
-        ShellUnitHooks().UpdateMainUI();
+    ShellUnitHooks().UpdateMainUI();
     g_uiGuard = false;
 }
 
@@ -386,7 +385,7 @@ void TMainForm::PlaceFormAtBottom(TCustomForm* form, int lines)
         return;
     RECT r;
     GetWindowRect(Handle(), &r);
-    const int32_t bar = BaseFormHooks().StatusBarHeight ? BaseFormHooks().StatusBarHeight() : 0;
+    const int32_t bar = BaseFormHooks().StatusBarHeight();
     form->SetBounds((r.left + r.right - form->Width()) / 2, r.bottom - lines * bar - form->Height(), form->Width(),
                     form->Height());
 }
@@ -396,8 +395,7 @@ void TMainForm::WndProc(TMessage& m)
     switch (m.Msg) {
     case WM_STARTUPDONE:
         ProgramState().StartupFlag = false;
-        if (ProgramHooks().AfterStartup)
-            ProgramHooks().AfterStartup();
+        ProgramHooks().AfterStartup();
         return;
     case WM_OFFERPERSONALIZATION:
         OfferQuickPersonalization();
@@ -659,8 +657,7 @@ void TMainForm::HandleException(std::exception_ptr e)
         if (doc->Modified && !doc->IsDaridoZoda &&
             ShowMessageBoxFmtW("Document \"%s\" was modified. Scrivora could try to save it under a different "
                                "name. Would you like to save this document under a different name?",
-                               doc->FileName, mkError, mbYes | mbNo) == mrYes &&
-            ShellUnitHooks().SaveDocumentAs)
+                               doc->FileName, mkError, mbYes | mbNo) == mrYes)
             ShellUnitHooks().SaveDocumentAs(doc, u"Emergency saving " + FileNameOf(doc->FileName));
     } catch (...) {
     }

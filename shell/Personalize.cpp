@@ -759,8 +759,7 @@ void TPersonalizeForm::Finish(bool ok)
             if (TOptionsHolder* h = Holder())
                 h->ApplyAll();
             ApplyColorMode();
-            if (ProgramHooks().ApplyToolbarLayout)
-                ProgramHooks().ApplyToolbarLayout();
+            ProgramHooks().ApplyToolbarLayout();
             UpdateDocBar();
         }
         // 2.

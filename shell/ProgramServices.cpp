@@ -99,8 +99,7 @@ void OfferQuickPersonalization()
         ShowInfoBox(kPersonalizeLater);
         return;
     }
-    if (ShellUnitHooks().RunQuickPersonalization)
-        ShellUnitHooks().RunQuickPersonalization(true);
+    ShellUnitHooks().RunQuickPersonalization(true);
 }
 
 void InstallProgramServices()
@@ -115,8 +114,7 @@ void InstallProgramServices()
     };
     h.FullScreen = [] {
         SuspendSounds(true);
-        if (ShellUnitHooks().ExecuteCommand)
-            ShellUnitHooks().ExecuteCommand(cmFullScreen);
+        ShellUnitHooks().ExecuteCommand(cmFullScreen);
         if (TMainForm* main = GetMainForm2())
             main->HandleNeeded();
         SuspendSounds(false);

@@ -202,7 +202,7 @@ void StartupOpen()
             if (TLoadSaveOptions* ls = LoadSave())
                 ls->ReloadDocToActivate = ExpandDocPath(file);
         }
-        if (cl.PrintMode == 2 && ShellUnitHooks().ExecuteCommand) {
+        if (cl.PrintMode == 2) {
             for (TDoc* doc : std::vector<TDoc*>(d->OpenDocs)) {
                 ActivateDocument(*doc);
                 ShellUnitHooks().ExecuteCommand(cmPrintDocument);
@@ -245,7 +245,7 @@ void SaveOptionsPeriodically()
     // A failure here is left to the save at exit, which reports it once.
     o->SaveTo(LiveOptions(), TOptionsHolder::SettingsFileName());
     const TOptionsHooks& h = OptionsHooks();
-    if (h.SpellingDataChanged && h.SpellingDataChanged() && h.SaveSpellingData)
+    if (h.SpellingDataChanged())
         h.SaveSpellingData();
 }
 
@@ -359,5 +359,8 @@ void InstallSafeCopies()
         return found || (ls && (ls->Flags & lsReload) && !ls->DocsToReload.empty()) ||
                !CommandLineParse().FileList.empty();
     };
-    OptionsHooks().DocsToReload = [] { return LoadSave() ? LoadSave()->DocsToReload : std::u16string(); };
+    OptionsHooks().DocsToReload = [](std::u16string& docs) {
+        docs = LoadSave() ? LoadSave()->DocsToReload : std::u16string();
+        return true;
+    };
 }

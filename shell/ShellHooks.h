@@ -1,6 +1,6 @@
 #pragma once
 // What the shell asks of units built on top of it or beside it. Each slot
-// says what it does and what happens while it is empty.
+// says what it does and what its default does until a unit fills it.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -8,33 +8,33 @@
 class TDoc;
 
 struct TShellUnitHooks {
-    // Runs a command by id (command manager); empty: the command does nothing.
-    void (*ExecuteCommand)(int32_t id) = nullptr;
+    // Runs a command by id (command manager); default: the command does nothing.
+    void (*ExecuteCommand)(int32_t id) = [](int32_t) {};
     // Refreshes menus, toolbars and the status bar once (main window UI
-    // update); empty: nothing shows the state.
-    void (*UpdateMainUI)() = nullptr;
+    // update); default: nothing shows the state.
+    void (*UpdateMainUI)() = [] {};
     // Saves a document to its file, through Save As when it has none
-    // (saving); empty: the save fails and the document stays open.
-    bool (*SaveDocument)(TDoc* doc) = nullptr;
-    // Save As offering a name (the emergency save); empty: nothing is saved.
-    bool (*SaveDocumentAs)(TDoc* doc, const std::u16string& proposedName) = nullptr;
+    // (saving); default: the save fails and the document stays open.
+    bool (*SaveDocument)(TDoc* doc) = [](TDoc*) { return false; };
+    // Save As offering a name (the emergency save); default: nothing is saved.
+    bool (*SaveDocumentAs)(TDoc* doc, const std::u16string& proposedName) = [](TDoc*, const std::u16string&) { return false; };
     // Places the caret of the document's view in its window (caret unit);
-    // empty: no caret shows.
-    void (*PlaceCaret)(TDoc& doc) = nullptr;
+    // default: no caret shows.
+    void (*PlaceCaret)(TDoc& doc) = [](TDoc&) {};
     // Inserts a picture file at the caret (paste-file operation); empty:
     // the new document stays empty.
-    bool (*InsertPictureFile)(TDoc* doc, const std::u16string& path) = nullptr;
-    // Adds a path to the recent-documents lists; empty: no list keeps it.
-    void (*AddRecentDocument)(const std::u16string& path) = nullptr;
+    bool (*InsertPictureFile)(TDoc* doc, const std::u16string& path) = [](TDoc*, const std::u16string&) { return false; };
+    // Adds a path to the recent-documents lists; default: no list keeps it.
+    void (*AddRecentDocument)(const std::u16string& path) = [](const std::u16string&) {};
     // Shows one popup made of the named section menus ("-" a separator) at
-    // a screen point, item states updated (menus); empty: no menu shows.
-    void (*ShowContextMenu)(const std::vector<std::string>& menus, int x, int y) = nullptr;
+    // a screen point, item states updated (menus); default: no menu shows.
+    void (*ShowContextMenu)(const std::vector<std::string>& menus, int x, int y) = [](const std::vector<std::string>&, int, int) {};
     // The open-document list dialog under a title, without one document
-    // (application services); the chosen document, or none. Empty: none.
-    TDoc* (*ChooseOpenDocument)(const std::u16string& title, TDoc* excluded) = nullptr;
+    // (application services); the chosen document, or none. Default: none.
+    TDoc* (*ChooseOpenDocument)(const std::u16string& title, TDoc* excluded) = [](const std::u16string&, TDoc*) { return static_cast<TDoc*>(nullptr); };
     // Runs the quick personalization wizard, at the first start when the
-    // user accepted the offer (personalization wizard); empty: nothing runs.
-    void (*RunQuickPersonalization)(bool firstRun) = nullptr;
+    // user accepted the offer (personalization wizard); default: nothing runs.
+    void (*RunQuickPersonalization)(bool firstRun) = [](bool) {};
 };
 TShellUnitHooks& ShellUnitHooks();
 

@@ -317,22 +317,16 @@ void InstallShell()
             ColorManager->RelayoutDocuments = RelayoutAllDocForms;
         return static_cast<TCustomForm*>(new TMainForm(nullptr));
     };
-    // The program block's steps that others fill too are wrapped once.
-    static bool wrapped = false;
-    if (wrapped)
-        return;
-    wrapped = true;
     h.DispatcherStart = StartDispatcher;
-    auto freeManagers = h.FreeManagers;
-    h.FreeManagers = [freeManagers] {
-        // The symbols window remembers its font and code in the options first.
-        FreeSymbolsWindow();
-        // The palette's hidden document goes while the documents' module still runs.
-        FreeFormatPalette();
-        // So does the List Gallery's, its setting written by now.
-        FreeListGallery();
-        FreeShell();
-        if (freeManagers)
-            freeManagers();
-    };
+}
+
+void FreeShellManagers()
+{
+    // The symbols window remembers its font and code in the options first.
+    FreeSymbolsWindow();
+    // The palette's hidden document goes while the documents' module still runs.
+    FreeFormatPalette();
+    // So does the List Gallery's, its setting written by now.
+    FreeListGallery();
+    FreeShell();
 }

@@ -5,6 +5,9 @@
 
 // Installs every hook the shell fills; called once from the program's start-up.
 void InstallShell();
+// The shell's part of the program block's last step: its windows and
+// managers, before the other units' managers go.
+void FreeShellManagers();
 
 // The options and settings dialogs: their commands and the slots they answer.
 void InstallAppDialogs();

@@ -96,8 +96,7 @@ void ZoomAsSideBySide(TDoc* doc)
 void Activate(TDoc* doc)
 {
     ShellSoundHooks().Suspend(true);
-    if (ViewWindowHooks.Activate)
-        ViewWindowHooks.Activate(*doc);
+    ViewWindowHooks.Activate(*doc);
     ShellSoundHooks().Suspend(false);
 }
 
@@ -169,7 +168,7 @@ void ViewWithPartner()
     TDoc* partner = nullptr;
     if (d->OpenDocs.size() == 2)
         partner = d->OpenDocs[0] == target ? d->OpenDocs[1] : d->OpenDocs[0];
-    else if (ShellUnitHooks().ChooseOpenDocument)
+    else
         partner = ShellUnitHooks().ChooseOpenDocument(u"View Side by Side With ...", target);
     if (partner && partner != target)
         ArrangeSideBySide(target, partner);

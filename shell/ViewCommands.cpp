@@ -88,8 +88,7 @@ void ToolbarCommand(int32_t id)
         t[2] = uint8_t(id - cmToolBandsTop);
     else
         t[1] = uint8_t(id - cmToolBands);
-    if (ProgramHooks().ApplyToolbarLayout)
-        ProgramHooks().ApplyToolbarLayout();
+    ProgramHooks().ApplyToolbarLayout();
     RepaintDocumentBar();
 }
 

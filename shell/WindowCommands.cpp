@@ -103,12 +103,7 @@ void ActivateNumber(size_t index)
 
 void ChooseAndActivate()
 {
-    auto choose = ShellUnitHooks().ChooseOpenDocument;
-    if (!choose) {
-        ReportNotAvailable(cmActivateDocument);
-        return;
-    }
-    if (TDoc* doc = choose(u"Activate Window", nullptr))
+    if (TDoc* doc = ShellUnitHooks().ChooseOpenDocument(u"Activate Window", nullptr))
         ActivateDocument(*doc);
 }
 

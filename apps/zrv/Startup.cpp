@@ -28,6 +28,8 @@
 #include "services/find_clip/Clipboard.h"
 #include "services/find_clip/ClippyBank.h"
 #include "services/app/Hooks.h"
+#include "services/app/Sounds.h"
+#include "services/app/UpdateCheck.h"
 #include "services/find_clip/Hooks.h"
 #include "shell/DocDisp.h"
 #include "shell/DocForm.h"
@@ -98,6 +100,24 @@ void InstallProgram()
     RegisterNativeFormatRoutines();
     RegisterProofingRoutines();
     // Layout and painting follow the stored options, and the options dialog's changes.
+    // The managers of several units, made once the settings storage is
+    // chosen, and freed at the end, the shell's first.
+    ProgramHooks().CreateServiceManagers = [] {
+        CreateSoundManager();
+        CreateFindClipManagers();
+        LoadInternetSettings();
+    };
+    // The settings file is written afresh at exit: the servers go with the
+    // sound settings' download server.
+    OptionsHooks().SaveSounds = [](TIniFile* ini) {
+        SaveSoundSettings(ini);
+        SaveInternetSettings(ini);
+        return true;
+    };
+    ProgramHooks().FreeManagers = [] {
+        FreeShellManagers();
+        FreeFindClipManagers();
+    };
     ProgramHooks().OptionsLoaded = [] {
         ApplyLayoutOptions();
         ApplyReferenceOptions();

@@ -759,7 +759,7 @@ void PrintDocument(TDoc& doc)
     if (viewKind != vkPrintLayout)
         SetViewMode(doc, vkPrintLayout);
     // Pages print whole: hidden white space shows for the run.
-    const bool whiteSpaceHidden = HidesWhiteSpace(doc) && OptionsHooks().ExecuteCommand;
+    const bool whiteSpaceHidden = HidesWhiteSpace(doc);
     if (whiteSpaceHidden)
         OptionsHooks().ExecuteCommand(cmShowWhiteSpace);
     UpdateMainTextFieldsForPrinting(doc);
@@ -789,17 +789,15 @@ void PrintDocument(TDoc& doc)
         OptionsHooks().ExecuteCommand(cmShowWhiteSpace);
     if (doc.ViewKind != viewKind)
         SetViewMode(doc, viewKind);
-    if (ViewWindowHooks.Repaint)
-        ViewWindowHooks.Repaint(doc);
+    ViewWindowHooks.Repaint(doc);
     const int32_t envelopes = printed && request.Range != prSelection ? EnvelopePageCountOf(doc) : 0;
     if (envelopes > 0 &&
-        ShowOptionalMessage(OptionalMessages[13].Text, mkConfirmation, 13) == mrYes && OptionsHooks().ExecuteCommand) {
+        ShowOptionalMessage(OptionalMessages[13].Text, mkConfirmation, 13) == mrYes) {
         SelectEnvelopePages(doc, envelopes);
         OptionsHooks().ExecuteCommand(cmEnvelopes);
         const int32_t last = doc.StoryLastParagraph(stMain);
         MoveCaretTo(doc, last, std::max(0, doc.GetParLength(last) - 1), 0);
-        if (ViewWindowHooks.Repaint)
-            ViewWindowHooks.Repaint(doc);
+        ViewWindowHooks.Repaint(doc);
     }
 }
 

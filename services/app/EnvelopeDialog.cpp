@@ -553,7 +553,7 @@ void TEnvelopeForm::FontBtnClick(bool delivery)
     auto* styles = fonts ? dynamic_cast<TStyleList*>(fonts->StyleList) : nullptr;
     const int index = styles ? FindBuiltInStyle(*styles, delivery ? bsEnvelopeAddress : bsEnvelopeReturn) : -1;
     if (index < 0) {
-        if (fonts && OptionsHooks().FreeDocument)
+        if (fonts)
             OptionsHooks().FreeDocument(fonts);
         AddressInfo(u"Cannot initialize the address fonts.");
         return;
@@ -572,8 +572,7 @@ void TEnvelopeForm::FontBtnClick(bool delivery)
             holder->Envelopes.AddrFont = text;
         }
     }
-    if (OptionsHooks().FreeDocument)
-        OptionsHooks().FreeDocument(fonts);
+    OptionsHooks().FreeDocument(fonts);
 }
 
 void TEnvelopeForm::PreviewBtnClick()

@@ -771,8 +771,7 @@ void TOptionsEditorForm::ControlChange(TObject* sender)
             LiveOptions().General->TxtRender = g.TxtRender;
         if (GetOptionsHolder())
             GetOptionsHolder()->ApplyToUnits();
-        if (auto apply = OptionsHooks().ApplyToLayout)
-            apply();
+        OptionsHooks().ApplyToLayout();
         AppDialogHooks().RelayoutAllDocForms();
     } else if (sender == AccelCmbBx)
         g.KAccels = std::max(0, AccelCmbBx->ItemIndex());
@@ -1017,8 +1016,7 @@ void TOptionsEditorForm::RestoreOnCancel()
         LiveOptions().General->TxtRender = RenderAtOpen;
         if (GetOptionsHolder())
             GetOptionsHolder()->ApplyToUnits();
-        if (auto apply = OptionsHooks().ApplyToLayout)
-            apply();
+        OptionsHooks().ApplyToLayout();
         AppDialogHooks().RelayoutAllDocForms();
     }
     PendingUserFolder.clear();

@@ -286,6 +286,16 @@ void PlaySoundEvent(int32_t id)
     m->PlayEvent(id);
 }
 
+void SaveSoundSettings(TIniFile* ini)
+{
+    SoundSettings().Save(ini);
+    const std::u16string server = DownloadServerSetting();
+    if (!server.empty()) {
+        ini->SelectKey("Internet");
+        ini->WriteWide("DownloadServer", server);
+    }
+}
+
 void InstallSounds()
 {
     SoundHooks.Play = PlaySoundEvent;
@@ -300,21 +310,6 @@ void InstallSounds()
     };
     MsgBoxHooks().Beep = [](int type) { zrv::platform::PlayDesktopSound(type); };
     MsgBoxHooks().SchemeHasSound = [](int type) { return zrv::platform::DesktopHasSound(type); };
-    OptionsHooks().SaveSounds = [](TIniFile* ini) {
-        SoundSettings().Save(ini);
-        const std::u16string server = DownloadServerSetting();
-        if (!server.empty()) {
-            ini->SelectKey("Internet");
-            ini->WriteWide("DownloadServer", server);
-        }
-    };
     // A start that ends early (handed over to the running copy) frees it here.
     RegisterDoneRoutine(9, "sounds", FreeSoundManager);
-    TProgramHooks& h = ProgramHooks();
-    auto create = h.CreateServiceManagers;
-    h.CreateServiceManagers = [create] {
-        CreateSoundManager();
-        if (create)
-            create();
-    };
 }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+
+class TIniFile;
 #include <vector>
 
 #include "services/app/SoundScheme.h"
@@ -74,3 +76,6 @@ void ResetSoundState();
 
 // Fills the sound slots of the layers below and the program's start and end.
 void InstallSounds();
+// The sound settings and the download server, into the settings file
+// written afresh at exit.
+void SaveSoundSettings(TIniFile* ini);

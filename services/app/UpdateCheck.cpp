@@ -369,35 +369,31 @@ void DoneUpdateCheck()
     u.NewsEnded = true;
 }
 
+void LoadInternetSettings()
+{
+    if (TOptionsHolder* holder = GetOptionsHolder())
+        if (TSettingsStorage* storage = holder->GetStorage()) {
+            storage->SelectKey("Internet");
+            SetUpdateServerSetting(storage->ReadWideOrEmpty("UpdateServer"));
+            SetWebSiteSetting(storage->ReadWideOrEmpty("WebSite"));
+            SetReleaseKeySetting(Utf16ToUtf8(storage->ReadWideOrEmpty("ReleaseKey")));
+        }
+}
+
+void SaveInternetSettings(TIniFile* ini)
+{
+    ini->SelectKey("Internet");
+    ini->WriteWideIfNotEmpty("UpdateServer", UpdateServerSetting());
+    ini->WriteWideIfNotEmpty("WebSite", WebSiteSetting());
+    ini->WriteWideIfNotEmpty("ReleaseKey", Utf8ToUtf16(ReleaseKeySetting()));
+}
+
 void InstallUpdateCheck()
 {
     DocIOHooks.IsRemovableDrive = IsRemovableDrive;
     InitNotifications();
     TProgramHooks& h = ProgramHooks();
     h.PostInstallRefresh = [] { ApplyUpdateLog(); };
-    auto create = h.CreateServiceManagers;
-    h.CreateServiceManagers = [create] {
-        if (create)
-            create();
-        if (TOptionsHolder* holder = GetOptionsHolder())
-            if (TSettingsStorage* storage = holder->GetStorage()) {
-                storage->SelectKey("Internet");
-                SetUpdateServerSetting(storage->ReadWideOrEmpty("UpdateServer"));
-                SetWebSiteSetting(storage->ReadWideOrEmpty("WebSite"));
-                SetReleaseKeySetting(Utf16ToUtf8(storage->ReadWideOrEmpty("ReleaseKey")));
-            }
-    };
-    // The settings file is written afresh at exit: the servers go with the
-    // other Internet settings.
-    static void (*saveSounds)(TIniFile*) = OptionsHooks().SaveSounds;
-    OptionsHooks().SaveSounds = [](TIniFile* ini) {
-        if (saveSounds)
-            saveSounds(ini);
-        ini->SelectKey("Internet");
-        ini->WriteWideIfNotEmpty("UpdateServer", UpdateServerSetting());
-        ini->WriteWideIfNotEmpty("WebSite", WebSiteSetting());
-        ini->WriteWideIfNotEmpty("ReleaseKey", Utf8ToUtf16(ReleaseKeySetting()));
-    };
     RegisterDoneRoutine(9, "update check", [] {
         DoneNotifications();
         DoneUpdateCheck();

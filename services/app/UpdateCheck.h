@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+class TIniFile;
+
 // The version of this build as a number, and as text.
 constexpr int32_t CurrentVersionNumber = 40401002;
 extern const char* const CurrentVersionText; // "4.4.1.2"
@@ -75,5 +77,9 @@ void SetSetupToRunAtExit(const std::u16string& setupPath);
 // Fills the removable-drive question of the document files, reads the
 // servers from the settings and registers the end of the notifications.
 void InstallUpdateCheck();
+// The servers and release key of the settings' Internet section; made with
+// the service managers, once the storage is chosen.
+void LoadInternetSettings();
+void SaveInternetSettings(TIniFile* ini);
 // Frees the update check's state (program end, tests).
 void DoneUpdateCheck();

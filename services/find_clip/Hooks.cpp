@@ -134,7 +134,7 @@ void InstallClipboardHistory()
         if (TClipboardManager* m = GetClipboardManager())
             m->TrimHistory(limit);
     };
-    OptionsHooks().ClipBankShown = [] { return ClipBankServices.BankShown(); };
+    OptionsHooks().ClipBankShown = [] { return ClipBankServices.BankShown() ? 1 : 0; };
     RtfWriterHooks.IsClipboardBank = [](TDoc* doc) {
         TClipboardManager* m = GetClipboardManager();
         return doc && m && m->HasClippyBank() && m->GetClippyBank()->Doc() == doc;
@@ -203,25 +203,17 @@ void InstallFindClip()
         m.Close();
         return true;
     };
+}
 
-    // One manager for the program's life, made with the other service managers.
-    TProgramHooks& h = ProgramHooks();
-    auto create = h.CreateServiceManagers;
-    h.CreateServiceManagers = [create] {
-        if (create)
-            create();
-        CreateClipboardManager();
-    };
-    auto freeManagers = h.FreeManagers;
-    h.FreeManagers = [freeManagers] {
-        if (freeManagers)
-            freeManagers();
-        FreeClipboardManager();
-        FreeClipNamePopup();
-        FreeClipLibrary();
-        FreeThumbnailCache();
-        FreeFindWindows();
-        FreeBatConvForm();
-        FreePatterns();
-    };
+void CreateFindClipManagers() { CreateClipboardManager(); }
+
+void FreeFindClipManagers()
+{
+    FreeClipboardManager();
+    FreeClipNamePopup();
+    FreeClipLibrary();
+    FreeThumbnailCache();
+    FreeFindWindows();
+    FreeBatConvForm();
+    FreePatterns();
 }

@@ -6,3 +6,7 @@
 // runs it with every other installer.
 
 void InstallFindClip();
+// The clipboard manager lives as long as the program: made and freed with
+// the other service managers.
+void CreateFindClipManagers();
+void FreeFindClipManagers();

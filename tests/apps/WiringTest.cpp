@@ -55,11 +55,9 @@ size_t AlignUp(size_t n, size_t a) { return (n + a - 1) / a * a; }
 // caller tests them). The list only shrinks: a struct whose every slot starts
 // as a function of its own leaves it.
 const std::set<std::string> OldShapeHolders = {
-    "BaseFormHooks", "ColorModeHooks", "CommandHooks", "DocIOHooks",
-    "FileBandHooks", "FormatBandHooks", "HotKeyHooks", "InstanceReceiverHooks",
-    "LinePaintServices", "LineServices", "MsgBoxHooks", "ObjectBandHooks",
-    "OptionsHooks", "ProgramHooks", "ShapeLayoutServices",
-    "ShellUnitHooks", "ViewWindowHooks"
+    "CommandHooks", "DocIOHooks", "FileBandHooks", "FormatBandHooks",
+    "HotKeyHooks", "LinePaintServices", "LineServices", "ObjectBandHooks",
+    "ShapeLayoutServices"
 };
 
 bool OldShape(const TListed& l)

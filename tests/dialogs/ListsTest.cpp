@@ -418,7 +418,7 @@ TEST_F(ListGalleryTest, ChangedGalleryRoundTripsThroughTheSettings)
     EXPECT_TRUE(third == second) << "first difference at "
                                  << std::mismatch(second.begin(), second.end(), third.begin(), third.end()).first -
                                         second.begin();
-    OptionsHooks().ListGalleryRtf = nullptr;
+    OptionsHooks().ListGalleryRtf = TOptionsHooks().ListGalleryRtf;
 }
 
 } // namespace

@@ -173,8 +173,12 @@ TEST_F(BaseForms, PopupReleasesItselfWhenDeactivatedOrModesCancelled)
 
 TEST_F(BaseForms, ClipboardMessagesBecomeCommands)
 {
-    std::vector<int> ran;
-    BaseFormHooks().RunCommand = [&](int id) { ran.push_back(id); };
+    static std::vector<int> ran;
+    ran.clear();
+    BaseFormHooks().RunCommand = [](int id) {
+        ran.push_back(id);
+        return true;
+    };
     TCommandForm f(nullptr);
     struct Case {
         UINT msg;

@@ -106,8 +106,9 @@ TEST_F(OptionFamilies, ModesRoundTripAndApply)
     EXPECT_EQ(text.find("Mode0"), std::string::npos); // built-in modes are not written
     EXPECT_NE(text.find("ColorMode=2\r\n"), std::string::npos);
 
-    int repaints = 0;
-    ColorModeHooks().RepaintMainArea = [&] { ++repaints; };
+    static int repaints;
+    repaints = 0;
+    ColorModeHooks().RepaintMainArea = [] { ++repaints; };
     Start();
     EXPECT_EQ(CurrentColorMode(), 2);
     EXPECT_EQ(ColorModes().Live[2].Background, 0x123456u);

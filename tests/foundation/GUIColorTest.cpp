@@ -47,7 +47,7 @@ protected:
     uint32_t now = 1000;
     int changes = 0;
     COLORREF saved = 0;
-    std::function<void()> savedHook;
+    void (*savedHook)() = nullptr;
 };
 
 TEST_F(GUIColorTest, LightAndDarkReturnToTheLastColourOfTheirKind)

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include <sys/socket.h>
@@ -19,6 +20,7 @@
 #include "foundation/CommandLine.h"
 #include "foundation/Program.h"
 #include "platform/App.h"
+#include "platform/vcl/Forms.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -34,9 +36,15 @@ protected:
         path = InstanceSocketPath();
         InstanceReceiverHooks() = TInstanceReceiverHooks();
         HandedOverDocuments().clear();
+        main = std::make_unique<TForm>(nullptr);
+        main->SetBounds(0, 0, 300, 200);
+        main->Show();
+        SetMainForm(main.get());
     }
     void TearDown() override
     {
+        SetMainForm(nullptr);
+        main.reset();
         StopInstanceServer();
         InstanceReceiverHooks() = TInstanceReceiverHooks();
         HandedOverDocuments().clear();
@@ -60,6 +68,7 @@ protected:
         t.join();
     }
     std::string folder, path;
+    std::unique_ptr<TForm> main;
 };
 
 TEST_F(InstanceTest, SocketLivesInTheRuntimeFolder)
@@ -85,12 +94,9 @@ TEST_F(InstanceTest, SocketLivesInTheRuntimeFolder)
 
 TEST_F(InstanceTest, RequestsAndAnswers)
 {
-    bool minimized = false;
-    int restored = 0;
     auto& h = InstanceReceiverHooks();
-    h.Restore = [&] { ++restored; };
-    h.IsMinimized = [&] { return minimized; };
-    h.Minimize = [&] { minimized = true; };
+    // Restoring brings the minimized main window back before it is asked.
+    main->SetWindowState(wsMinimized);
     ASSERT_TRUE(StartInstanceServer(path));
     std::vector<int32_t> answers;
     AsOtherCopy([&] {
@@ -115,7 +121,7 @@ TEST_F(InstanceTest, RequestsAndAnswers)
         EXPECT_EQ(FindInstanceWindow(3, path), nullptr);
     });
     EXPECT_EQ(answers, (std::vector<int32_t>{0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(restored, 1);
+    EXPECT_EQ(main->WindowState(), wsMinimized);
     ASSERT_EQ(HandedOverDocuments().size(), 3u);
     EXPECT_EQ(HandedOverDocuments()[0].Path, u"/docs/r\u00e9sum\u00e9 one.rtf");
     EXPECT_EQ(HandedOverDocuments()[0].Code, icOpen);
@@ -126,8 +132,13 @@ TEST_F(InstanceTest, RequestsAndAnswers)
 
     // Without the shell nothing opens and the queue keeps them.
     EXPECT_FALSE(OpenHandedOverDocuments());
-    std::vector<std::u16string> opened;
-    h.OpenDocument = [&](const THandedOverDocument& d) { opened.push_back(d.Path); };
+    EXPECT_EQ(HandedOverDocuments().size(), 3u);
+    static std::vector<std::u16string> opened;
+    opened.clear();
+    h.OpenDocument = [](const THandedOverDocument& d) {
+        opened.push_back(d.Path);
+        return true;
+    };
     // One per call (the idle pass), oldest first.
     EXPECT_TRUE(OpenHandedOverDocuments());
     EXPECT_EQ(opened, std::vector<std::u16string>{u"/docs/r\u00e9sum\u00e9 one.rtf"});
@@ -145,8 +156,6 @@ TEST_F(InstanceTest, RequestsAndAnswers)
 TEST_F(InstanceTest, SecondStartHandsItsDocumentsOver)
 {
     ASSERT_TRUE(StartInstanceServer(path));
-    int restored = 0;
-    InstanceReceiverHooks().Restore = [&] { ++restored; };
     const THandOverWaits quick{3, 3, 1};
     // Not running at this process's start: nothing is handed over.
     SetCommandLineArgs({u"zrv", u"/docs/a.rtf", u"/docs/b.rtf"});
@@ -158,9 +167,10 @@ TEST_F(InstanceTest, SecondStartHandsItsDocumentsOver)
     EXPECT_TRUE(HandedOverDocuments().empty());
 
     ProgramState().AnotherInstance = true;
+    main->SetWindowState(wsMinimized);
     AsOtherCopy([&] { result = HandOver(quick); });
     EXPECT_TRUE(result);
-    EXPECT_EQ(restored, 1);
+    EXPECT_EQ(main->WindowState(), wsNormal); // restored
     ASSERT_EQ(HandedOverDocuments().size(), 2u);
     EXPECT_EQ(HandedOverDocuments()[1].Path, u"/docs/b.rtf");
     EXPECT_EQ(HandedOverDocuments()[1].Code, icOpen);
@@ -169,9 +179,10 @@ TEST_F(InstanceTest, SecondStartHandsItsDocumentsOver)
     // user asked for a second copy (FlagsDOff bit 14).
     SetCommandLineArgs({u"zrv"});
     ParseCommandLine();
+    main->SetWindowState(wsMinimized);
     AsOtherCopy([&] { result = HandOver(quick); });
     EXPECT_TRUE(result);
-    EXPECT_EQ(restored, 2);
+    EXPECT_EQ(main->WindowState(), wsNormal);
     ProgramState().DefaultOffFlags = 1u << 14;
     AsOtherCopy([&] { result = HandOver(quick); });
     EXPECT_FALSE(result);

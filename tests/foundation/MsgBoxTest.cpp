@@ -320,11 +320,11 @@ TEST(MsgBoxTable, OptionalMessagesAndSystemSounds)
     EXPECT_EQ(OptionalMessages[5].Buttons, mbNo | mbIgnore);
     EXPECT_EQ(OptionalMessages[47].Buttons, mbOK);
     EXPECT_EQ(std::string(OptionalMessages[0].Text), "File \"%s\" is used by another program. Make a copy?");
-    std::vector<int> beeps;
-    int schemeOf = 0;
-    MsgBoxHooks().Beep = [&](int t) { beeps.push_back(t); };
-    MsgBoxHooks().SchemeHasSound = [&](int t) { return t == schemeOf; };
-    schemeOf = 48;
+    static std::vector<int> beeps;
+    beeps.clear();
+    MsgBoxHooks().Beep = [](int t) { beeps.push_back(t); };
+    // The user's scheme has only the exclamation sound.
+    MsgBoxHooks().SchemeHasSound = [](int t) { return t == 48; };
     PlaySystemSoundForBox(32); // question falls back to exclamation
     PlaySystemSoundForBox(64); // asterisk without a sound stays silent
     PlaySystemSoundForBox(7);  // outside the four: beeps directly

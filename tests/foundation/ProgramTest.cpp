@@ -100,10 +100,12 @@ TEST_F(ProgramRun, StartsInOrderShowsMainWindowQuitsSavesAndEndsLastFirst)
     RegisterStartupRoutine(24, "page setup", [] {});
     RegisterDoneRoutine(9, "document module", [] {});
     RegisterDoneRoutine(0, "ole", [] {});
-    bool shownAtStartupDone = false;
-    bool iconSet = false;
-    TCustomForm* mainSeen = nullptr;
-    ProgramHooks().AfterStartup = [&] {
+    // What the main window shows once the loop runs.
+    static bool shownAtStartupDone, iconSet;
+    static TCustomForm* mainSeen;
+    shownAtStartupDone = iconSet = false;
+    mainSeen = nullptr;
+    ProgramHooks().AfterStartup = [] {
         mainSeen = GetMainForm();
         shownAtStartupDone = mainSeen && IsWindowVisible(mainSeen->Handle());
         iconSet = Application && Application->HasIcon();
@@ -162,11 +164,15 @@ TEST_F(ProgramRun, PlatformRoutinesAndSharedManagersSetUpBeforeTheLoopAndAreFree
     ASSERT_EQ(FontManager, nullptr);
     ASSERT_EQ(ColorManager, nullptr);
     ASSERT_EQ(ServiceBitmap, nullptr);
-    bool themed = false, popupJoined = false, sameThread = false, managers = false;
-    int poolSlots = 0;
-    HKL layout = 0;
-    char16_t decimal = 0;
-    ProgramHooks().AfterStartup = [&] {
+    static bool themed, popupJoined, sameThread, managers;
+    static int poolSlots;
+    static HKL layout;
+    static char16_t decimal;
+    themed = popupJoined = sameThread = managers = false;
+    poolSlots = 0;
+    layout = 0;
+    decimal = 0;
+    ProgramHooks().AfterStartup = [] {
         themed = ThemeServices() && ThemeServices()->ThemesEnabled();
         managers = FontManager && ColorManager && ServiceBitmap && ServiceDC && SharedGlyphs;
         TPopupMenu menu(nullptr);
@@ -228,8 +234,10 @@ TEST_F(ProgramRun, CharacterClassesAreBuiltAndApostrophesFollowTheOption)
         DoneCharClasses();
         const std::filesystem::path ini = std::filesystem::path(zrv::test::ScratchDir()) / "apostrophes.ini";
         std::ofstream(ini) << c.Settings;
-        bool ready = false, apostrophe = true, typographic = true, space = false;
-        ProgramHooks().AfterStartup = [&] {
+        static bool ready, apostrophe, typographic, space;
+        ready = space = false;
+        apostrophe = typographic = true;
+        ProgramHooks().AfterStartup = [] {
             ready = CharClassesReady();
             if (ready) {
                 apostrophe = IsWordSeparator(u'\'');
@@ -252,15 +260,18 @@ TEST_F(ProgramRun, OptionsLoadedRunsRightAfterTheOptionsAreLoaded)
 {
     const std::filesystem::path ini = std::filesystem::path(zrv::test::ScratchDir()) / "options-loaded.ini";
     std::ofstream(ini) << "[General]\nLastRunVer=40300005\n[View]\nFlags=8\nFldShading=1\n";
-    std::vector<std::string> order;
-    uint32_t viewFlags = 0;
-    int32_t shading = -1;
-    ProgramHooks().OptionsLoaded = [&] {
+    static std::vector<std::string> order;
+    static uint32_t viewFlags;
+    static int32_t shading;
+    order.clear();
+    viewFlags = 0;
+    shading = -1;
+    ProgramHooks().OptionsLoaded = [] {
         order.push_back("options");
         viewFlags = LiveOptions().View->Flags;
         shading = LiveOptions().View->FldShading;
     };
-    ProgramHooks().ApplyToolbarLayout = [&] { order.push_back("toolbars"); };
+    ProgramHooks().ApplyToolbarLayout = [] { order.push_back("toolbars"); };
     ProgramHooks().AfterStartup = [] { PostQuitMessage(0); };
     Run({"zrv", "-dss", "-sfn", ini.string()});
     EXPECT_EQ(order, (std::vector<std::string>{"options", "toolbars"}));
@@ -300,9 +311,11 @@ TEST_F(ProgramRun, PrintToMinimisesTheMainWindowAndKeepsItsStateFromBefore)
         std::ofstream out(ini);
         out << "[General]\nLastRunVer=40401002\n[MainWnd]\nState=0\n";
     }
-    int stateDuringRun = -1;
-    bool minimised = false;
-    ProgramHooks().AfterStartup = [&] {
+    static int stateDuringRun;
+    static bool minimised;
+    stateDuringRun = -1;
+    minimised = false;
+    ProgramHooks().AfterStartup = [] {
         stateDuringRun = GetOptionsHolder()->MainWndState;
         minimised = GetMainForm() && GetMainForm()->WindowState() == wsMinimized;
         PostQuitMessage(0);

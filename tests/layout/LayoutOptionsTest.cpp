@@ -299,8 +299,9 @@ TEST_F(LayoutOptionsTest, ApplyingAColourModeGivesItsColoursBeforeTheRepaint)
 {
     const TColorModeHooks saved = ColorModeHooks();
     ColorModeHooks().SchemeChanged = ApplyLayoutColors;
-    COLORREF seen = 0;
-    ColorModeHooks().RepaintMainArea = [&] { seen = BoxPaintOptions.PageMarginColor; };
+    static COLORREF seen;
+    seen = 0;
+    ColorModeHooks().RepaintMainArea = [] { seen = BoxPaintOptions.PageMarginColor; };
     ColorModes().Live[CurrentColorMode()].Scheme.Colors[dcPageMargin] = 0xD0D0D0;
     ApplyColorMode();
     EXPECT_EQ(seen, COLORREF(0xD0D0D0));

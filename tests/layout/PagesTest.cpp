@@ -662,7 +662,7 @@ TEST_F(ZoomKeepsTest, ASideBySidePartnerFollowsTheLeadingDocument)
     ScrollToY(*doc, 900);
     EXPECT_EQ(ViewOf(*other).ScrollOrigin.Y, 940);
     leading = false;
-    ViewWindowHooks.SideBySidePartner = nullptr;
+    ViewWindowHooks.SideBySidePartner = TViewWindowHooks().SideBySidePartner;
     delete other;
 }
 

@@ -126,7 +126,7 @@ protected:
     int32_t savedFlags = 0;
     TNavigationServices savedNavigation;
     TEditingServices savedEditing;
-    void (*savedSave)(TIniFile*) = nullptr;
+    decltype(TOptionsHooks::SaveAutocorrect) savedSave = nullptr;
 };
 
 struct TypingCase {

@@ -36,6 +36,7 @@
 #include "shell/DocDispFileTypes.h"
 #include "shell/DocDispTemplates.h"
 #include "shell/ShellHooks.h"
+#include "shell/ShellInstall.h"
 #include "shell/StatusBar.h"
 #include "services/app/Notif.h"
 #include "shell/SideBySide.h"
@@ -369,7 +370,7 @@ TEST_F(DocDispTest, ClosingAModifiedDocumentAsks)
     form->Close();
     Pump();
     EXPECT_EQ(OpenCount(), 1u);
-    ShellUnitHooks().SaveDocument = nullptr;
+    ShellUnitHooks().SaveDocument = TShellUnitHooks().SaveDocument;
     // No closes it without saving; the window goes after the message.
     Answers = {mrNo};
     zrv::platform::testing::SendClose(form->Handle());
@@ -443,7 +444,7 @@ TEST_F(DocDispTest, APictureBecomesANeverSavedDocumentNamedAfterIt)
     };
     const std::string pic = Write("photo.png", "not really a picture");
     ASSERT_TRUE(GetDocDispatcher()->OpenFile(Utf8ToUtf16(pic)));
-    ShellUnitHooks().InsertPictureFile = nullptr;
+    ShellUnitHooks().InsertPictureFile = TShellUnitHooks().InsertPictureFile;
     TDoc* doc = GetActiveDoc();
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(Utf16ToUtf8(inserted), pic);
@@ -705,7 +706,7 @@ TEST_F(MainFormTest, HandedOverFilesOpenOnePerIdlePassAndPrintedOnesClose)
     Main->Idle(done);
     EXPECT_EQ(OpenCount(), 2u);
     EXPECT_EQ(commands.size(), 2u);
-    ShellUnitHooks().ExecuteCommand = nullptr;
+    ShellUnitHooks().ExecuteCommand = TShellUnitHooks().ExecuteCommand;
 }
 
 }
@@ -730,7 +731,7 @@ TEST_F(ForcedCloseTest, AClosingDriveClosesWithoutAskingAndKeepsTheSafeCopies)
     EXPECT_TRUE(can);
     EXPECT_TRUE(Asked.empty());
     ASSERT_NE(ListGalleryDoc(), nullptr);
-    ProgramHooks().FreeManagers(); // as the program block ends
+    FreeShellManagers(); // as the program block ends
     ProgramState().DriveRemoval = false;
     EXPECT_EQ(GetDocDispatcher(), nullptr);
     EXPECT_FALSE(ListGalleryLoaded()) << "the List Gallery's hidden document goes with the program";
@@ -872,7 +873,7 @@ TEST_F(DesktopMessagesTest, TheSessionEndAsksFirstAndAForcedEndKeepsTheSafeCopy)
     EXPECT_TRUE(Application->Terminated());
     const std::u16string safe = doc->SafeCopyName;
     ASSERT_FALSE(safe.empty());
-    ProgramHooks().FreeManagers(); // as the program block ends
+    FreeShellManagers(); // as the program block ends
     EXPECT_EQ(GetDocDispatcher(), nullptr);
     EXPECT_TRUE(Exists(safe));
     EXPECT_FALSE(LiveOptions().LoadSave->DocsToReload.empty());

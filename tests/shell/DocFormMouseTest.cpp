@@ -597,7 +597,7 @@ TEST_F(DocFormMouseTest, RightClickOnALinkComposesTheFieldAndLinkSections)
     SendMouse(Form->Handle(), MouseAction::Press, link.x, link.y, VK_RBUTTON);
     SendMouse(Form->Handle(), MouseAction::Release, link.x, link.y, VK_RBUTTON);
     Pump();
-    ShellUnitHooks().ShowContextMenu = nullptr;
+    ShellUnitHooks().ShowContextMenu = TShellUnitHooks().ShowContextMenu;
     EXPECT_EQ(shown, (std::vector<std::string>{"CLIPBRD", "-", "TXTFMT", "-", "FIELD", "HLINK"}));
     EXPECT_EQ(Doc->Caret.Par, 3);
 }

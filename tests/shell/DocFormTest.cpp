@@ -247,7 +247,7 @@ protected:
     }
     void TearDown() override
     {
-        ShellUnitHooks().ExecuteCommand = nullptr;
+        ShellUnitHooks().ExecuteCommand = TShellUnitHooks().ExecuteCommand;
         ShellTest::TearDown();
     }
 };

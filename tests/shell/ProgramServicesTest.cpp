@@ -125,7 +125,7 @@ protected:
     }
     void TearDown() override
     {
-        ShellUnitHooks().RunQuickPersonalization = nullptr;
+        ShellUnitHooks().RunQuickPersonalization = TShellUnitHooks().RunQuickPersonalization;
         LiveOptions().General->RunCount = 0;
         OfferPersonalization = false;
         ShellTest::TearDown();

@@ -79,7 +79,7 @@ protected:
     }
     TViewOptions savedView;
     TBandHooks savedBand;
-    std::function<void()> savedLayout;
+    void (*savedLayout)() = nullptr;
     uint8_t savedNormal[5] = {}, savedPreview[5] = {}, savedMode[2] = {};
     TMsgHooks savedMsg;
     bool (*savedPreviewHook)(TDoc*) = nullptr;
