@@ -496,7 +496,6 @@ void InstallCaretServices()
         MoveCaretTo(doc, pos.Par, pos.Offset, flags, pos.LineHint);
     };
     SelectionServices.ScheduleUpdate = ScheduleUpdate;
-    ViewWindowHooks.CalcScrollToRect = ScrollToRectOrigin;
     ViewWindowHooks.DropLayout = RebuildLayout;
     ViewWindowHooks.LocateCaret = [](TDoc& doc) {
         if (doc.Caret.Par >= 0 && doc.Caret.Par < doc.ParCount())

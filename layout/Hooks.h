@@ -95,7 +95,6 @@ void InstallLayout();
     X(ViewWindowHooks, PagesArranged) \
     X(ViewWindowHooks, HideCaret) \
     X(ViewWindowHooks, LocateCaret) \
-    X(ViewWindowHooks, CalcScrollToRect) \
     X(ViewWindowHooks, IsActiveDocument) \
     X(ViewWindowHooks, SideBySidePartner) \
     X(ViewWindowHooks, Unsplit) \

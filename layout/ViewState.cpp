@@ -340,7 +340,7 @@ void SetZoomAt(TDoc& doc, int32_t percent, const TZoomAnchor* anchor)
                           P->PixelBounds.Top + ZoomPercentOf(keep.Top, doc.Zoom), ZoomPercentOf(keep.Right, doc.Zoom),
                           P->PixelBounds.Top + ZoomPercentOf(keep.Bottom, doc.Zoom)};
             }
-            o = ViewWindowHooks.CalcScrollToRect(doc, target);
+            o = ScrollToRectOrigin(doc, target);
         } else {
             scroll = false;
         }

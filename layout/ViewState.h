@@ -214,9 +214,6 @@ struct TViewWindowHooks {
     void (*HideCaret)(TDoc& doc) = [](TDoc&) {};
     // The caret position located again after the layout was rebuilt.
     void (*LocateCaret)(TDoc& doc) = [](TDoc&) {};
-    // The origin that shows a rectangle of the view; by default the caret
-    // code's rule in its plain mode, without the toolbar allowance.
-    TIntPoint (*CalcScrollToRect)(TDoc& doc, const TIntRect& r) = ScrollToRectOrigin;
     // The document is the main window's active one.
     bool (*IsActiveDocument)(TDoc& doc) = [](TDoc&) { return false; };
     // The other document of a side-by-side pair that scrolls along with this

@@ -803,7 +803,7 @@ TEST_F(OptionsTest, EnvelopeAddressDocumentNeedsBothAddressStyles)
         EXPECT_EQ(text, c.keptText);
         EXPECT_EQ(g_calls, c.calls) << c.stored;
     }
-    hooks.LoadDocumentResource = nullptr;
+    hooks.LoadDocumentResource = TOptionsHooks().LoadDocumentResource;
     std::string text;
     EXPECT_EQ(h->OpenEnvelopeAddressDocument(text), nullptr);
 }
