@@ -658,6 +658,9 @@ uint8_t TDoc::SaveCopyToFile(const std::u16string& path, uint8_t flags)
     FileName = path;
     TDocSavingOptions o = MainTextOptions(doc, FileFormat, sfSaveCopy);
     o.FileName = display;
+    // A copy made for the clipboard holds what is selected.
+    if (ClipboardCopyRunning && HasSelection(*doc))
+        SelectionOf(*doc).GetBounds(o.Range);
     if (flags & scWebPage) {
         o.Format = dfmtText;
         o.Flags = sfSaveCopy | sfSaveAsWeb;

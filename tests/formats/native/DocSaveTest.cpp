@@ -9,6 +9,8 @@
 #include <filesystem>
 
 #include "document/DocDeps.h"
+#include "document/Fragment.h"
+#include "document/Selection.h"
 #include "document/Undo.h"
 #include "formats/native/Backup.h"
 #include "formats/native/DocSave.h"
@@ -364,6 +366,30 @@ TEST_F(SaveTest, CopyLeavesTheDocumentAsItWas)
     EXPECT_TRUE(doc->Modified);
     EXPECT_TRUE(fs::exists(Dir + "/copy.txt"));
     EXPECT_FALSE(IsFileLocked(U(Dir + "/copy.txt")));
+}
+
+TEST_F(SaveTest, CopyForTheClipboardHoldsTheSelectionOnly)
+{
+    MessageScript script;
+    ScopedDoc doc;
+    OpenRtf(doc, Dir + "/own.rtf", "keep this part");
+    SelectionOf(*doc.Doc).SetSingleRange(0, 5, 0, 9); // "this"
+    struct Case {
+        bool clipboard;
+        bool selected;
+        bool whole;
+    };
+    for (const Case c : {Case{true, true, false}, Case{false, true, true}, Case{true, false, true}}) {
+        if (!c.selected) SelectionOf(*doc.Doc).SetSingleRange(0, 5, 0, 5);
+        const bool was = ClipboardCopyRunning;
+        ClipboardCopyRunning = c.clipboard;
+        EXPECT_EQ(doc->SaveCopyToFile(U(Dir + "/copy.rtf"), 0), srSaved);
+        ClipboardCopyRunning = was;
+        const std::string bytes = ReadBytes(Dir + "/copy.rtf");
+        EXPECT_NE(bytes.find("this"), std::string::npos);
+        EXPECT_EQ(bytes.find("keep") != std::string::npos, c.whole) << c.clipboard << c.selected;
+        EXPECT_EQ(bytes.find("part") != std::string::npos, c.whole) << c.clipboard << c.selected;
+    }
 }
 
 TEST_F(SaveTest, SafeCopyIsLockedWhileTheDocumentLivesAndGoesWithTheSave)
