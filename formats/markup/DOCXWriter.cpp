@@ -627,8 +627,12 @@ bool TDocxWriter::Zip(std::string& archive)
             ok = zip.AddData(x.Out.data(), x.Out.size(), Utf8ToUtf16(Parts[i]->Name));
             std::string().swap(x.Out);
         }
-        for (size_t i = 0; ok && i < Media.size(); ++i)
-            ok = zip.AddData(Media[i].second.data(), Media[i].second.size(), Utf8ToUtf16("word/media/" + Media[i].first));
+        for (size_t i = 0; ok && i < Media.size(); ++i) {
+            const std::u16string name = Utf8ToUtf16("word/media/" + Media[i].first);
+            zip.StoreOnly = IsStoredPictureName(name) ? 1 : 0;
+            ok = zip.AddData(Media[i].second.data(), Media[i].second.size(), name);
+        }
+        zip.StoreOnly = 0;
         ok = ok && zip.Finish();
     }
     if (ok) {

@@ -573,14 +573,14 @@ bool TZipFile::Finish()
     return ok;
 }
 
-namespace {
-
-bool IsPictureName(const std::filesystem::path& p)
+bool IsStoredPictureName(std::u16string_view name)
 {
-    std::string ext = p.extension().string();
+    std::string ext = std::filesystem::path(Utf16ToUtf8(std::u16string(name))).extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return ext == ".jpg" || ext == ".jpeg" || ext == ".png";
 }
+
+namespace {
 
 // Full paths of the regular files below a folder (links are not followed),
 // in the user locale's case-sensitive order.
@@ -633,7 +633,7 @@ bool ZipFolder(const std::u16string& folder, const std::u16string& archivePath, 
         const int32_t index = options.SourceNames.Empty() ? -1 : options.SourceNames.Find(path);
         if (index >= 0 && size_t(index) < options.SourcePaths.size())
             source = options.SourcePaths[size_t(index)];
-        if (options.StorePictures && IsPictureName(std::filesystem::path(Utf16ToUtf8(path))))
+        if (options.StorePictures && IsStoredPictureName(path))
             zip.StoreOnly = 1;
         std::u16string entry = path.substr(std::min(base.size(), path.size()));
         std::replace(entry.begin(), entry.end(), u'\\', u'/');

@@ -147,6 +147,9 @@ private:
     uint8_t FOutBuf[16384] = {};
 };
 
+// Pictures compressed already (".jpg", ".jpeg", ".png", any case): stored, not deflated.
+bool IsStoredPictureName(std::u16string_view name);
+
 // Zips every file below the folder (whose path ends with "/"), in sorted
 // order, after the "mimetype" entry when the options give its text.
 bool ZipFolder(const std::u16string& folder, const std::u16string& archivePath,

@@ -85,6 +85,21 @@ protected:
         return out;
     }
 
+    // 1 when the entry is deflated, 0 when stored, -1 when missing.
+    int Deflated(const std::string& name) const
+    {
+        const int fd = ::open(Path.c_str(), O_RDONLY);
+        if (fd < 0) return -1;
+        int out = -1;
+        {
+            TUnpackedZip zip(fd, u"");
+            const int i = zip.IndexOf(zrv::platform::Utf8ToUtf16(name));
+            if (i >= 0) out = zip.Objects(i)->deflated;
+        }
+        ::close(fd);
+        return out;
+    }
+
     static int Count(const std::string& text, const std::string& pattern)
     {
         const std::regex re(pattern);
@@ -163,6 +178,9 @@ TEST_F(DocxWriterParts, PicturesAreStoredOnce)
     EXPECT_EQ(Count(Part("word/_rels/document.xml.rels"), "media/image1.png"), 1);
     EXPECT_EQ(DocxMainTexts(Back, true).size(), DocxMainTexts(Doc, true).size());
     EXPECT_EQ(Count(DocxMainTexts(Back, true)[0], "<obj>"), 2);
+    // Compressed pictures are stored as they are; the XML parts are deflated.
+    EXPECT_EQ(Deflated("word/media/image1.png"), 0);
+    EXPECT_EQ(Deflated("word/document.xml"), 1);
 }
 
 // Relationship ids run through the whole package, so a header's picture and
