@@ -332,11 +332,11 @@ bool TColorPal::EditPalette()
     return true;
 }
 
-bool RunColorDialog(int32_t& color)
+bool RunSystemColorDialog(COLORREF& rgb)
 {
     TOptionsHolder* h = GetOptionsHolder();
     TChooseColorRecord r;
-    r.Color = COLORREF(color == ColorAutomatic || color == ColorNone ? h->MoreCols : color);
+    r.Color = rgb;
     r.Flags = CC_RGBINIT | CC_FULLOPEN;
     std::string& cust = h->CustColors;
     cust.resize(64, '\xFF');
@@ -346,8 +346,18 @@ bool RunColorDialog(int32_t& color)
         return false;
     for (int i = 0; i < 16; ++i)
         std::memcpy(cust.data() + 4 * i, &r.CustColors[i], 4);
-    h->MoreCols = int32_t(r.Color);
-    color = int32_t(r.Color & 0xFFFFFF);
+    rgb = r.Color;
+    return true;
+}
+
+bool RunColorDialog(int32_t& color)
+{
+    TOptionsHolder* h = GetOptionsHolder();
+    COLORREF rgb = COLORREF(color == ColorAutomatic || color == ColorNone ? h->MoreCols : color);
+    if (!RunSystemColorDialog(rgb))
+        return false;
+    h->MoreCols = int32_t(rgb);
+    color = int32_t(rgb & 0xFFFFFF);
     return true;
 }
 
@@ -582,11 +592,16 @@ void TEditColPalForm::UpdateButtons()
     DownBtn->SetEnabled(any && i >= 0 && i + 1 < int(Colors.size()));
 }
 
+bool TEditColPalForm::ExecuteColorDlg()
+{
+    return RunSystemColorDialog(ColorDlgColor);
+}
+
 void TEditColPalForm::NewBtnClick()
 {
-    int32_t color = 0;
-    if (!RunColorDialog(color))
+    if (!ExecuteColorDlg())
         return;
+    const int32_t color = int32_t(ColorDlgColor & 0xFFFFFF);
     auto it = std::find(Colors.begin(), Colors.end(), uint32_t(color));
     if (it != Colors.end()) {
         LstBx->SetItemIndex(int(it - Colors.begin()));
@@ -602,10 +617,11 @@ void TEditColPalForm::EditBtnClick()
     const int i = LstBx->ItemIndex();
     if (i < 0 || i >= int(Colors.size()))
         return;
-    int32_t color = int32_t(Colors[size_t(i)]);
-    if (!RunColorDialog(color))
+    const int32_t color = int32_t(Colors[size_t(i)]);
+    ColorDlgColor = ColorToRGB(color == ColorAutomatic ? int32_t(clWindowText) : color);
+    if (!ExecuteColorDlg())
         return;
-    Colors[size_t(i)] = uint32_t(color);
+    Colors[size_t(i)] = ColorDlgColor & 0xFFFFFF;
     Reload(i);
 }
 

@@ -137,6 +137,9 @@ public:
     TButton* RestoreBtn = nullptr;
     // The colours in the list's order.
     std::vector<uint32_t> Colors;
+    // The form's colour dialog keeps its colour between New and Change; the
+    // "More Colors..." colour is not touched.
+    COLORREF ColorDlgColor = 0;
 
     void SetColors(const std::vector<uint32_t>& colors);
     void NewBtnClick();
@@ -148,6 +151,7 @@ public:
     void UpdateButtons();
 
 private:
+    bool ExecuteColorDlg();
     void Reload(int select);
     void DrawRow(int index, HDC dc, const RECT& r, UINT state);
 };
@@ -155,5 +159,8 @@ private:
 // The "More Colors..." dialog: the system colour dialog started on a
 // colour, with the program's custom colours; true with the colour chosen.
 bool RunColorDialog(int32_t& color);
+// The system colour dialog with the program's custom colours, started on
+// rgb; true with the colour chosen in rgb.
+bool RunSystemColorDialog(COLORREF& rgb);
 // Called with the "Customize Colors" dialog before it runs (tests answer through it).
 extern std::function<void(TEditColPalForm*)> EditColPalFormShown;

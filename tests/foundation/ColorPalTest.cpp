@@ -181,6 +181,34 @@ TEST_F(ColorPalTest, CustomizeDialogEditsTheList)
     EXPECT_EQ(f->LstBx->ItemIndex(), 0);
 }
 
+// New and Change share the form's colour dialog: it starts where it was
+// left (Change on the row's colour) and leaves the "More Colors..." colour alone.
+TEST_F(ColorPalTest, CustomizeDialogsColourDialogKeepsItsOwnColour)
+{
+    static std::vector<COLORREF> started;
+    static COLORREF answer = 0;
+    started.clear();
+    zrv::platform::ColorDialogRunner = [](TChooseColorRecord& r) {
+        started.push_back(r.Color);
+        r.Color = answer;
+        return true;
+    };
+    GetOptionsHolder()->MoreCols = 0x00AA00;
+    auto f = std::make_unique<TEditColPalForm>(nullptr);
+    f->SetColors({0x0000FF, uint32_t(ColorAutomatic)});
+    answer = 0x123456;
+    f->NewBtnClick();
+    answer = 0x654321;
+    f->LstBx->SetItemIndex(0);
+    f->EditBtnClick();
+    f->NewBtnClick();
+    f->LstBx->SetItemIndex(1);
+    f->EditBtnClick();
+    EXPECT_EQ(started, (std::vector<COLORREF>{0, 0x0000FF, 0x654321, ColorToRGB(clWindowText)}));
+    EXPECT_EQ(f->Colors, (std::vector<uint32_t>{0x654321, 0x654321, 0x123456}));
+    EXPECT_EQ(GetOptionsHolder()->MoreCols, 0x00AA00);
+}
+
 TEST_F(ColorPalTest, EditPaletteReplacesThePaletteOnOkOnly)
 {
     SetPalette({0x0000FF});
