@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "foundation/Colors.h"
+#include "foundation/DialogWatch.h"
 #include "foundation/Options.h"
 #include "foundation/Units.h"
 #include "platform/DC.h"
@@ -13,9 +14,6 @@
 #include "platform/SysMetrics.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Layout.h"
-
-std::function<void(TEditColPalForm*)> EditColPalFormShown;
-
 
 const std::vector<uint32_t>& DefaultColorPalette() { return BuiltInPalette(); }
 
@@ -323,9 +321,7 @@ bool TColorPal::EditPalette()
     std::vector<uint32_t>& pal = ProgramColorPalette();
     std::unique_ptr<TEditColPalForm> f(new TEditColPalForm(nullptr));
     f->SetColors(std::vector<uint32_t>(pal.begin() + 1, pal.end()));
-    if (EditColPalFormShown)
-        EditColPalFormShown(f.get());
-    if (f->ShowModal() != mrOk)
+    if (ShowDialog(*f) != mrOk)
         return false;
     pal.resize(1);
     pal.insert(pal.end(), f->Colors.begin(), f->Colors.end());

@@ -45,7 +45,6 @@ struct TColorRow {
 // The row's background, and the square and name for a row that holds one.
 void DrawColorRow(HDC dc, const RECT& r, UINT state, const TColorRow* row);
 
-
 class TColorPalComboBox;
 
 class TColorPal : public TCustomControl {
@@ -162,5 +161,3 @@ bool RunColorDialog(int32_t& color);
 // The system colour dialog with the program's custom colours, started on
 // rgb; true with the colour chosen in rgb.
 bool RunSystemColorDialog(COLORREF& rgb);
-// Called with the "Customize Colors" dialog before it runs (tests answer through it).
-extern std::function<void(TEditColPalForm*)> EditColPalFormShown;

@@ -26,8 +26,6 @@ std::unique_ptr<THelpManager>& Instance()
     return manager;
 }
 
-std::string U8(const std::u16string& s) { return zrv::platform::Utf16ToUtf8(s); }
-
 // The resource name of a page: its name without the anchor and extension.
 std::string_view ResourceName(std::string_view page)
 {
@@ -72,7 +70,7 @@ bool WritePage(const std::string& path, std::span<const uint8_t> data)
 
 bool IsWebBase(const std::u16string& base)
 {
-    const std::string b = U8(base);
+    const std::string b = zrv::platform::Utf16ToUtf8(base);
     return b.rfind("https://", 0) == 0 || b.rfind("http://", 0) == 0;
 }
 
@@ -113,7 +111,7 @@ std::u16string THelpManager::WriteLocalPages()
         const std::span<const uint8_t> data = zrv::platform::FindResourceData("HELP", ResourceName(name));
         if (data.empty())
             continue;
-        const std::string path = U8(folder) + name;
+        const std::string path = zrv::platform::Utf16ToUtf8(folder) + name;
         if (!SameContent(path, data))
             WritePage(path, data);
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/CommonDialogs.h"
+#include "foundation/DialogWatch.h"
 #include "foundation/Memory.h"
 #include "foundation/Constants.h"
 #include "foundation/Folders.h"
@@ -22,7 +23,6 @@
 using zrv::platform::Utf16ToUtf8;
 using zrv::platform::Utf8ToUtf16;
 
-std::function<void(TFormatDlgForm*)> AddressFormShown;
 bool ManagingAddressBooks = false;
 
 namespace {
@@ -39,13 +39,6 @@ bool SameNoCase(std::u16string_view a, std::u16string_view b)
 }
 
 TEnvelopeOptions& EnvelopeOptions() { return GetOptionsHolder()->Envelopes; }
-
-int RunForm(TFormatDlgForm& f)
-{
-    if (AddressFormShown)
-        AddressFormShown(&f);
-    return f.ShowModal();
-}
 
 // The display names of books, or the one "none" item.
 std::vector<std::u16string> BookNames(const std::vector<std::u16string>& books)
@@ -240,7 +233,7 @@ void TManageAddrBookForm::DeleteBtnClick()
 void ManageAddressBooks()
 {
     TManageAddrBookForm f(nullptr);
-    RunForm(f);
+    ShowDialog(f);
 }
 
 bool EnsureAddressBooks()
@@ -610,13 +603,13 @@ void TEditAddrBookForm::ButtonRowClick(TObject* sender)
 bool EditAddressBook(const std::u16string& fileName)
 {
     TEditAddrBookForm f(nullptr, false, fileName, true);
-    return RunForm(f) == mrOk;
+    return ShowDialog(f) == mrOk;
 }
 
 bool SelectAddresses(const std::u16string& excludedBook, TEnvAddressList& list, bool multi)
 {
     TEditAddrBookForm f(nullptr, true, excludedBook, multi);
-    if (RunForm(f) != mrOk)
+    if (ShowDialog(f) != mrOk)
         return false;
     list.clear();
     for (int i : f.SelectedIndexes())
@@ -712,7 +705,7 @@ void TEditAddrForm::ButtonRowClick(TObject* sender)
 bool EditAddress(std::u16string& title, std::u16string& address, std::u16string& bookFile, bool chooseBook)
 {
     TEditAddrForm f(nullptr, title, address, bookFile, chooseBook);
-    if (RunForm(f) != mrOk)
+    if (ShowDialog(f) != mrOk)
         return false;
     title = f.TitleEdt->Text();
     address = f.AddressText();

@@ -100,8 +100,6 @@ public:
 void AddressInfo(const std::u16string& text);
 void AddressInfoFmt(const std::u16string& format, const std::u16string& arg);
 
-// Tests: each address-book form before it runs modally.
-extern std::function<void(TFormatDlgForm*)> AddressFormShown;
 // True while the manager dialog runs.
 extern bool ManagingAddressBooks;
 

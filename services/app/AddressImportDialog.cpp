@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/DialogWatch.h"
 #include "foundation/MsgBox.h"
 #include "services/app/AddressDialogs.h"
 #include "foundation/Options.h"
@@ -10,7 +11,6 @@
 #include "platform/LocaleInfo.h"
 #include "platform/vcl/VclGraphics.h"
 
-std::function<void(TImportCSVForm*)> ImportCsvFormShown;
 char16_t CsvListSeparator = 0;
 
 namespace {
@@ -232,9 +232,7 @@ std::unique_ptr<TEnvAddressList> ImportCsvAddresses(const std::u16string& fileNa
         return nullptr;
     }
     TImportCSVForm f(nullptr, std::move(table));
-    if (ImportCsvFormShown)
-        ImportCsvFormShown(&f);
-    if (f.ShowModal() != mrOk)
+    if (ShowDialog(f) != mrOk)
         return nullptr;
     TEnvelopeOptions& o = GetOptionsHolder()->Envelopes;
     o.CSVNames = CsvStoredNames(f.Choice, f.Table.Rows[0]);

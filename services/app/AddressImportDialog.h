@@ -42,8 +42,6 @@ private:
     int FBoxHeight = 0;
 };
 
-// Tests: the form before it runs.
-extern std::function<void(TImportCSVForm*)> ImportCsvFormShown;
 // The separator the locale adds to "," and ";" (tests may set it).
 extern char16_t CsvListSeparator;
 

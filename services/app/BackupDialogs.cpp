@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "formats/native/Backup.h"
+#include "foundation/DialogWatch.h"
 #include "foundation/Folders.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Settings.h"
@@ -15,7 +16,6 @@
 #include "services/app/OptionsDialog.h"
 
 bool BackupFilesTurnOnRequest = false;
-std::function<void(TFormatDlgForm*)> BackupFormShown;
 
 namespace {
 
@@ -29,9 +29,7 @@ std::u16string FileNamePart(const std::u16string& path)
 
 template <class F> bool RunBackupForm(F& f)
 {
-    if (BackupFormShown)
-        BackupFormShown(&f);
-    return f.ShowModal() == mrOk;
+    return ShowDialog(f) == mrOk;
 }
 
 const char* const kRemoveAll = "Toggling this option will remove all current backup files.\rWould you like to proceed?";

@@ -73,5 +73,3 @@ public:
 };
 bool ShowChangeFolderQuestion(TFolderTransfer& action, bool& overwrite, const std::u16string& caption);
 
-// Tests: called with each form before it runs.
-extern std::function<void(TFormatDlgForm*)> BackupFormShown;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/DialogWatch.h"
 #include "foundation/MsgBox.h"
 #include "foundation/ServiceBitmap.h"
 #include "foundation/Units.h"
@@ -12,7 +13,6 @@
 #include "platform/vcl/VclGraphics.h"
 #include "services/app/AppDialogHooks.h"
 
-std::function<void(TChooseLangForm*)> ChooseLangFormShown;
 
 TChooseLangForm::TChooseLangForm(TComponent* AOwner, int32_t langId, uint32_t flags, const std::u16string& caption,
                                  int helpTopic)
@@ -104,9 +104,7 @@ void TChooseLangForm::DrawItem(int index, HDC dc, const RECT& r, UINT state)
 bool ChooseLanguageDialog(int32_t& langId, uint32_t flags, const std::u16string& caption, int helpTopic)
 {
     TChooseLangForm f(nullptr, langId, flags, caption, helpTopic);
-    if (ChooseLangFormShown)
-        ChooseLangFormShown(&f);
-    if (f.ShowModal() != mrOk)
+    if (ShowDialog(f) != mrOk)
         return false;
     const int32_t chosen = f.ChosenId();
     if (chosen == langId && !(flags & lcOkEvenUnchanged))

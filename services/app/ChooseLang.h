@@ -30,8 +30,6 @@ public:
 // (separator).
 void DrawLanguageItem(int32_t language, HDC dc, const RECT& rect, bool selected, bool separator);
 
-// Tests: called with the form before it runs.
-extern std::function<void(TChooseLangForm*)> ChooseLangFormShown;
 // True after OK when the id changed or lcOkEvenUnchanged is given; the
 // chosen language then goes first in the history.
 bool ChooseLanguageDialog(int32_t& langId, uint32_t flags, const std::u16string& caption, int helpTopic);

@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "foundation/BaseForms.h"
+#include "foundation/DialogWatch.h"
 #include "foundation/Folders.h"
 #include "foundation/Units.h"
 #include "platform/DC.h"
 #include "platform/SysMetrics.h"
 #include "platform/vcl/VclGraphics.h"
 
-std::function<void(TDocListForm*)> DocListFormShown;
 
 TDocListForm::TDocListForm(TComponent* AOwner, const std::u16string& caption, const std::vector<TDocListEntry>& entries,
                            TDoc* excluded, TDoc* active, int helpTopic, int monitorWidth, int monitorHeight)
@@ -70,9 +70,7 @@ TDoc* ChooseOpenDocument(const std::u16string& caption, const std::vector<TDocLi
     const RECT work = GetMainMonitorWorkArea();
     TDocListForm f(nullptr, caption, entries, excluded, active, helpTopic, work.right - work.left,
                    work.bottom - work.top);
-    if (DocListFormShown)
-        DocListFormShown(&f);
-    if (f.ShowModal() != mrOk)
+    if (ShowDialog(f) != mrOk)
         return nullptr;
     return f.Chosen();
 }

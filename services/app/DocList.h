@@ -24,9 +24,6 @@ public:
     TDoc* Chosen() const;
 };
 
-// Tests: the form before it runs.
-extern std::function<void(TDocListForm*)> DocListFormShown;
-
 // The chosen document, or none when cancelled or when none is listed.
 TDoc* ChooseOpenDocument(const std::u16string& caption, const std::vector<TDocListEntry>& entries, TDoc* excluded,
                          TDoc* active, int helpTopic);

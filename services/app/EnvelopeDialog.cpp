@@ -15,6 +15,7 @@
 #include "editing/Paste.h"
 #include "editing/StyleImport.h"
 #include "foundation/Constants.h"
+#include "foundation/DialogWatch.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "foundation/Units.h"
@@ -37,7 +38,6 @@
 
 using zrv::platform::Utf8ToUtf16;
 
-std::function<void(TEnvelopeForm*)> EnvelopeFormShown;
 std::function<void(TBitmap&)> EnvelopePreviewShown;
 
 namespace {
@@ -655,7 +655,5 @@ void TEnvelopeForm::ButtonRowClick(TObject* sender)
 void ShowEnvelopesDialog()
 {
     TEnvelopeForm f(nullptr, AppDialogHooks().TargetDocument());
-    if (EnvelopeFormShown)
-        EnvelopeFormShown(&f);
-    f.ShowModal();
+    ShowDialog(f);
 }

@@ -80,9 +80,7 @@ private:
     SIZE FFullSize{}, FShortSize{};
 };
 
-// Tests: the form before it runs, and the preview's picture instead of
-// its window.
-extern std::function<void(TEnvelopeForm*)> EnvelopeFormShown;
+// Tests: the preview's picture instead of its window.
 extern std::function<void(TBitmap&)> EnvelopePreviewShown;
 
 void ShowEnvelopesDialog();

@@ -10,6 +10,7 @@
 #include "document/Sections.h"
 #include "document/Selection.h"
 #include "formats/native/DocIO.h"
+#include "foundation/DialogWatch.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "foundation/Units.h"
@@ -27,7 +28,6 @@
 
 using namespace zrv::platform;
 
-std::function<void(TForm*)> EnvelopePrintFormShown;
 
 namespace {
 
@@ -126,9 +126,7 @@ POINT EnvelopeOffset(int feedMethod, bool faceUp, int32_t sheetW, int32_t sheetH
 bool RunEnvelopePrintDialog(TEnvelopePrintRequest& request)
 {
     TPrintEnvForm f(nullptr);
-    if (EnvelopePrintFormShown)
-        EnvelopePrintFormShown(&f);
-    if (f.ShowModal() != mrOk)
+    if (ShowDialog(f) != mrOk)
         return false;
     request = TEnvelopePrintRequest();
     const int i = f.PrinterCmbBx->ItemIndex();

@@ -20,8 +20,6 @@ struct TEnvelopePrintRequest {
 
 // The dialog; true on OK with the request (the file already asked for).
 bool RunEnvelopePrintDialog(TEnvelopePrintRequest& request);
-// Tests: the dialog before it runs.
-extern std::function<void(TForm*)> EnvelopePrintFormShown;
 
 // Whether the sheet of a feed method is landscape (methods 3 to 5).
 bool EnvelopeSheetLandscape(int feedMethod);

@@ -10,6 +10,7 @@
 #include "foundation/ColorPal.h"
 #include "foundation/CommandLine.h"
 #include "foundation/CommonDialogs.h"
+#include "foundation/DialogWatch.h"
 #include "foundation/EntryPoints.h"
 #include "foundation/Folders.h"
 #include "foundation/Fonts.h"
@@ -32,7 +33,6 @@
 #include "services/app/SmallDialogs.h"
 #include "services/app/StrListEdit.h"
 
-std::function<void(TOptionsEditorForm*)> OptionsFormShown;
 
 namespace {
 
@@ -1047,9 +1047,7 @@ void TOptionsEditorForm::FinishTemplates(bool ok)
 bool ShowOptionsDialog(int category)
 {
     std::unique_ptr<TOptionsEditorForm> f(new TOptionsEditorForm(nullptr, category < 0 ? g_lastCategory : category));
-    if (OptionsFormShown)
-        OptionsFormShown(f.get());
-    const bool ok = f->ShowModal() == mrOk;
+    const bool ok = ShowDialog(*f) == mrOk;
     if (ok)
         f->ApplyOk();
     else

@@ -122,8 +122,6 @@ private:
 
 // Opens "Options" on a category (0..7); true on OK.
 bool ShowOptionsDialog(int category);
-// Tests: called with the form before it runs.
-extern std::function<void(TOptionsEditorForm*)> OptionsFormShown;
 // After the dialog: asks for the restart a new user folder or interface size
 // needs, stores them (records 7 and 8) and restarts; false when declined.
 bool ConfirmOptionsRestart(const std::u16string& userFolder, int guiZoom, bool loadedSettings);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "foundation/Constants.h"
+#include "foundation/DialogWatch.h"
 #include "foundation/Imaging.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Units.h"
@@ -15,15 +16,11 @@
 #include "platform/vcl/VclGraphics.h"
 #include "services/app/ZoomDialog.h"
 
-std::function<void(TFormatDlgForm*)> OptionsSubFormShown;
-
 namespace {
 
 template <class F> bool RunSubForm(F& f)
 {
-    if (OptionsSubFormShown)
-        OptionsSubFormShown(&f);
-    return f.ShowModal() == mrOk;
+    return ShowDialog(f) == mrOk;
 }
 
 const char16_t* const kButtonNames[MsgButtonCount] = {u"&Yes",   u"&No",  u"OK",         u"Cancel",

@@ -95,5 +95,3 @@ private:
 };
 bool ShowDefaultZoomDialog(int32_t& value);
 
-// Tests: called with each form before it runs.
-extern std::function<void(TFormatDlgForm*)> OptionsSubFormShown;

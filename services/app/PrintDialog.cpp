@@ -8,6 +8,7 @@
 #include "document/Selection.h"
 #include "foundation/CommonDialogs.h"
 #include "foundation/Constants.h"
+#include "foundation/DialogWatch.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "foundation/Units.h"
@@ -21,8 +22,6 @@
 #include "services/app/DocPrint.h"
 
 using namespace zrv::platform;
-
-std::function<void(TForm*)> PrintFormShown;
 
 namespace {
 
@@ -93,9 +92,7 @@ std::u16string& LastDocumentPrinter()
 
 bool RunModal(TForm& form)
 {
-    if (PrintFormShown)
-        PrintFormShown(&form);
-    return form.ShowModal() == mrOk;
+    return ShowDialog(form) == mrOk;
 }
 
 }

@@ -106,5 +106,3 @@ bool ShowTwoSidePrnOptions(TDuplexCode& code, const std::u16string& printerName)
 // Step 0 asks for blank sheets, step 1 for the printed stack; true on OK.
 bool ShowTwoSidePrintPrompt(const std::u16string& printerName, int32_t count, int step, const TDuplexCode& code);
 
-// Each form before it runs modally (tests drive them through it).
-extern std::function<void(TForm*)> PrintFormShown;

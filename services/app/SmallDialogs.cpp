@@ -10,6 +10,7 @@
 #include "editing/InsertOps.h"
 #include "foundation/CommandLine.h"
 #include "foundation/Constants.h"
+#include "foundation/DialogWatch.h"
 #include "foundation/Folders.h"
 #include "foundation/Languages.h"
 #include "foundation/MsgBox.h"
@@ -28,19 +29,10 @@
 #include "services/app/ChooseLang.h"
 #include "services/app/OptionsDialog.h"
 
-std::function<void(TFormatDlgForm*)> SmallFormShown;
-
 namespace {
 
 using zrv::platform::Utf16ToUtf8;
 using zrv::platform::Utf8ToUtf16;
-
-template <class F> int RunSmallForm(F& f)
-{
-    if (SmallFormShown)
-        SmallFormShown(&f);
-    return f.ShowModal();
-}
 
 } // namespace
 
@@ -82,7 +74,7 @@ TAboutForm::TAboutForm(TComponent* AOwner) : TFormatDlgForm(AOwner, u"About Scri
 void ShowAboutDialog()
 {
     TAboutForm f(nullptr);
-    RunSmallForm(f);
+    ShowDialog(f);
 }
 
 // ---------------------------------------------------------------------------
@@ -123,7 +115,7 @@ void TDocPropertiesForm::Store(TDocPropTexts& props) const
 bool ShowDocPropTextsDialog(TDocPropTexts& props)
 {
     TDocPropertiesForm f(nullptr, props);
-    if (RunSmallForm(f) != mrOk)
+    if (ShowDialog(f) != mrOk)
         return false;
     f.Store(props);
     return true;
@@ -160,7 +152,7 @@ bool ShowFontScalingDialog(int32_t& percent)
 {
     TGeneralOptions* g = LiveOptions().General;
     TScaleFontForm f(nullptr, g ? g->FntScale : 200);
-    if (RunSmallForm(f) != mrOk)
+    if (ShowDialog(f) != mrOk)
         return false;
     if (g)
         g->FntScale = f.Percent;
@@ -247,7 +239,7 @@ void TDocFmtAssocForm::DefaultChange()
 bool ShowFormatsAndTemplatesDialog(TDefDocTemplates& templates)
 {
     TDocFmtAssocForm f(nullptr, templates);
-    if (RunSmallForm(f) != mrOk)
+    if (ShowDialog(f) != mrOk)
         return false;
     templates = f.Templates;
     return true;
@@ -326,12 +318,11 @@ void TDefLangForm::ButtonRowClick(TObject* sender)
 void ShowDefaultLanguageDialog()
 {
     TDefLangForm f(nullptr, AppDialogHooks().TargetDocument());
-    RunSmallForm(f);
+    ShowDialog(f);
 }
 
 // ---------------------------------------------------------------------------
 // Status Bar
-
 
 namespace {
 constexpr uint32_t kNotificationsPanel = 1u << 20;
@@ -375,7 +366,7 @@ void TCustomizeStatusBarForm::ChkLstBxClickCheck()
 bool ShowStatusBarDialog()
 {
     TCustomizeStatusBarForm f(nullptr);
-    if (RunSmallForm(f) == mrOk)
+    if (ShowDialog(f) == mrOk)
         return true;
     if (TViewOptions* v = LiveOptions().View; v && v->SBarPanels3 != f.PanelsAtOpen) {
         v->SBarPanels3 = f.PanelsAtOpen;
@@ -441,7 +432,7 @@ void TFactSettingsForm::SwitchClick()
 int RunFactorySettingsDialog()
 {
     TFactSettingsForm f(nullptr);
-    const int r = RunSmallForm(f);
+    const int r = ShowDialog(f);
     return r == mrYes ? mrYes : mrOk;
 }
 
@@ -520,6 +511,6 @@ void ShowWritingTargetDialog()
         AppDialogHooks().RefreshMainBars();
     }
     TTargetForm f(nullptr, doc);
-    RunSmallForm(f);
+    ShowDialog(f);
     AppDialogHooks().RefreshMainBars();
 }

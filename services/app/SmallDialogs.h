@@ -119,5 +119,3 @@ public:
 int32_t WritingTargetCount(TDoc& doc, int32_t kind);
 void ShowWritingTargetDialog();
 
-// Tests: called with each form before it runs.
-extern std::function<void(TFormatDlgForm*)> SmallFormShown;

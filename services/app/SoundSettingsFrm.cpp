@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/DialogWatch.h"
 #include "foundation/Folders.h"
 #include "foundation/IdTables.h"
 #include "foundation/MsgIntf.h"
@@ -17,7 +18,6 @@
 using zrv::platform::Utf16ToUtf8;
 using namespace std::string_literals;
 
-std::function<void(TSoundSettingsForm*)> SoundSettingsFormShown;
 
 namespace {
 
@@ -345,8 +345,6 @@ void TSoundSettingsForm::Restore()
 void ShowSoundSettingsDialog()
 {
     TSoundSettingsForm f(nullptr);
-    if (SoundSettingsFormShown)
-        SoundSettingsFormShown(&f);
-    if (f.ShowModal() != mrOk)
+    if (ShowDialog(f) != mrOk)
         f.Restore();
 }

@@ -57,5 +57,3 @@ private:
 };
 
 void ShowSoundSettingsDialog();
-// Tests: called with the form before it runs.
-extern std::function<void(TSoundSettingsForm*)> SoundSettingsFormShown;

@@ -7,6 +7,7 @@
 #include "document/Doc.h"
 #include "document/Formats.h"
 #include "document/Selection.h"
+#include "foundation/DialogWatch.h"
 #include "foundation/Folders.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
@@ -23,7 +24,6 @@
 #include "services/app/AppDialogHooks.h"
 #include "services/app/DocPreview.h"
 
-std::function<void(TSpotlightForm*)> SpotlightFormShown;
 
 namespace {
 
@@ -262,9 +262,7 @@ bool ShowSpotlightSettings(int32_t& bits, int32_t& height)
     bool ok = false;
     {
         TSpotlightForm f(nullptr, bits, height);
-        if (SpotlightFormShown)
-            SpotlightFormShown(&f);
-        ok = f.ShowModal() == mrOk;
+        ok = ShowDialog(f) == mrOk;
         if (ok) {
             bits = f.Bits;
             height = f.Height;

@@ -52,8 +52,6 @@ private:
 // True on OK with the bits and the height; the not-configured bit is
 // cleared in the result and in the live settings either way.
 bool ShowSpotlightSettings(int32_t& bits, int32_t& height);
-// Tests: called with the form before it runs.
-extern std::function<void(TSpotlightForm*)> SpotlightFormShown;
 // While the dialog is open (the windows lay the spotlight out for it).
 bool SpotlightSettingsOpen();
 // The default minimum height: 72 pixels at the screen's resolution.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/CommonDialogs.h"
+#include "foundation/DialogWatch.h"
 #include "foundation/Folders.h"
 #include "foundation/Memory.h"
 #include "foundation/MsgBox.h"
@@ -13,7 +14,6 @@
 #include "platform/Unicode.h"
 
 std::u16string StrLstEditPresetText;
-std::function<void(TStrLstEditForm*)> StrLstEditFormShown;
 
 namespace {
 
@@ -336,9 +336,7 @@ bool EditStringListDialog(std::vector<std::u16string>& items, const std::vector<
     f.UpdateControls();
     if (onInit)
         onInit(&f);
-    if (StrLstEditFormShown)
-        StrLstEditFormShown(&f);
-    if (f.ShowModal() != mrOk)
+    if (ShowDialog(f) != mrOk)
         return false;
     items = f.Items;
     return true;

@@ -66,8 +66,6 @@ void AddStringListHelp(TStrLstEditForm* form, const std::u16string& help);
 
 // Preset text the next editor's edit starts with; cleared when used.
 extern std::u16string StrLstEditPresetText;
-// Tests: called with the form before it runs.
-extern std::function<void(TStrLstEditForm*)> StrLstEditFormShown;
 
 bool EditStringListDialog(std::vector<std::u16string>& items, const std::vector<std::u16string>* predefined,
                           const std::u16string& caption, const std::u16string& mainLabel, int helpTopic,

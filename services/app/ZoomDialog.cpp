@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "document/Doc.h"
+#include "foundation/DialogWatch.h"
 #include "foundation/Options.h"
 #include "foundation/Units.h"
 #include "layout/ViewState.h"
 #include "services/app/AppDialogHooks.h"
 #include "services/app/OptionsSubDialogs.h"
 
-std::function<void(TZoomForm*)> ZoomFormShown;
 
 namespace {
 // The radio buttons' percentages (kind 0), then the fits' kinds as negative numbers.
@@ -132,8 +132,6 @@ void ShowZoomDialog()
     if (!doc)
         return;
     TZoomForm f(nullptr, doc);
-    if (ZoomFormShown)
-        ZoomFormShown(&f);
-    if (f.ShowModal() != mrOk)
+    if (ShowDialog(f) != mrOk)
         f.Restore();
 }

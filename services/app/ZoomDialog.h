@@ -34,5 +34,3 @@ private:
 };
 
 void ShowZoomDialog();
-// Tests: called with the form before it runs.
-extern std::function<void(TZoomForm*)> ZoomFormShown;

@@ -18,6 +18,7 @@
 #include "services/app/StrListEdit.h"
 #include "tests/commands/CommandsTestEnv.h"
 #include "tests/foundation/Later.h"
+#include "tests/foundation/WhenShown.h"
 #include "tests/proofing/ProofingFixtures.h"
 
 using namespace zrv::test;
@@ -40,7 +41,7 @@ protected:
     }
     void TearDown() override
     {
-        StrLstEditFormShown = nullptr;
+        zrv::test::EndWhenShown();
         LiveOptions().Edit = savedEdit;
         delete doc;
         SpellFolderTest::TearDown();
@@ -102,7 +103,7 @@ TEST_F(CompletionCommandsTest, OptionsBlockSwitchesAndCancelRestores)
     ASSERT_TRUE(Checker(1033));
     edit.Flags |= eoVudovUzoz;
     edit.SuggAddedLength = 2;
-    StrLstEditFormShown = [](TStrLstEditForm* f) {
+    zrv::test::WhenShown<TStrLstEditForm>([](TStrLstEditForm* f) {
         zrv::test::Later(f, [f] {
             TCheckBox* enable = nullptr;
             std::vector<TControl*> others;
@@ -124,7 +125,7 @@ TEST_F(CompletionCommandsTest, OptionsBlockSwitchesAndCancelRestores)
                 EXPECT_FALSE(c->Enabled());
             f->Buttons()->CancelButton->Click();
         });
-    };
+    });
     EditVudovUzozList(*doc);
     EXPECT_TRUE(edit.Flags & eoVudovUzoz);
 }

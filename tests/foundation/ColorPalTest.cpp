@@ -10,8 +10,11 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "tests/foundation/Later.h"
+#include "tests/foundation/WhenShown.h"
 
+using zrv::test::EndWhenShown;
 using zrv::test::Later;
+using zrv::test::WhenShown;
 
 namespace {
 
@@ -30,7 +33,7 @@ protected:
         ProgramColorPalette() = saved;
         GetOptionsHolder()->MoreCols = savedMore;
         zrv::platform::ColorDialogRunner = nullptr;
-        EditColPalFormShown = nullptr;
+        EndWhenShown();
     }
     void SetPalette(std::vector<uint32_t> colors)
     {
@@ -212,20 +215,20 @@ TEST_F(ColorPalTest, CustomizeDialogsColourDialogKeepsItsOwnColour)
 TEST_F(ColorPalTest, EditPaletteReplacesThePaletteOnOkOnly)
 {
     SetPalette({0x0000FF});
-    EditColPalFormShown = [](TEditColPalForm* f) {
+    WhenShown<TEditColPalForm>([](TEditColPalForm* f) {
         Later(f, [f] {
             f->RestoreBtnClick();
             f->Buttons()->CancelButton->Click();
         });
-    };
+    });
     EXPECT_FALSE(TColorPal::EditPalette());
     EXPECT_EQ(ProgramColorPalette().size(), 2u);
-    EditColPalFormShown = [](TEditColPalForm* f) {
+    WhenShown<TEditColPalForm>([](TEditColPalForm* f) {
         Later(f, [f] {
             f->RestoreBtnClick();
             f->Buttons()->OkButton->Click();
         });
-    };
+    });
     EXPECT_TRUE(TColorPal::EditPalette());
     ASSERT_EQ(ProgramColorPalette().size(), 73u);
     EXPECT_EQ(ProgramColorPalette()[0], uint32_t(ColorAutomatic));

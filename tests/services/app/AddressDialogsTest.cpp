@@ -13,6 +13,7 @@ namespace {
 using zrv::platform::Utf16ToUtf8;
 using zrv::platform::Utf8ToUtf16;
 using zrv::test::Later;
+using zrv::test::WhenShown;
 
 std::string ReadAll(const std::string& path)
 {
@@ -30,9 +31,6 @@ protected:
     }
     void TearDown() override
     {
-        AddressFormShown = nullptr;
-        ImportCsvFormShown = nullptr;
-        DocListFormShown = nullptr;
         CsvListSeparator = 0;
         OptionsFixture::TearDown();
     }
@@ -42,14 +40,14 @@ protected:
         return Utf8ToUtf16(folder + name);
     }
     // Each address form answers with OK after the action.
-    void AnswerForms(std::function<void(TFormatDlgForm*)> action)
+    void AnswerForms(std::function<void(TEditAddrForm*)> action)
     {
-        AddressFormShown = [action](TFormatDlgForm* f) {
+        WhenShown<TEditAddrForm>([action](TEditAddrForm* f) {
             Later(f, [f, action] {
                 action(f);
                 f->Buttons()->OkButton->Click();
             });
-        };
+        });
     }
     std::string folder;
 };
@@ -88,8 +86,7 @@ TEST_F(AddressDialogsTest, EditorNumbersANewTitleAndKeepsItsChangesWhenSavingFai
     TEditAddrBookForm f(nullptr, false, path, true);
     EXPECT_EQ(f.Caption(), u"Edit Address Book - Family");
     ASSERT_EQ(f.Entries.size(), 1u);
-    AnswerForms([](TFormatDlgForm* form) {
-        auto* a = static_cast<TEditAddrForm*>(form);
+    AnswerForms([](TEditAddrForm* a) {
         a->TitleEdt->SetText(u"home");
         a->AddrMemo->SetText(u"2 Street\r\n\r\nTown");
     });
@@ -99,8 +96,7 @@ TEST_F(AddressDialogsTest, EditorNumbersANewTitleAndKeepsItsChangesWhenSavingFai
     EXPECT_EQ(f.Entries[1].Address, u"2 Street\r\n \r\nTown");
     EXPECT_EQ(f.SelectedIndexes(), std::vector<int>{1});
     // The same address again adds nothing and selects the entry it repeats.
-    AnswerForms([](TFormatDlgForm* form) {
-        auto* a = static_cast<TEditAddrForm*>(form);
+    AnswerForms([](TEditAddrForm* a) {
         a->TitleEdt->SetText(u"HOME");
         a->AddrMemo->SetText(u"1 ROAD");
     });
@@ -164,11 +160,10 @@ TEST_F(AddressDialogsTest, DeliveryAddressAbsentFromTheBooksIsOfferedForKeeping)
     EXPECT_TRUE(Boxes().empty()) << "the books hold it, ignoring case";
     Answer() = mrYes;
     std::u16string seenTitle;
-    AddressFormShown = [&seenTitle](TFormatDlgForm* form) {
-        auto* a = static_cast<TEditAddrForm*>(form);
+    WhenShown<TEditAddrForm>([&seenTitle](TEditAddrForm* a) {
         seenTitle = a->TitleEdt->Text();
         Later(a, [a] { a->Buttons()->OkButton->Click(); });
-    };
+    });
     OfferToSaveDeliveryAddress(u"Charles Babbage\r\n1 Dorset Street\r\nLondon");
     ASSERT_EQ(Optional(), std::vector<int>{9});
     EXPECT_NE(Boxes()[0].find("\r\rCharles Babbage\r\n1 Dorset Street\r\nLondon\r\r"), std::string::npos);
@@ -186,14 +181,13 @@ TEST_F(AddressDialogsTest, PickerRemembersTheBookAndTheAddress)
     const std::u16string b = Book("B.txt", "Two\r\nSecond road\r\n\r\nThree\r\nThird road\r\n");
     GetOptionsHolder()->Envelopes.LastAddrBook = b;
     GetOptionsHolder()->Envelopes.LastAddr = u"three";
-    AddressFormShown = [](TFormatDlgForm* form) {
-        auto* p = static_cast<TEditAddrBookForm*>(form);
+    WhenShown<TEditAddrBookForm>([](TEditAddrBookForm* p) {
         EXPECT_EQ(p->Caption(), u"Choose Address From Address Book");
         EXPECT_EQ(p->BookCmbBx->ItemIndex(), 1);
         EXPECT_EQ(p->AddrMemo->Text(), u"Third road");
         EXPECT_FALSE(p->NewBtn->Visible());
         Later(p, [p] { p->Buttons()->OkButton->Click(); });
-    };
+    });
     TEnvAddressList chosen{{u"old", u"entry"}};
     ASSERT_TRUE(SelectAddresses(u"", chosen, false));
     ASSERT_EQ(chosen.size(), 1u);
@@ -234,7 +228,7 @@ TEST_F(AddressDialogsTest, CsvImportArrangesDropsAndRemembersTheChoice)
     std::ofstream(home + "/contacts.csv")
         << "Name,Home Street,Home City,Home Postal Code,Home State,Home Country/Region\r\n"
            "\"Lovelace, Ada\",12 Analytical Row,London,W1,,UK\r\n";
-    ImportCsvFormShown = [](TImportCSVForm* f) {
+    WhenShown<TImportCSVForm>([](TImportCSVForm* f) {
         EXPECT_EQ(CsvLayoutString(f->Choice), "011223");
         EXPECT_EQ(f->SampleMemo->Text(), u"Lovelace, Ada\r\n12 Analytical Row London\r\nW1\r\nUK");
         // The name dragged onto the street line: that line becomes the first.
@@ -244,7 +238,7 @@ TEST_F(AddressDialogsTest, CsvImportArrangesDropsAndRemembersTheChoice)
         EXPECT_EQ(f->Choice.Fields, (std::vector<int>{1, 2, 0, 3, 4, 5}));
         EXPECT_EQ(CsvLayoutString(f->Choice), "000112");
         Later(f, [f] { f->Buttons()->OkButton->Click(); });
-    };
+    });
     auto list = ImportCsvAddresses(Utf8ToUtf16(home + "/contacts.csv"));
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->size(), 1u);
@@ -259,10 +253,10 @@ TEST_F(AddressDialogsTest, DocumentListLeavesOutOneDocumentAndFitsTheMonitor)
     int docs[2];
     TDoc* a = reinterpret_cast<TDoc*>(&docs[0]);
     TDoc* b = reinterpret_cast<TDoc*>(&docs[1]);
-    DocListFormShown = [](TDocListForm* f) {
+    WhenShown<TDocListForm>([](TDocListForm* f) {
         EXPECT_EQ(f->DocLstBx->Count(), 0);
         Later(f, [f] { f->Buttons()->OkButton->Click(); });
-    };
+    });
     EXPECT_EQ(ChooseOpenDocument(u"View Side by Side With ...", {{a, u"/docs/a.rtf"}}, a, a, 0), nullptr);
 
     const std::u16string longPath = u"/home/user/" + std::u16string(40, u'x') + u"/" + std::u16string(300, u'y') +

@@ -88,23 +88,21 @@ TEST_F(BackupDialogsTest, ANewFolderTakesEffectAtOnceAndCancelBecomesClose)
 {
     Put("Letter 24-03-07 1530.rtf");
     const std::string target = home + "/newbackups";
-    BackupFormShown = [](TFormatDlgForm* form) {
-        // The folder-change question: move, without overwriting.
-        if (auto* q = dynamic_cast<TChangeSysFolderForm*>(form)) {
-            EXPECT_EQ(q->Action(), ftIgnore);
-            EXPECT_FALSE(q->OverwriteChkBx->Enabled());
-            q->Radios[2]->SetChecked(true);
-            EXPECT_TRUE(q->OverwriteChkBx->Enabled());
-            zrv::test::Later(q, [q] { q->Buttons()->OkButton->Click(); });
-        }
-    };
+    // The folder-change question: move, without overwriting.
+    zrv::test::WhenShown<TChangeSysFolderForm>([](TChangeSysFolderForm* q) {
+        EXPECT_EQ(q->Action(), ftIgnore);
+        EXPECT_FALSE(q->OverwriteChkBx->Enabled());
+        q->Radios[2]->SetChecked(true);
+        EXPECT_TRUE(q->OverwriteChkBx->Enabled());
+        zrv::test::Later(q, [q] { q->Buttons()->OkButton->Click(); });
+    });
     TBackupFilesForm f(nullptr, *LiveOptions().LoadSave);
     EXPECT_EQ(f.Buttons()->CancelButton->Caption(), u"Cancel");
     // Inside the current folder is refused.
     f.ChangeFolder(Utf8ToUtf16(folder + "/sub"));
     EXPECT_EQ(Boxes().back(), "This file location is not allowed.");
     f.ChangeFolder(Utf8ToUtf16(target));
-    BackupFormShown = nullptr;
+    zrv::test::EndWhenShown();
     EXPECT_EQ(f.Buttons()->CancelButton->Caption(), u"Close");
     EXPECT_EQ(Utf16ToUtf8(BackupFolder()), target + "/");
     EXPECT_TRUE(std::ifstream(target + "/Letter 24-03-07 1530.rtf").good());

@@ -365,20 +365,20 @@ TEST_F(OptionsDialogTest, MyFavoriteFontsShowsFontPreviews)
         attached = TAttached{box, points, factor, bool(sample)};
     };
     TComboBox* fontBox = nullptr;
-    StrLstEditFormShown = [&fontBox](TStrLstEditForm* f) {
+    zrv::test::WhenShown<TStrLstEditForm>([&fontBox](TStrLstEditForm* f) {
         fontBox = f->PredefCmbBx;
         zrv::test::Later(f, [f] {
             EXPECT_EQ(f->Caption(), u"Favorite Fonts");
             f->Items.erase(f->Items.begin());
             f->Buttons()->OkButton->Click();
         });
-    };
+    });
     TOptionsEditorForm f(nullptr, ocTextLayout);
     f.FavFonts = "Arial||Verdana";
     auto* button = static_cast<TButton*>(FindCaption(&f, u"&My Favorite Fonts..."));
     ASSERT_NE(button, nullptr);
     button->Click();
-    StrLstEditFormShown = nullptr;
+    zrv::test::EndWhenShown();
     DialogHooks().AttachFontPreview = savedAttach;
     ASSERT_NE(fontBox, nullptr);
     EXPECT_EQ(attached.Box, fontBox);

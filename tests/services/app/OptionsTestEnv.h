@@ -22,21 +22,11 @@
 #include "platform/Unicode.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "services/app/AppDialogHooks.h"
+#include "tests/foundation/Later.h"
+#include "tests/foundation/WhenShown.h"
 #include "tests/support/TestSupport.h"
 
 namespace zrv::test {
-
-// Runs an action from the message loop shortly after (while a modal form
-// runs); the timer belongs to owner.
-inline void Later(TComponent* owner, std::function<void()> action)
-{
-    auto* t = new TTimer(owner);
-    t->SetInterval(1);
-    t->SetOnTimer([t, action](TObject*) {
-        t->SetEnabled(false);
-        action();
-    });
-}
 
 class OptionsFixture : public ::testing::Test {
 protected:
@@ -80,6 +70,7 @@ protected:
     }
     void TearDown() override
     {
+        EndWhenShown();
         MsgHooks() = savedMsg;
         AppDialogHooks() = savedApp;
         OptionsHooks() = savedOptionsHooks;

@@ -31,8 +31,7 @@ protected:
     void TearDown() override
     {
         SuppressMessageBoxes(false);
-        PrintFormShown = nullptr;
-        EnvelopePrintFormShown = nullptr;
+        zrv::test::EndWhenShown();
         zrv::platform::UsePrinterListForTests(nullptr);
     }
 };
@@ -52,15 +51,14 @@ TEST_F(PrintDialogTest, OpensWithTheLastAcceptedPrinter)
     std::vector<std::u16string> shown;
     int choose = -1;
     bool cancel = false;
-    PrintFormShown = [&](TForm* f) {
-        auto* form = static_cast<TPrintForm*>(f);
+    zrv::test::WhenShown<TPrintForm>([&](TPrintForm* form) {
         zrv::test::Later(form, [&, form] {
             shown.push_back(form->PrinterCmbBx->Text());
             if (choose >= 0)
                 form->PrinterCmbBx->SetItemIndex(choose);
             (cancel ? form->Buttons()->CancelButton : form->Buttons()->OkButton)->Click();
         });
-    };
+    });
     TPrintRequest r;
     choose = 1;
     ASSERT_TRUE(RunPrintDialog(*doc, r));
@@ -73,10 +71,9 @@ TEST_F(PrintDialogTest, OpensWithTheLastAcceptedPrinter)
     ASSERT_TRUE(RunPrintDialog(*doc, r));
     EXPECT_EQ(r.Printer, u"Laser");
 
-    EnvelopePrintFormShown = [](TForm* f) {
-        auto* form = static_cast<TFormatDlgForm*>(f);
-        zrv::test::Later(form, [form] { form->Buttons()->OkButton->Click(); });
-    };
+    // The envelope printer's dialog.
+    zrv::test::WhenShown<TFormatDlgForm>(
+        [](TFormatDlgForm* form) { zrv::test::Later(form, [form] { form->Buttons()->OkButton->Click(); }); });
     TEnvelopePrintRequest envelope;
     ASSERT_TRUE(RunEnvelopePrintDialog(envelope));
     EXPECT_EQ(envelope.Printer, u"Office");

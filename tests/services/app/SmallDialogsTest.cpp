@@ -33,26 +33,23 @@ TEST_F(SmallDialogsTest, ScalingBy100IsNoChange)
     MsgBoxSuppressed = false;
     EXPECT_EQ(f.ModalResult, mrNone);
 
-    SmallFormShown = [](TFormatDlgForm* form) {
-        auto* s = static_cast<TScaleFontForm*>(form);
+    zrv::test::WhenShown<TScaleFontForm>([](TScaleFontForm* s) {
         zrv::test::Later(s, [s] {
             s->ScaleEdt->SetText(u"100");
             s->Buttons()->OkButton->Click();
         });
-    };
+    });
     int32_t percent = 0;
     EXPECT_FALSE(ShowFontScalingDialog(percent));
     EXPECT_EQ(LiveOptions().General->FntScale, 100);
-    SmallFormShown = [](TFormatDlgForm* form) {
-        auto* s = static_cast<TScaleFontForm*>(form);
+    zrv::test::WhenShown<TScaleFontForm>([](TScaleFontForm* s) {
         zrv::test::Later(s, [s] {
             s->ScaleEdt->SetText(u"150");
             s->Buttons()->OkButton->Click();
         });
-    };
+    });
     EXPECT_TRUE(ShowFontScalingDialog(percent));
     EXPECT_EQ(percent, 150);
-    SmallFormShown = nullptr;
 }
 
 TEST_F(SmallDialogsTest, FormatsAndTemplatesOfferOnlyWritableFormats)
@@ -95,15 +92,13 @@ TEST_F(SmallDialogsTest, StatusBarPanelsChangeAtOnceAndCancelRestoresThem)
     f.ChkLstBx->Toggle(20);
     EXPECT_TRUE(LiveOptions().View->SBarPanels3 & (1u << 20));
 
-    SmallFormShown = [](TFormatDlgForm* form) {
-        auto* s = static_cast<TCustomizeStatusBarForm*>(form);
+    zrv::test::WhenShown<TCustomizeStatusBarForm>([](TCustomizeStatusBarForm* s) {
         zrv::test::Later(s, [s] {
             s->ChkLstBx->Toggle(4);
             s->Buttons()->CancelButton->Click();
         });
-    };
+    });
     EXPECT_FALSE(ShowStatusBarDialog());
-    SmallFormShown = nullptr;
     EXPECT_EQ(LiveOptions().View->SBarPanels3 & (1u << 4), before & (1u << 4));
 }
 
@@ -199,23 +194,24 @@ TEST_F(SmallDialogsTest, LanguageChooserAnswersOnlyForAChange)
 {
     GetLangManager().ClearHistory();
     GetLangManager().AddToHistory(1031);
-    ChooseLangFormShown = [](TChooseLangForm* f) { zrv::test::Later(f, [f] { f->Buttons()->OkButton->Click(); }); };
+    zrv::test::WhenShown<TChooseLangForm>(
+        [](TChooseLangForm* f) { zrv::test::Later(f, [f] { f->Buttons()->OkButton->Click(); }); });
     int32_t language = 1031;
     EXPECT_FALSE(ChooseLanguageDialog(language, 0, u"Language", 16000));
     EXPECT_TRUE(ChooseLanguageDialog(language, lcOkEvenUnchanged, u"Language", 16000));
     EXPECT_EQ(language, 1031);
     // Another choice goes first in the history, above its line.
-    ChooseLangFormShown = [](TChooseLangForm* f) {
+    zrv::test::WhenShown<TChooseLangForm>([](TChooseLangForm* f) {
         zrv::test::Later(f, [f] {
             for (size_t i = 0; i < f->Items.size(); ++i)
                 if (f->Items[i].Id == 1036)
                     f->LangLstBx->SetItemIndex(int(i));
             f->Buttons()->OkButton->Click();
         });
-    };
+    });
     EXPECT_TRUE(ChooseLanguageDialog(language, lcWithNone, u"Language", 16000));
     EXPECT_EQ(language, 1036);
-    ChooseLangFormShown = nullptr;
+    zrv::test::EndWhenShown();
     TChooseLangForm f(nullptr, language, lcWithNone, u"Language", 16000);
     ASSERT_GE(f.Items.size(), 3u);
     EXPECT_EQ(f.Items[0].Id, 1036);

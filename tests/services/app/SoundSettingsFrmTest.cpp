@@ -39,7 +39,7 @@ protected:
     void TearDown() override
     {
         zrv::platform::FileDialogRunner = nullptr;
-        SoundSettingsFormShown = nullptr;
+        EndWhenShown();
         FreeSoundManager();
         zrv::platform::UseRecordingAudio(nullptr);
         MsgHooks() = saved;
@@ -98,7 +98,7 @@ TEST_F(SoundSettingsFrmTest, CancelRestoresAllButTheTypewriter)
         r.File = answer;
         return true;
     };
-    SoundSettingsFormShown = [&](TSoundSettingsForm* f) {
+    WhenShown<TSoundSettingsForm>([&](TSoundSettingsForm* f) {
         Later(f, [&, f] {
             EXPECT_EQ(f->SchemeEdt->Text(), u"first.ssn");
             EXPECT_EQ(f->TWBox->Count(), 3);
@@ -117,7 +117,7 @@ TEST_F(SoundSettingsFrmTest, CancelRestoresAllButTheTypewriter)
             EXPECT_EQ(f->CustSndEdt->Text(), own);
             f->ModalResult = mrCancel;
         });
-    };
+    });
     ShowSoundSettingsDialog();
     EXPECT_EQ(SoundSettings().SchemeFile, first);
     EXPECT_EQ(SoundSettings().DisabledEvents, (std::vector<int32_t>{2040}));
@@ -128,12 +128,12 @@ TEST_F(SoundSettingsFrmTest, CancelRestoresAllButTheTypewriter)
 
 TEST_F(SoundSettingsFrmTest, OkKeepsTheChanges)
 {
-    SoundSettingsFormShown = [&](TSoundSettingsForm* f) {
+    WhenShown<TSoundSettingsForm>([&](TSoundSettingsForm* f) {
         Later(f, [f] {
             f->DisableAllBtn->Click();
             f->ModalResult = mrOk;
         });
-    };
+    });
     ShowSoundSettingsDialog();
     EXPECT_EQ(SoundSettings().DisabledEvents.size(), 68u);
     EXPECT_FALSE(GetSoundManager()->TypingSoundsEnabled());
