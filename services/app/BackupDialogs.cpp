@@ -13,9 +13,8 @@
 #include "platform/Format.h"
 #include "platform/Unicode.h"
 #include "services/app/AppDialogHooks.h"
+#include "services/app/Notif.h"
 #include "services/app/OptionsDialog.h"
-
-bool BackupFilesTurnOnRequest = false;
 
 namespace {
 
@@ -139,7 +138,8 @@ TBackupFilesForm::TBackupFilesForm(TComponent* AOwner, const TLoadSaveOptions& o
     grid.Add(DelBtn, 6, 2);
     PlaceContent(grid);
 
-    if (BackupFilesTurnOnRequest)
+    // Opened from the "backups are off" notification: the user came to turn them on.
+    if (OpenedFromNotification())
         Options.Flags |= lsBackupsOn;
     for (TControl* c : std::initializer_list<TControl*>{OnChkBx, SubfolderChkBx, RemoveChkBx})
         c->OnClick = [this](TObject* s) { ControlChange(s); };

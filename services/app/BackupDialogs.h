@@ -48,8 +48,6 @@ public:
 private:
     bool FBuilt = false;
 };
-// Process-wide: the next "Backup Files" starts with backups on.
-extern bool BackupFilesTurnOnRequest;
 bool ShowBackupFilesDialog(TLoadSaveOptions& options);
 
 class TDelBackupFilesForm : public TFormatDlgForm {

@@ -3,6 +3,9 @@
 #include <fstream>
 
 #include "formats/native/Backup.h"
+#include "resources/CommandIds.h"
+#include "services/app/AppDialogHooks.h"
+#include "services/app/Notif.h"
 #include "tests/services/app/OptionsTestEnv.h"
 
 namespace {
@@ -128,6 +131,44 @@ TEST_F(BackupDialogsTest, TogglingSubfoldersAsksAndClearsTheBackups)
     f.MaxCmbBx->SetItemIndex(0);
     f.ControlChange(f.MaxCmbBx);
     EXPECT_FALSE(f.SubfolderChkBx->Enabled());
+}
+
+// The link of the "backups are off" notice opens "Backup Files" with
+// "Back up every" checked; opened otherwise it shows the stored choice, and
+// nothing is stored before OK.
+TEST_F(BackupDialogsTest, TheBackupsOffNoticeOpensTheDialogWithBackupsOn)
+{
+    LiveOptions().LoadSave->Flags &= ~lsBackupsOn;
+    {
+        TBackupFilesForm f(nullptr, *LiveOptions().LoadSave);
+        EXPECT_FALSE(f.OnChkBx->Checked());
+    }
+    static int opened;
+    static bool checked;
+    opened = 0;
+    checked = false;
+    AppDialogHooks().RunCommand = [](int32_t id) {
+        if (id != cmBackupOptions)
+            return false;
+        TBackupFilesForm f(nullptr, *LiveOptions().LoadSave);
+        ++opened;
+        checked = f.OnChkBx->Checked() && (f.Options.Flags & lsBackupsOn);
+        return true;
+    };
+    DoneNotifications();
+    InitNotifications();
+    UpdateNotificationKind(nkBackupsOff, 8, false);
+    DeliverPendingNotifications();
+    ASSERT_EQ(ShownNotifications().size(), 1u);
+    NotificationLinkClick(nlBackups, int32_t(ShownNotifications()[0]->Serial));
+    RunNotificationAction();
+    DoneNotifications();
+    if (Application)
+        Application->ProcessMessages(); // the released popup goes
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(checked);
+    EXPECT_FALSE(LiveOptions().LoadSave->Flags & lsBackupsOn);
+    EXPECT_FALSE(OpenedFromNotification());
 }
 
 }
