@@ -1,11 +1,12 @@
 #include "foundation/DateTimeFormats.h"
 
-#include <cstdlib>
+#include <algorithm>
 
 #include "foundation/NameTables.h"
 #include "foundation/Settings.h"
 #include "foundation/Utils.h"
 #include "platform/Format.h"
+#include "platform/LocaleInfo.h"
 #include "platform/Unicode.h"
 
 using zrv::platform::Utf8ToUtf16;
@@ -65,20 +66,10 @@ int UserDefaultLanguage()
 {
     if (UserDefaultLanguageOverride)
         return UserDefaultLanguageOverride;
-    // "de_DE.UTF-8@euro" -> "de-DE".
-    for (const char* var : {"LC_ALL", "LC_TIME", "LANG"}) {
-        const char* v = std::getenv(var);
-        if (!v || !*v)
-            continue;
-        std::string name(v);
-        name = name.substr(0, name.find_first_of(".@"));
-        for (char& c : name)
-            if (c == '_')
-                c = '-';
-        if (int id = LocaleNameToId(name))
-            return id;
-        break;
-    }
+    std::string name = SessionTimeLocaleName();
+    std::replace(name.begin(), name.end(), '_', '-');
+    if (int id = name.empty() ? 0 : LocaleNameToId(name))
+        return id;
     return 1033;
 }
 

@@ -311,20 +311,11 @@ std::u16string DateSymbol(UDateFormat* f, UDateFormatSymbolType type, int32_t in
     return std::u16string(reinterpret_cast<const char16_t*>(buf), size_t(n));
 }
 
-// "de_DE.UTF-8@euro" -> "de_DE"; the C and POSIX locales give "en_US".
+// The C and POSIX locales, and none, give "en_US".
 std::string SessionTimeLocale()
 {
-    for (const char* var : {"LC_ALL", "LC_TIME", "LANG"}) {
-        const char* v = std::getenv(var);
-        if (!v || !*v)
-            continue;
-        std::string name(v);
-        name = name.substr(0, name.find_first_of(".@"));
-        if (name == "C" || name == "POSIX")
-            break;
-        return name;
-    }
-    return "en_US";
+    std::string name = SessionTimeLocaleName();
+    return name.empty() ? "en_US" : name;
 }
 
 bool IsPatternLetter(UChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
@@ -421,6 +412,19 @@ TFormatSettings GetLanguageDateNames(uint32_t languageId)
         fs.TimePMString = s;
     udat_close(f);
     return fs;
+}
+
+std::string SessionTimeLocaleName()
+{
+    for (const char* var : {"LC_ALL", "LC_TIME", "LANG"}) {
+        const char* v = std::getenv(var);
+        if (!v || !*v)
+            continue;
+        std::string name(v);
+        name = name.substr(0, name.find_first_of(".@"));
+        return name == "C" || name == "POSIX" ? std::string() : name;
+    }
+    return {};
 }
 
 std::u16string GetSessionDatePicture(bool longDate)

@@ -69,3 +69,7 @@ TFormatSettings GetLanguageDateNames(uint32_t languageId);
 // LC_TIME, then LANG), as a picture of the elements d dd ddd dddd M MM MMM
 // MMMM yy yyyy, with other text in single quotes.
 std::u16string GetSessionDatePicture(bool longDate);
+// The session's LC_TIME locale as set (LC_ALL, LC_TIME, then LANG) without
+// its encoding and modifier ("de_DE.UTF-8@euro" -> "de_DE"); "" for the C
+// and POSIX locales and when none is set.
+std::string SessionTimeLocaleName();

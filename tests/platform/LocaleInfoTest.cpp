@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include <unicode/uloc.h>
@@ -45,4 +46,35 @@ TEST(LocaleInfo, UserLanguageOfTheProcessLocale)
     }
     UErrorCode status = U_ZERO_ERROR;
     uloc_setDefault(saved.c_str(), &status);
+}
+
+// The first of LC_ALL, LC_TIME and LANG that is set names the session's
+// time locale, without its encoding and modifier.
+TEST(LocaleInfo, SessionTimeLocaleFromTheEnvironment)
+{
+    const char* const vars[] = {"LC_ALL", "LC_TIME", "LANG"};
+    std::string saved[3];
+    bool had[3];
+    for (int i = 0; i < 3; ++i) {
+        const char* v = std::getenv(vars[i]);
+        had[i] = v != nullptr;
+        saved[i] = v ? v : "";
+    }
+    const struct {
+        const char *All, *Time, *Lang;
+        const char* Name;
+    } cases[] = {
+        {nullptr, nullptr, "de_DE.UTF-8@euro", "de_DE"}, {"", "fr_FR", "de_DE", "fr_FR"},
+        {"C.UTF-8", "fr_FR", "de_DE", ""},              {nullptr, "POSIX", "de_DE", ""},
+        {nullptr, nullptr, nullptr, ""},                {"sr_RS@latin", nullptr, nullptr, "sr_RS"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const char* values[] = {c.All, c.Time, c.Lang};
+        for (int i = 0; i < 3; ++i)
+            values[i] ? setenv(vars[i], values[i], 1) : unsetenv(vars[i]);
+        EXPECT_EQ(SessionTimeLocaleName(), c.Name);
+    }
+    for (int i = 0; i < 3; ++i)
+        had[i] ? setenv(vars[i], saved[i].c_str(), 1) : unsetenv(vars[i]);
 }
