@@ -26,6 +26,7 @@
 #include "platform/TempFolder.h"
 #include "platform/Unicode.h"
 #include "platform/vcl/Forms.h"
+#include "setup/SetupUtils.h"
 
 using zrv::platform::Utf16ToUtf8;
 using zrv::platform::Utf8ToUtf16;
@@ -40,7 +41,6 @@ bool g_portableDriveEncoding = true;
 std::u16string g_tempFolder;
 int g_tempCounter = 0;
 std::map<std::u16string, bool> g_removable;
-std::vector<std::u16string> g_folderStack;
 
 std::string U8(const std::u16string& s) { return Utf16ToUtf8(s); }
 
@@ -380,18 +380,9 @@ std::u16string CurrentFolder()
     return AddTrailingBackslash(Utf8ToUtf16(buf));
 }
 
-void PushCurrentFolder() { g_folderStack.push_back(CurrentFolder()); }
-
-void PopCurrentFolder()
-{
-    if (g_folderStack.empty())
-        return;
-    std::string f = U8(g_folderStack.back());
-    g_folderStack.pop_back();
-    if (chdir(f.c_str()) != 0) {
-        // The folder is gone; the current one stays.
-    }
-}
+// One folder stack serves the program and its set-up.
+void PushCurrentFolder() { PushSetupFolder(); }
+void PopCurrentFolder() { PopSetupFolder(); }
 
 std::u16string LongPath(const std::u16string& path)
 {
