@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
 
@@ -50,61 +50,22 @@ bool StartsWithPath(std::u16string_view s, std::u16string_view prefix)
     return !prefix.empty() && s.size() >= prefix.size() && s.substr(0, prefix.size()) == prefix;
 }
 
-struct MountEntry {
-    std::string point;
-    std::string fsType;
-    std::string source;
-    dev_t dev = 0;
-};
-
-std::string UnescapeMount(const std::string& s)
+// The longest mount point that holds path.
+std::string MountPointOf(const std::string& path)
 {
-    std::string r;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '7') {
-            r += char((s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0'));
-            i += 3;
-        } else
-            r += s[i];
-    }
-    return r;
-}
-
-// The mount entry with the longest mount point that holds path.
-MountEntry MountOf(const std::string& path)
-{
-    MountEntry best;
-    best.point = "/";
+    std::string best = "/";
     std::ifstream in("/proc/self/mountinfo");
     std::string line;
-    size_t bestLen = 0;
     while (std::getline(in, line)) {
-        // id parent major:minor root mountpoint options ... - fstype source superoptions
-        std::vector<std::string> f;
-        size_t p = 0;
-        while (p < line.size()) {
-            size_t q = line.find(' ', p);
-            if (q == std::string::npos)
-                q = line.size();
-            f.push_back(line.substr(p, q - p));
-            p = q + 1;
-        }
-        if (f.size() < 7)
+        // id parent major:minor root mountpoint options ...
+        std::istringstream fields(line);
+        std::string id, parent, device, root, point;
+        if (!(fields >> id >> parent >> device >> root >> point))
             continue;
-        std::string point = UnescapeMount(f[4]);
-        size_t dash = 6;
-        while (dash < f.size() && f[dash] != "-")
-            ++dash;
+        point = DecodeMountName(point);
         bool inside = point == "/" || path == point || path.compare(0, point.size() + 1, point + "/") == 0;
-        if (!inside || point.size() < bestLen)
-            continue;
-        bestLen = point.size();
-        best.point = point;
-        best.fsType = dash + 1 < f.size() ? f[dash + 1] : "";
-        best.source = dash + 2 < f.size() ? f[dash + 2] : "";
-        unsigned maj = 0, min = 0;
-        if (std::sscanf(f[2].c_str(), "%u:%u", &maj, &min) == 2)
-            best.dev = makedev(maj, min);
+        if (inside && point.size() >= best.size())
+            best = point;
     }
     return best;
 }
@@ -120,33 +81,6 @@ std::string ExistingAncestor(std::string p)
         p.resize(slash);
     }
     return p.empty() ? "/" : p;
-}
-
-std::string ReadSmallFile(const std::string& path)
-{
-    std::ifstream in(path);
-    std::string s;
-    std::getline(in, s);
-    return s;
-}
-
-bool BlockDeviceRemovable(dev_t dev)
-{
-    char link[64];
-    std::snprintf(link, sizeof link, "/sys/dev/block/%u:%u", major(dev), minor(dev));
-    char resolved[PATH_MAX];
-    if (!realpath(link, resolved))
-        return false;
-    std::string sys = resolved;
-    // USB and IEEE 1394 buses count as removable, as the storage query did.
-    if (sys.find("/usb") != std::string::npos || sys.find("/firewire") != std::string::npos ||
-        sys.find("/fw") != std::string::npos)
-        return true;
-    if (ReadSmallFile(sys + "/removable") == "1")
-        return true;
-    // A partition: ask its disk.
-    size_t slash = sys.find_last_of('/');
-    return slash != std::string::npos && ReadSmallFile(sys.substr(0, slash) + "/removable") == "1";
 }
 
 }
@@ -271,35 +205,21 @@ bool TempFileUsable(std::u16string_view name)
 
 std::u16string DriveOf(const std::u16string& path)
 {
-    std::string p = MountOf(ExistingAncestor(U8(path))).point;
+    std::string p = MountPointOf(ExistingAncestor(U8(path)));
     if (p == "/")
         p.clear();
     return Utf8ToUtf16(p);
 }
 
-int DriveTypeOf(const std::u16string& path)
-{
-    MountEntry m = MountOf(ExistingAncestor(U8(path)));
-    const std::string& t = m.fsType;
-    if (t == "nfs" || t == "nfs4" || t == "cifs" || t == "smb3" || t == "smbfs" || t == "fuse.sshfs" ||
-        t == "9p" || t == "afs")
-        return DRIVE_REMOTE;
-    if (t == "iso9660" || t == "udf")
-        return DRIVE_CDROM;
-    if (t == "tmpfs" || t == "ramfs")
-        return DRIVE_RAMDISK;
-    if (m.source.compare(0, 5, "/dev/") == 0 && BlockDeviceRemovable(m.dev))
-        return DRIVE_REMOVABLE;
-    return DRIVE_FIXED;
-}
+// The set-up's drive rules serve the program too.
+int DriveTypeOf(const std::u16string& path) { return GetDriveTypeOfPath(U8(path)); }
 
 bool IsRemovableDrive(const std::u16string& path)
 {
     std::u16string drive = DriveOf(path);
     if (auto it = g_removable.find(drive); it != g_removable.end())
         return it->second;
-    MountEntry m = MountOf(ExistingAncestor(U8(path)));
-    bool r = m.source.compare(0, 5, "/dev/") == 0 && BlockDeviceRemovable(m.dev);
+    bool r = IsPortableDrive(U8(path));
     g_removable[drive] = r;
     return r;
 }
