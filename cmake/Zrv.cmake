@@ -18,9 +18,6 @@ include(${CMAKE_CURRENT_LIST_DIR}/UnityGroups.cmake)
 set(ZRV_UNITY_ALONE
   document/Statistics.cpp
   document/Styles.cpp
-  foundation/MsgBox.cpp
-  foundation/Options.cpp
-  foundation/Program.cpp
   services/find_clip/FileDialogs.cpp
   services/find_clip/FilePreviewWindows.cpp
 )

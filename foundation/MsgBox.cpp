@@ -39,7 +39,7 @@ namespace {
 constexpr UINT kExpandTabs = 0x40;
 
 TMessageDlgInfo g_info;
-TMsgBoxHooks g_hooks;
+TMsgBoxHooks g_msgBoxHooks;
 uint8_t g_noOptions[OptionalMessageCount] = {};
 
 const char* const kDetailsText =
@@ -141,7 +141,7 @@ const char* MsgKindCaption(int kind)
 }
 
 TMessageDlgInfo& MessageDlgInfo() { return g_info; }
-TMsgBoxHooks& MsgBoxHooks() { return g_hooks; }
+TMsgBoxHooks& MsgBoxHooks() { return g_msgBoxHooks; }
 
 namespace {
 std::function<void(TMessageDlgForm*)>& Watcher()
@@ -419,7 +419,7 @@ int ShowMessageBox(const std::string& text, int kind, uint16_t buttons)
 {
     if (MsgBoxSuppressed)
         return mrCancel;
-    bool held = g_hooks.HoldSpelling();
+    bool held = g_msgBoxHooks.HoldSpelling();
     bool shown = !RecordedAnswer(g_info.OptionalMessage);
     bool terminating = !Application || Application->Terminated();
     if (shown && kind >= 0 && kind < 4)
@@ -439,8 +439,8 @@ int ShowMessageBox(const std::string& text, int kind, uint16_t buttons)
         }
     }
     if (held)
-        g_hooks.ResumeSpelling();
-    g_hooks.AfterBox();
+        g_msgBoxHooks.ResumeSpelling();
+    g_msgBoxHooks.AfterBox();
     return result;
 }
 
@@ -508,7 +508,7 @@ int ShowFileAccessError(const std::u16string& path, int kind)
 
 void PlaySystemSoundForBox(int type)
 {
-    const TMsgBoxHooks& h = g_hooks;
+    const TMsgBoxHooks& h = g_msgBoxHooks;
     switch (type) {
     case 16:
     case 48:

@@ -73,7 +73,7 @@ TScreenInfo PlatformScreen()
 
 namespace {
 
-TScreenInfo Screen()
+TScreenInfo ScreenInfo()
 {
     TScreenInfo s = OptionsHooks().Screen();
     if (s.Width <= 0)
@@ -87,12 +87,12 @@ TScreenInfo Screen()
     return s;
 }
 
-bool HasSwitch(int index)
+bool SwitchGiven(int index)
 {
     return OptionsHooks().HasSwitch(index);
 }
 
-std::u16string SwitchValue(int index)
+std::u16string SwitchGivenValue(int index)
 {
     return OptionsHooks().SwitchValue(index);
 }
@@ -350,7 +350,7 @@ void TOptionsHolder::SetStorage(std::unique_ptr<TSettingsStorage> storage)
 
 std::u16string TOptionsHolder::SettingsFileName()
 {
-    std::u16string name = SwitchValue(swSFN);
+    std::u16string name = SwitchGivenValue(swSFN);
     if (name.empty())
         name = u"Scrivora.ini";
     std::replace(name.begin(), name.end(), u'\\', u'/');
@@ -364,12 +364,12 @@ TSettingsStorage* TOptionsHolder::GetStorage()
     if (FStorageChosen)
         return FStorage.get();
     FStorageChosen = true;
-    if (HasSwitch(swDLS)) {
+    if (SwitchGiven(swDLS)) {
         FStorage = std::make_unique<TSettingsStorage>();
         return FStorage.get();
     }
     std::u16string file;
-    std::u16string sfn = HasSwitch(swSFN) ? SwitchValue(swSFN) : std::u16string();
+    std::u16string sfn = SwitchGiven(swSFN) ? SwitchGivenValue(swSFN) : std::u16string();
     if (!sfn.empty()) {
         std::replace(sfn.begin(), sfn.end(), u'\\', u'/');
         if (sfn[0] != u'/')
@@ -446,7 +446,7 @@ std::u16string TOptionsHolder::DefaultTableFileName() { return GetProgramFolder(
 
 std::u16string TOptionsHolder::ScreenSizeSuffix() const
 {
-    TScreenInfo s = Screen();
+    TScreenInfo s = ScreenInfo();
     return Utf8ToUtf16("_" + std::to_string(s.Width) + "x" + std::to_string(s.Height));
 }
 
@@ -476,7 +476,7 @@ std::vector<std::string> TOptionsHolder::KindleGenArguments(const std::u16string
 void TOptionsHolder::LoadAll()
 {
     TSettingsStorage* s = GetStorage();
-    TScreenInfo scr = Screen();
+    TScreenInfo scr = ScreenInfo();
 
     s->SelectKey("General");
     int32_t ver = s->ReadInt("LastRunVer", kMinInt, 0, kMaxInt);
@@ -742,12 +742,12 @@ void TOptionsHolder::LoadBlobs(TSettingsStorage* s)
 
 void TOptionsHolder::LoadMainWnd(TSettingsStorage* s)
 {
-    TScreenInfo scr = Screen();
+    TScreenInfo scr = ScreenInfo();
     s->SelectKey("MainWnd");
     int32_t state = s->ReadInt("State", 0, 2, 2);
-    if (HasSwitch(swM))
+    if (SwitchGiven(swM))
         state = 2;
-    else if (state == 1 || HasSwitch(swR))
+    else if (state == 1 || SwitchGiven(swR))
         state = 0;
     std::string sfx = Utf16ToUtf8(ScreenSizeSuffix());
     int32_t defX = scr.Width / 6, defY = scr.Height / 6;
@@ -781,7 +781,7 @@ void TOptionsHolder::LoadMainWnd(TSettingsStorage* s)
 void TOptionsHolder::LoadView(TSettingsStorage* s)
 {
     const int32_t v = GetSettingsVersion();
-    TScreenInfo scr = Screen();
+    TScreenInfo scr = ScreenInfo();
     auto& w = g_view;
     s->SelectKey("View");
     w.Flags = uint32_t(s->ReadIntDef("Flags", 0xA326));
@@ -946,7 +946,7 @@ void TOptionsHolder::LoadColorScheme(TSettingsStorage* s)
 
 void TOptionsHolder::SaveOnExit()
 {
-    if (HasSwitch(swDSS) || SkipSaveOnExit)
+    if (SwitchGiven(swDSS) || SkipSaveOnExit)
         return;
     if (int wide = OptionsHooks().ActiveDocWideView(); wide >= 0)
         g_view.Flags = wide ? (g_view.Flags | 0x1000) : (g_view.Flags & ~0x1000u);
@@ -1019,7 +1019,7 @@ bool TOptionsHolder::SaveTo(const TGlobalDynamicOptions& set, const std::u16stri
             ini.WriteWide("R" + std::to_string(i), ReplaceHistory[i]);
     }
 
-    TScreenInfo scr = Screen();
+    TScreenInfo scr = ScreenInfo();
     auto w = *set.View;
     if (int bank = OptionsHooks().ClipBankShown(); bank >= 0)
         w.Flags = bank ? (w.Flags | 0x10) : (w.Flags & ~0x10u);

@@ -61,7 +61,7 @@ std::vector<TRoutineEntry> g_done[DoneRoutineCount];
 bool g_builtinsRegistered = false;
 bool g_ownApplication = false;
 TProgramState g_state;
-TProgramHooks g_hooks;
+TProgramHooks g_programHooks;
 
 // The early ends (uninstaller ran, another instance took the files) leave
 // through the shut-down without a message.
@@ -105,7 +105,7 @@ std::u16string OwnProgramPath(const char* argv0)
 }
 
 TProgramState& ProgramState() { return g_state; }
-TProgramHooks& ProgramHooks() { return g_hooks; }
+TProgramHooks& ProgramHooks() { return g_programHooks; }
 
 bool HandOverCommandLine() { return HandOver(); }
 
@@ -284,7 +284,7 @@ void FreeSharedManagers()
 
 static void StartUpAndRun()
 {
-    auto& h = g_hooks;
+    auto& h = g_programHooks;
     // 4.
     h.ApplyPendingUserFolderMove();
     // 5. The storage the switches choose; the settings version of what it holds.
@@ -424,13 +424,13 @@ int RunProgram(int& argc, char** argv)
     if (Application)
         exitCode = Application->ExitCode();
     // 27.
-    if (!g_state.DriveRemoval && g_hooks.StartExitProgram)
-        g_hooks.StartExitProgram();
+    if (!g_state.DriveRemoval && g_programHooks.StartExitProgram)
+        g_programHooks.StartExitProgram();
     // 28.
     if (!g_state.DriveGone) {
         CleanTempFolder();
-        if ((LiveOptions().LoadSave && (LiveOptions().LoadSave->Flags & lsBackupAutoRemove)) && g_hooks.PurgeBackups)
-            g_hooks.PurgeBackups();
+        if ((LiveOptions().LoadSave && (LiveOptions().LoadSave->Flags & lsBackupAutoRemove)) && g_programHooks.PurgeBackups)
+            g_programHooks.PurgeBackups();
     }
     // 29. A copy installed per user never restarts elevated.
     // 30.
