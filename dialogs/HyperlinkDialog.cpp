@@ -14,6 +14,7 @@
 #include "document/Par.h"
 #include "document/Operations.h"
 #include "document/Selection.h"
+#include "document/Undo.h"
 #include "editing/Bookmarks.h"
 #include "editing/Fields.h"
 #include "formats/native/DocIO.h"
@@ -422,7 +423,7 @@ void THyperlinkForm::Apply()
     if (FRemoved || Code.empty())
         return;
     if (FField) {
-        EditFieldInstruction(FDoc, FField, Code);
+        EditFieldInstruction(FDoc, FField, Code, onFormatHyperlinks);
         if (!TextEdt->Enabled())
             return;
         // The new text replaces what the link shows; the field stays around it.
@@ -434,7 +435,7 @@ void THyperlinkForm::Apply()
         FDoc.PushFlagOn(dfKeepFormatMode);
         FDoc.PushFlagOn(dfFieldSurvivesEdit);
         FDoc.PushFlagOn(dfKeepHyperlinkOnReplace);
-        RunChainedOperation(&FDoc, NoNameOverride,
+        RunChainedOperation(&FDoc, onFormatHyperlinks,
                             TOpReplaceRangeWithText{.Start = shown.Start, .End = shown.End, .Text = &text});
         FDoc.PopFlags(3);
         return;

@@ -17,6 +17,7 @@
 #include "foundation/Memory.h"
 #include "foundation/MsgIntf.h"
 #include "foundation/Options.h"
+#include "foundation/Sounds.h"
 #include "platform/Clipboard.h"
 #include "platform/CodePages.h"
 #include "platform/Format.h"
@@ -479,9 +480,7 @@ void Calculate(TDoc& doc)
         TMemory text;
         text.SetWideText(result);
         PerformOperation(&doc, TOpTypeText{.Text = &text});
-        return;
-    }
-    if (OpenClipboard()) {
+    } else if (OpenClipboard()) {
         EmptyClipboard();
         TMemory text;
         text.SetWideText(result);
@@ -491,4 +490,7 @@ void Calculate(TDoc& doc)
         SetClipboardData(RegisterClipboardFormat(u"ZRV Data"), none, 2);
         CloseClipboard();
     }
+    PlayEventSound(2660);
+    // Paste and Undo change with the clipboard and the document.
+    SelectionServices.RefreshCommandState(doc);
 }

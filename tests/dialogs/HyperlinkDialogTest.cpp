@@ -5,7 +5,9 @@
 #include "document/Fields.h"
 #include "document/Fragment.h"
 #include "document/Selection.h"
+#include "document/Undo.h"
 #include "editing/Bookmarks.h"
+#include "foundation/Constants.h"
 #include "resources/CommandIds.h"
 #include "tests/dialogs/FieldDialogFixture.h"
 #include "tests/support/DocFixture.h"
@@ -128,6 +130,11 @@ TEST_F(HyperlinkDialogTest, EditingALinkThatShowsItsAddressStartsWithAnEmptyText
     ASSERT_EQ(links.size(), 1u);
     EXPECT_EQ(links[0]->Text, u"HYPERLINK \"https://b.org/\" \\l \"top\"");
     EXPECT_NE(zrv::test::ParText(*doc->Par(0)).find(u"https://b.org/#top"), std::u16string::npos);
+    // Both steps of the edit (instruction and shown text) are named for the Undo menu.
+    const int n = HistoryCount(doc);
+    ASSERT_GE(n, 2);
+    EXPECT_EQ(OperationName(HistoryStep(doc, n - 1)->NameIndex), "format hyperlinks");
+    EXPECT_EQ(OperationName(HistoryStep(doc, n - 2)->NameIndex), "format hyperlinks");
 }
 
 TEST_F(HyperlinkDialogTest, DeactivateKeepsTheText)

@@ -1,7 +1,12 @@
 // Arithmetic in the text: a table of expressions, and the command on a document.
 #include "editing/Calculator.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "document/Selection.h"
 #include "foundation/Options.h"
+#include "foundation/Sounds.h"
 #include "platform/Format.h"
 #include "platform/Unicode.h"
 #include "tests/editing/OpsFixture.h"
@@ -120,13 +125,36 @@ protected:
     uint32_t savedOff = 0;
 };
 
+// What the command tells the rest of the program: its sounds and command refreshes.
+struct TCalcSignals {
+    static inline std::vector<int32_t> Sounds;
+    static inline int Refreshes = 0;
+    TSoundHooks SavedSounds = SoundHooks;
+    void (*SavedRefresh)(TDoc&) = SelectionServices.RefreshCommandState;
+    TCalcSignals()
+    {
+        Sounds.clear();
+        Refreshes = 0;
+        SoundHooks.Play = [](int32_t event) { Sounds.push_back(event); };
+        SelectionServices.RefreshCommandState = [](TDoc&) { ++Refreshes; };
+    }
+    ~TCalcSignals()
+    {
+        SoundHooks = SavedSounds;
+        SelectionServices.RefreshCommandState = SavedRefresh;
+    }
+};
+
 TEST_F(CalculateCommandTest, LinesAreAddedAndTheSumReplacesThem)
 {
     Build({u"1+1", u"2", u"end"});
     Select(0, 0, 1, 1);
+    const TCalcSignals signals;
     Calculate(*doc);
     EXPECT_EQ(Texts(), (std::vector<std::u16string>{u"4", u"end"}));
     EXPECT_EQ(HistoryCount(doc), 1);
+    EXPECT_EQ(TCalcSignals::Sounds, std::vector<int32_t>{2660});
+    EXPECT_GE(TCalcSignals::Refreshes, 1) << "menus and toolbars learn of the new Undo step";
 }
 
 TEST_F(CalculateCommandTest, AnErrorSelectsItsPlaceAndChangesNothing)
@@ -134,8 +162,10 @@ TEST_F(CalculateCommandTest, AnErrorSelectsItsPlaceAndChangesNothing)
     Build({u"x 1/0 y"});
     Select(0, 2, 0, 5);
     const auto before = State();
+    const TCalcSignals signals;
     Calculate(*doc);
     EXPECT_EQ(State(), before);
+    EXPECT_EQ(std::count(TCalcSignals::Sounds.begin(), TCalcSignals::Sounds.end(), 2660), 0) << "only a result sounds";
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_EQ(Messages()[0], "Calculation error: division by zero.");
     EXPECT_EQ(CaretOf(*doc).Offset, 5) << "the caret stands after the divisor";
