@@ -470,7 +470,7 @@ bool TPar::IsWordBoundaryChar(char16_t c, int32_t offset) const
     if (IsWordSeparator(c))
         return true;
     switch (c) {
-    case 0x0027: case 0x0060: case 0x0091: case 0x0092: case 0x00B4:
+    case 0x0027: case 0x0060: case 0x0091: case 0x0092: case 0x00B4: case 0x2018: case 0x2019:
         return DocServices.SplitsAtApostrophes(LanguageAt(offset));
     default:
         return false;

@@ -34,17 +34,22 @@ bool CaseAtCaretOption()
     return !e || (e->Flags & eoFormatWithoutSelection);
 }
 
-// Words of a sentence: runs of characters that are not word separators.
-std::vector<std::pair<int32_t, int32_t>> WordsIn(const std::u16string& t, int32_t s, int32_t e)
+// Words of a sentence: runs of characters that do not end a word. Heading
+// case also splits at apostrophes where the paragraph's language elides.
+std::vector<std::pair<int32_t, int32_t>> WordsIn(const TPar& par, const std::u16string& t, int32_t s, int32_t e,
+                                                 bool apostrophesByLanguage)
 {
+    const auto ends = [&](int32_t i) {
+        return apostrophesByLanguage ? par.IsWordBoundaryChar(t[size_t(i)], i) : IsWordSeparator(t[size_t(i)]);
+    };
     std::vector<std::pair<int32_t, int32_t>> out;
     for (int32_t i = s; i < e;) {
-        if (IsWordSeparator(t[size_t(i)])) {
+        if (ends(i)) {
             ++i;
             continue;
         }
         int32_t j = i;
-        while (j < e && !IsWordSeparator(t[size_t(j)]))
+        while (j < e && !ends(j))
             ++j;
         out.emplace_back(i, j);
         i = j;
@@ -61,10 +66,11 @@ bool HasLower(const std::u16string& t, int32_t s, int32_t e)
 }
 
 // Sentence or heading case over one sentence [s, e) of the text (orig is the text before).
-void ConvertSentence(const std::u16string& orig, std::u16string& t, int32_t s, int32_t e, uint8_t mode)
+void ConvertSentence(const TPar& par, const std::u16string& orig, std::u16string& t, int32_t s, int32_t e,
+                     uint8_t mode)
 {
     const bool sentenceHasLower = HasLower(orig, s, e);
-    const auto words = WordsIn(orig, s, e);
+    const auto words = WordsIn(par, orig, s, e, mode == ccHeading);
     if (mode == ccSentence) {
         int32_t first = s;
         while (first < e && IsWordSeparator(orig[size_t(first)]))
@@ -139,7 +145,7 @@ std::u16string ConvertedText(TDoc& doc, int32_t par, int32_t from, int32_t to, u
             if (e <= i)
                 e = i + 1;
             if (mode == ccSentence || mode == ccHeading)
-                ConvertSentence(orig, t, s, e, mode);
+                ConvertSentence(*doc.Par(par), orig, t, s, e, mode);
             i = e;
         }
         break;

@@ -346,6 +346,8 @@ TEST_F(ParTest, WordBoundariesAndSymbolCharacters)
     EXPECT_TRUE(p.IsWordBoundaryChar(u'\'', 4));
     EXPECT_FALSE(p.IsWordBoundaryChar(u'`', 1));
     EXPECT_TRUE(p.IsWordBoundaryChar(u'`', 5));
+    EXPECT_FALSE(p.IsWordBoundaryChar(u'\u2019', 1)); // the typographic apostrophe alike
+    EXPECT_TRUE(p.IsWordBoundaryChar(u'\u2019', 4));
     SetApostrophesSeparate(1);
     EXPECT_TRUE(p.IsWordBoundaryChar(u'\'', 1));
     SetApostrophesSeparate(2);

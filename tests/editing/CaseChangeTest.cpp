@@ -3,7 +3,9 @@
 
 #include "document/FieldIndex.h"
 #include "document/Fields.h"
+#include "document/DocDeps.h"
 #include "document/Undo.h"
+#include "foundation/CharClasses.h"
 #include "platform/Unicode.h"
 #include "tests/editing/OpsFixture.h"
 
@@ -93,6 +95,28 @@ TEST_F(CaseChangeTest, WordAtTheCaretWithNothingSelected)
     EXPECT_EQ(Text(0), u"one TWO three");
     EXPECT_EQ(CaretOf(*doc).Offset, 5);
     EXPECT_EQ(HistoryCount(doc), 1);
+}
+
+TEST_F(CaseChangeTest, HeadingCaseSplitsAtApostrophesWhereTheLanguageElides)
+{
+    const auto saved = DocServices.SplitsAtApostrophes;
+    DocServices.SplitsAtApostrophes = [](int32_t language) { return language == 1036; };
+    SetApostrophesSeparate(0); // apostrophes join words unless the language splits them
+    const auto build = [&](int32_t language, std::u16string_view text) {
+        TPar* p = NextPar();
+        p->AppendCode(cpLanguage, language);
+        p->AppendText(text);
+        p->AppendCode(icSpecial, scParMark);
+        p->Normalize();
+    };
+    build(1036, u"l'\u00E9tat d\u2019urgence");
+    build(1033, u"don't stop");
+    Select(0, 0, 1, 10);
+    RunChangeCase(*doc, ccHeading, ccReselect);
+    EXPECT_EQ(Text(0), u"L'\u00C9tat D\u2019Urgence");
+    EXPECT_EQ(Text(1), u"Don't Stop");
+    SetApostrophesSeparate(2);
+    DocServices.SplitsAtApostrophes = saved;
 }
 
 } // namespace
