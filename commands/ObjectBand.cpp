@@ -51,8 +51,6 @@
 #include "layout/ScrollSelected.h"
 #include "resources/CommandIds.h"
 
-bool InsertCellsDown = false;
-bool DeleteCellsLeft = true;
 
 TObjectBandHooks& ObjectBandHooks()
 {
@@ -675,16 +673,24 @@ void InsertTableCommand(TDoc& doc)
     PerformOperation(&doc, TOpInsertTable{.Rows = rows, .Columns = columns});
 }
 
+bool ShiftOption(uint32_t bit) { return General() && (General()->FlagsDOff & bit); }
+
+void SetShiftOption(uint32_t bit, bool on)
+{
+    if (TGeneralOptions* g = General())
+        g->FlagsDOff = on ? (g->FlagsDOff | bit) : (g->FlagsDOff & ~bit);
+}
+
 void InsertCellsCommand(TDoc& doc)
 {
     if (!ObjectBandHooks().ShowInsertCellsDialog) {
         ReportNotAvailable(cmInsertCells);
         return;
     }
-    bool down = InsertCellsDown;
+    bool down = ShiftOption(dofInsertCellsDown);
     if (!ObjectBandHooks().ShowInsertCellsDialog(down))
         return;
-    InsertCellsDown = down;
+    SetShiftOption(dofInsertCellsDown, down);
     PerformOperation(&doc, TOpInsertCells{.Down = uint8_t(down ? 1 : 0)});
 }
 
@@ -697,10 +703,10 @@ void DeleteCellsCommand(TDoc& doc)
             ReportNotAvailable(cmDeleteCells);
             return;
         }
-        bool left = DeleteCellsLeft;
+        bool left = !ShiftOption(dofDeleteCellsUp);
         if (!ObjectBandHooks().ShowDeleteCellsDialog(left))
             return;
-        DeleteCellsLeft = left;
+        SetShiftOption(dofDeleteCellsUp, !left);
         mode = left ? 1 : 0;
     }
     PerformOperation(&doc, TOpDeleteTableParts{.Mode = mode});

@@ -169,8 +169,9 @@ TEST_F(ObjectBandTest, DialogsFilledRunTheirOperations)
     };
     TDoc* doc = OpenTable("a|b;c|d");
     Caret(*doc, CellPar(*doc, 0, 0));
+    LiveOptions().General->FlagsDOff &= ~(dofInsertCellsDown | dofDeleteCellsUp);
     Run(15930);
-    EXPECT_TRUE(InsertCellsDown);
+    EXPECT_TRUE(LiveOptions().General->FlagsDOff & dofInsertCellsDown) << "kept in the options";
     EXPECT_EQ(Grid(*doc), (TGrid{{"", "b"}, {"a", "d"}, {"c", ""}}));
     EXPECT_EQ(HistoryCount(doc), 1);
 
@@ -182,7 +183,7 @@ TEST_F(ObjectBandTest, DialogsFilledRunTheirOperations)
     EXPECT_EQ(HistoryCount(doc), 2);
 
     // Delete Cells with the caret alone asks, and remembers "shift left".
-    DeleteCellsLeft = false;
+    LiveOptions().General->FlagsDOff |= dofDeleteCellsUp;
     ObjectBandHooks().ShowDeleteCellsDialog = [](bool& left) {
         EXPECT_FALSE(left) << "the remembered choice comes first";
         left = true;
@@ -191,7 +192,7 @@ TEST_F(ObjectBandTest, DialogsFilledRunTheirOperations)
     TDoc* cells = OpenTable("a|b;c|d");
     Caret(*cells, CellPar(*cells, 0, 0));
     Run(16150);
-    EXPECT_TRUE(DeleteCellsLeft);
+    EXPECT_FALSE(LiveOptions().General->FlagsDOff & dofDeleteCellsUp);
     EXPECT_EQ(Grid(*cells), (TGrid{{"b"}, {"c", "d"}}));
     EXPECT_EQ(HistoryCount(cells), 1);
 
