@@ -303,6 +303,8 @@ void SetIndexStyleTabs(TDoc& doc, int levels, int32_t width, int leader)
         request->MarkStyleChanged(s);
         any = true;
     }
+    // The Styles panel's remembered choice may name a style that just changed.
+    doc.PanelStyle.clear();
     if (!any)
         return;
     doc.PushFlagOn(dfKeepView);

@@ -1,6 +1,7 @@
 #include "editing/Toc.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "document/Doc.h"
 #include "document/DocDeps.h"
@@ -298,6 +299,44 @@ void SetEntryTabs(TDoc& doc, TTocState& st, int32_t first, int32_t last)
     }
 }
 
+// Each TOC style takes its look from the first paragraph of the range that
+// has it: "TOC Title", then "TOC 9" down to "TOC 1".
+void UpdateTocStylesFromParagraphs(TDoc& doc, const TDocRange& range)
+{
+    TStyleList* styles = Styles(doc);
+    if (!styles)
+        return;
+    std::vector<int> ids{bsTocTitle};
+    for (int level = 9; level >= 1; --level)
+        ids.push_back(bsToc1 + level - 1);
+    const int32_t last = std::min(range.End.Par, doc.ParCount() - 1);
+    for (int id : ids) {
+        const int style = styles->FindBuiltIn(id);
+        if (style < 0)
+            continue;
+        int32_t p = std::max(range.Start.Par, 0);
+        while (p <= last && StyleIndexOf(*doc.Par(p)) != style)
+            ++p;
+        if (p > last || doc.GetParLength(p) <= 1)
+            continue;
+        editops::TLease saved = editops::Lease(CloneCompoundFragment(SelectionRanges(doc)));
+        const TDocPos caret = CaretOf(doc), anchor = doc.SelAnchor;
+        const TCharFormat typing = doc.CurCharFormat;
+        doc.PushFlagOn(dfNoSelectionRepaint);
+        const TDocRange first{At(p, 0), At(p, 1)};
+        SelectionRanges(doc).SetSingleRange(p, 0, p, 1);
+        doc.SelAnchor = first.Start;
+        CaretOf(doc) = first.End;
+        GetCommonCharFormat(doc, nullptr, first, doc.CurCharFormat);
+        UpdateStyleFromSelection(doc, style);
+        SelectionRanges(doc).AssignRanges(*saved);
+        CaretOf(doc) = caret;
+        doc.SelAnchor = anchor;
+        doc.CurCharFormat = typing;
+        doc.PopFlag();
+    }
+}
+
 void BuildToc(TDoc& doc, const TTocRequest& request)
 {
     TTocState st;
@@ -314,6 +353,7 @@ void BuildToc(TDoc& doc, const TTocRequest& request)
     std::u16string oldInstruction;
     if (oldToc) {
         if (request.Update) {
+            UpdateTocStylesFromParagraphs(doc, old);
             oldInstruction = oldToc->Text;
             ParseTocInstruction(oldInstruction, st.O());
             ReadTocLayout(doc, old, st.Request);
@@ -390,8 +430,10 @@ void BuildToc(TDoc& doc, const TTocRequest& request)
     if (!message) {
         ResetToStyleFormat(doc, nullptr, &t, false);
         ResetToStyleFormat(doc, nullptr, &t, true);
-        if (st.O().PageNumbers && st.O().RightAlignGiven)
+        if (st.O().PageNumbers && st.O().RightAlignGiven) {
             SetEntryTabs(doc, st, st.P, lastEntry);
+            UpdateTocStylesFromParagraphs(doc, t);
+        }
     }
     TField* toc = NewFieldOfType(ftToc);
     toc->Text = !oldInstruction.empty() ? oldInstruction : BuildTocInstruction(st.O());

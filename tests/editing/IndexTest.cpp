@@ -217,7 +217,9 @@ TEST_F(IndexTest, ColumnSectionAndPageNumberTabsOnTheIndexStyles)
     const int32_t pars = doc->Paragraphs->Count();
     const TSectionFormat original = doc->Sections.At(0)->Format;
     auto* styles = static_cast<TStyleList*>(doc->StyleList);
+    doc->PanelStyle = u"Index 1";
     BuildAtStart(u"INDEX \\c 2 \\e \"\t\" \\y3 \\z 1033");
+    EXPECT_TRUE(doc->PanelStyle.empty()) << "the Styles panel's remembered style is forgotten";
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         // An empty paragraph ends the section before; the index's own section closes after it.

@@ -9,6 +9,8 @@
 #include "document/OperationArgs.h"
 #include "document/Selection.h"
 #include "document/Styles.h"
+#include "document/TabStops.h"
+#include "editing/Format.h"
 #include "editing/Bookmarks.h"
 #include "editing/Editing.h"
 #include "editing/Fields.h"
@@ -451,6 +453,47 @@ TEST_F(TocTest, LayoutReadBackFromATable)
     EXPECT_EQ(read.Options.PageNumbers, 1);
     EXPECT_EQ(read.Options.RightAlignGiven, 1);
     EXPECT_EQ(read.Options.RightAlign, tlHyphens);
+}
+
+// The entries' right tab becomes part of the TOC styles; a rebuild that keeps
+// the table's settings first takes the styles from the table as the user left it.
+TEST_F(TocTest, TheTocStylesFollowTheirEntries)
+{
+    TextPar(u"");
+    TextPar(u"Intro", Style(u"Heading 1"));
+    TextPar(u"Later", Style(u"Heading 1"));
+    Run();
+    CaretOf(*doc) = TDocPos{0, 0, 0, 0};
+    TTocRequest request;
+    request.Options.RightAlignGiven = 1;
+    request.Options.RightAlign = tlHyphens;
+    BuildTableOfContents(*doc, request);
+    auto* styles = static_cast<TStyleList*>(doc->StyleList);
+    const int toc1 = Style(u"TOC 1");
+    ASSERT_GE(toc1, 0);
+    const TTabTable* tabs = TabManager().Table(GetParAttr(styles->Style(toc1)->ParFormat, ppTabs));
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->Count(), 1);
+    EXPECT_EQ(TabKind(tabs->Stop(0)), tkRight);
+    EXPECT_EQ(TabLeader(tabs->Stop(0)), tlHyphens);
+
+    TCharFormat bold;
+    SetCharFormatUndefined(bold);
+    bold[cpBold] = 1;
+    TDocRange entry{};
+    SetDocRange(0, 0, 0, doc->GetParLength(0) - 1, entry);
+    FormatCharacters(*doc, nullptr, &entry, 0, bold);
+    ASSERT_NE(styles->Style(toc1)->CharFormat[cpBold], 1);
+    request.Update = 1;
+    CaretOf(*doc) = TDocPos{0, 2, 0, 0};
+    SelectionRanges(*doc).SetSingleRange(0, 2, 0, 2);
+    BuildTableOfContents(*doc, request);
+    EXPECT_EQ(styles->Style(toc1)->CharFormat[cpBold], 1);
+    for (int32_t p : {0, 1}) {
+        TCharFormat f;
+        GetCharFormatAtPos(*doc, TDocPos{p, 1, 0, 0}, f);
+        EXPECT_EQ(f[cpBold], 1) << "entry " << p << " keeps the look its style took";
+    }
 }
 
 // A table built at the start of a heading, on a document nothing has laid
