@@ -30,6 +30,7 @@
 #include "document/Undo.h"
 #include "document/UndoStyleRecords.h"
 #include "document/UndoText.h"
+#include "editing/BookmarksInternal.h"
 #include "editing/Editing.h"
 #include "editing/InsertDocument.h"
 #include "editing/Format.h"
@@ -305,7 +306,13 @@ bool TPasteJob::ReadPicture(uint32_t format, const TMemory* given)
     TMemory bytes;
     const TMemory* src = given;
     uint8_t kind = gkPng;
-    if (!src) {
+    const bool metafile = format == CF_ENHMETAFILE || format == CF_METAFILEPICT;
+    if (!src && metafile) {
+        // A metafile is kept as it stands.
+        if (!ReadClip(format, bytes))
+            return false;
+        src = &bytes;
+    } else if (!src) {
         // The desktop hands pictures over as PNG; a DIB is made into one.
         if (Listed(RegisterClipboardFormat(u"PNG")) && ReadClip(RegisterClipboardFormat(u"PNG"), bytes)) {
             src = &bytes;
@@ -397,7 +404,10 @@ void TPasteJob::ReadClipboard()
         case 3: format = HtmlFormat(); break;
         case 5: format = CF_HDROP; break;
         default:
-            format = Listed(CF_BITMAP) ? CF_BITMAP : CF_DIB;
+            format = Listed(CF_BITMAP)        ? CF_BITMAP
+                     : Listed(CF_ENHMETAFILE) ? CF_ENHMETAFILE
+                     : Listed(CF_DIB)         ? CF_DIB
+                                              : CF_METAFILEPICT;
             break;
         }
     }
@@ -672,6 +682,12 @@ void AdaptPastedFormatting(TDoc& doc, const TPasteJob& job, const TDocPos& start
         if (!job.Data.FontName.empty())
             f[cpFont] = FindRegFontHandle(job.Data.FontName, f[cpFont]);
         FormatCharacters(doc, nullptr, &r, 0, f);
+        // A symbol font's character keeps its font in a SYMBOL field.
+        if (!job.Data.FontName.empty() && IsSymbolFontHandle(f[cpFont])) {
+            TField* symbol = NewFieldOfType(ftSymbol);
+            symbol->Text = BuildSymbolInstruction(job.Data.CharCode, job.Data.FontName);
+            bookmarks::NewMarkerOver(doc, symbol, r.Start, 0, r.End, AfterAllMarkers);
+        }
     } else if ((ClipInsertionState & ciClipAdapts) && !(ClipInsertionState & ciNoAdaptation)) {
         if (r.End.Par > r.Start.Par + (r.End.Offset == 0 ? 1 : 0))
             AdaptClipParagraphs(doc, r, parAtStart);
@@ -679,6 +695,19 @@ void AdaptPastedFormatting(TDoc& doc, const TPasteJob& job, const TDocPos& start
     }
     pa->Caret = caret;
     pa->Selection->AssignRanges(*selection);
+}
+
+// Whole words (a file, a stream that allows it, or a clipboard whose copy was
+// of whole words) get their spaces fixed as they go in.
+uint32_t TPasteJob::SmartSpacingFlag(int32_t mode) const
+{
+    const bool smartSource = Data.Source == psFile ||
+                             (Data.Source == psClipboard && !(PasteClipboardServices.NativeFlags() & 0x04)) ||
+                             (Data.Source == psStream && !(Data.Flags & pfNoSmartSpacing));
+    return SmartCutAndPasteOption() && Data.Source != psCharacter && !Result.IsPicture && !Target.IsDaridoZoda &&
+                   (mode == pcPaste || mode == pcPasteAsEnvironment) && smartSource
+               ? uint32_t(itSmartSpacing)
+               : 0u;
 }
 
 void TPasteJob::Insert(int32_t mode)
@@ -691,9 +720,7 @@ void TPasteJob::Insert(int32_t mode)
         all.End = MainTextEnd(*PasteDoc);
         if (!SaveRangeAsText(*PasteDoc, all, text) || text.Length() == 0)
             return;
-        uint32_t flags = 0;
-        if (SmartCutAndPasteOption() && clipboard && !(PasteClipboardServices.NativeFlags() & 0x04))
-            flags |= itSmartSpacing;
+        uint32_t flags = SmartSpacingFlag(mode);
         if (SelectPastedContent && (mode == pcPaste || mode == pcPasteAsEnvironment))
             flags |= itSelectInserted;
         if (clipboard)
@@ -725,13 +752,7 @@ void TPasteJob::Insert(int32_t mode)
         stream.SetData(prefixed.Data(), prefixed.Length());
         ++parCount;
     }
-    uint32_t flags = 0;
-    const bool smartSource = Data.Source == psFile ||
-                             (clipboard && !(PasteClipboardServices.NativeFlags() & 0x04)) ||
-                             (Data.Source == psStream && !(Data.Flags & pfNoSmartSpacing));
-    if (SmartCutAndPasteOption() && Data.Source != psCharacter && !Result.IsPicture && !doc.IsDaridoZoda &&
-        (mode == pcPaste || mode == pcPasteAsEnvironment) && smartSource)
-        flags |= itSmartSpacing;
+    uint32_t flags = SmartSpacingFlag(mode);
     if (SelectPastedContent && (mode == pcPaste || mode == pcPasteAsEnvironment || mode == pcCellContents))
         flags |= itSelectInserted;
     const TCharFormat atStart = PasteFormatAt(doc, at);

@@ -51,6 +51,8 @@ struct TPasteJob {
     void PlaceFloatingShapes();
     // Inserts the paste document at the selection or caret (3360, 3380).
     void Insert(int32_t mode);
+    // itSmartSpacing when the content goes in with smart spacing, else 0.
+    uint32_t SmartSpacingFlag(int32_t mode) const;
     // The table selection kind the copied content carries (255 none).
     uint8_t CopiedTableKind() const;
     // The native descriptor word of the clipboard (0 for other sources).

@@ -159,6 +159,20 @@ QByteArray UnwrapHtml(const uint8_t* d, size_t n)
     return QByteArray(reinterpret_cast<const char*>(d + offset), qsizetype(end - offset));
 }
 
+// The metafile types other programs offer, as CF_ENHMETAFILE or
+// CF_METAFILEPICT; 0 for any other type.
+UINT MetafileFormatOf(const QString& type)
+{
+    const QString t = type.section(QLatin1Char(';'), 0, 0).trimmed().toLower();
+    if (t == QLatin1String("image/x-emf") || t == QLatin1String("image/emf") ||
+        t == QLatin1String("application/x-openoffice-emf"))
+        return CF_ENHMETAFILE;
+    if (t == QLatin1String("image/x-wmf") || t == QLatin1String("image/wmf") ||
+        t == QLatin1String("application/x-openoffice-wmf"))
+        return CF_METAFILEPICT;
+    return 0;
+}
+
 bool HasLocalFiles(const QMimeData& m)
 {
     if (!m.hasUrls())
@@ -266,7 +280,9 @@ std::vector<UINT> EnumClipboardFormats()
     };
     const QString privatePrefix = QStringLiteral("application/x-zrv-");
     for (const QString& type : m->formats()) {
-        if (type.startsWith(QLatin1String("text/plain")))
+        if (const UINT metafile = MetafileFormatOf(type))
+            add(metafile);
+        else if (type.startsWith(QLatin1String("text/plain")))
             add(CF_UNICODETEXT);
         else if (type == QLatin1String(RtfTypes[0]) || type == QLatin1String(RtfTypes[1]))
             add(RegisterClipboardFormat(u"Rich Text Format"));
@@ -342,7 +358,7 @@ bool GetClipboardData(UINT format, std::vector<uint8_t>& out)
             img = qvariant_cast<QImage>(m->imageData());
         // Data offered only as encoded bytes (image/png and the like) is decoded here.
         for (const QString& type : m->formats())
-            if (img.isNull() && type.startsWith(QLatin1String("image/")))
+            if (img.isNull() && type.startsWith(QLatin1String("image/")) && !MetafileFormatOf(type))
                 img.loadFromData(m->data(type));
         if (img.isNull())
             return false;
@@ -366,6 +382,13 @@ bool GetClipboardData(UINT format, std::vector<uint8_t>& out)
         out.push_back(0);
         out.push_back(0);
         return true;
+    }
+    if (format == CF_ENHMETAFILE || format == CF_METAFILEPICT) {
+        // The metafile's bytes as the other program wrote them.
+        for (const QString& type : m->formats())
+            if (MetafileFormatOf(type) == format)
+                return take(m->data(type));
+        return false;
     }
     const QString type = PrivateType(format);
     if (!m->hasFormat(type))

@@ -12,6 +12,9 @@
 //   "PNG"              image/png as it stands
 //   CF_HDROP           text/uri-list; data is the local paths, each ended
 //                      by a zero word, then one more zero word
+//   CF_ENHMETAFILE     image/x-emf, image/emf, application/x-openoffice-emf
+//   CF_METAFILEPICT    image/x-wmf, image/wmf, application/x-openoffice-wmf;
+//                      data is the metafile's bytes (read only)
 //   anything else      application/x-zrv-<name or number>
 // Writes gather between EmptyClipboard and CloseClipboard and reach the
 // desktop together at the close.

@@ -26,6 +26,7 @@
 #include "formats/native/NativeFormats.h"
 #include "formats/native/RTFWriter.h"
 #include "foundation/Lists.h"
+#include "foundation/Fonts.h"
 #include "foundation/Options.h"
 #include "platform/Clipboard.h"
 #include "platform/Unicode.h"
@@ -216,6 +217,72 @@ TEST_F(PasteTest, SmartSpacingOnlyForWholeWords)
         Fake.Items = {{CF_UNICODETEXT, Utf16z(u"word")}, {Native(), std::string{char(c.nativeFlags), 0}}};
         PasteNow();
         EXPECT_EQ(Text(0), c.result);
+    }
+    // A plain-text file is spaced as whole words too; a stream unless it asks not to be.
+    const std::string file = zrv::test::ScratchDir() + "/smart-word.txt";
+    std::ofstream(file, std::ios::binary) << "word";
+    const std::string rtf = "{\\rtf1 word}";
+    TMemory stream;
+    stream.SetData(rtf.data(), int32_t(rtf.size()));
+    const struct {
+        const char* name;
+        uint8_t source, flags;
+        std::u16string result;
+    } others[] = {
+        {"plain-text file", psFile, 0, u"one word two"},
+        {"stream", psStream, 0, u"one word two"},
+        {"stream without smart spacing", psStream, pfNoSmartSpacing, u"oneword two"},
+    };
+    for (const auto& c : others) {
+        SCOPED_TRACE(c.name);
+        FreshDoc({u"one two"});
+        SetCaret(0, 3);
+        TPasteData d;
+        d.Source = c.source;
+        d.Flags = c.flags;
+        d.FileName = zrv::platform::Utf8ToUtf16(file);
+        d.FileFormat = 7;
+        d.Data = &stream;
+        RunPaste(*doc, d);
+        EXPECT_EQ(Text(0), c.result);
+    }
+    std::remove(file.c_str());
+}
+
+// A character pasted in a symbol font stands in a SYMBOL field; in any other font it stands alone.
+TEST_F(PasteTest, ASymbolFontCharacterGoesInASymbolField)
+{
+    const int32_t symbolic = EnsureFontManager().FindFont(u"ZrvPasteSymbols", SYMBOL_CHARSET)->Handle;
+    const struct {
+        const char16_t* font;
+        bool field;
+    } cases[] = {{u"ZrvPasteSymbols", true}, {u"ZrvPastePlain", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(zrv::platform::Utf16ToUtf8(c.font));
+        FreshDoc({u"ab"});
+        SetCaret(0, 1);
+        TPasteData d;
+        d.Source = psCharacter;
+        d.CharCode = 0xF041;
+        d.FontName = c.font;
+        RunPaste(*doc, d);
+        EXPECT_EQ(Text(0), u"a\uF041b");
+        RebuildFieldIndex(*doc);
+        const TList& index = FieldIndexOf(*doc);
+        TField* found = nullptr;
+        for (int i = 0; i < index.Count(); ++i)
+            if (index.Obj<TField>(i)->FieldType == ftSymbol)
+                found = index.Obj<TField>(i);
+        ASSERT_EQ(found != nullptr, c.field);
+        if (!found)
+            continue;
+        EXPECT_EQ(found->Text, BuildSymbolInstruction(0xF041, c.font));
+        EXPECT_EQ(found->Range.Start.Offset, 1);
+        EXPECT_EQ(found->Range.End.Offset, 2);
+        EXPECT_EQ(zrv::test::CharAttrs(*doc->Par(0), cpFont)[1], symbolic);
+        EXPECT_EQ(HistoryCount(doc), 1);
+        UndoStep(doc, true);
+        EXPECT_EQ(Text(0), u"ab");
     }
 }
 

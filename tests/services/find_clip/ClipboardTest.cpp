@@ -13,6 +13,7 @@
 #include "document/Lists.h"
 #include "document/Par.h"
 #include "document/Selection.h"
+#include "document/Pictures.h"
 #include "document/Shapes.h"
 #include "document/Undo.h"
 #include "editing/Editing.h"
@@ -27,6 +28,7 @@
 #include "platform/Clipboard.h"
 #include "services/find_clip/Hooks.h"
 #include "tests/support/DocFixture.h"
+#include "tests/support/MetafileWriters.h"
 
 namespace {
 
@@ -351,6 +353,35 @@ TEST(ClipboardManager, ASelectedPictureTravelsAsPng)
     EXPECT_EQ(HistoryCount(target), 1);
     Free(target);
     Free(source);
+}
+
+// A drawing another program offers only as a metafile arrives as a metafile picture.
+TEST(ClipboardManager, AMetafileFromAnotherProgramPastesAsAPicture)
+{
+    zrv::test::Emf e(100, 50);
+    e.Brush(1, RGB(255, 0, 0)).Select(1).Rect(10, 10, 40, 30);
+    const std::vector<uint8_t> emf = e.Bytes();
+    const std::string bytes(emf.begin(), emf.end());
+    for (const char* type : {"image/x-emf", "application/x-openoffice-emf;windows_formatname=\"Image EMF\""}) {
+        SCOPED_TRACE(type);
+        SetClipboardMime({{type, bytes}});
+        ASSERT_TRUE(M().Open(10000));
+        EXPECT_EQ(M().GetPasteKind(), pkPicture);
+        TMemory m;
+        EXPECT_TRUE(M().GetFormatData(CF_ENHMETAFILE, m));
+        EXPECT_EQ(m.Length(), int32_t(bytes.size()));
+        EXPECT_FALSE(M().HasFormat(CF_BITMAP)) << "no bitmap is promised that cannot be decoded";
+        M().Close();
+        TDoc* target = RtfDoc("{\\rtf1\\ansi x\\par}");
+        SetDocPos(0, 0, CaretOf(*target));
+        SelectionRanges(*target).SetSingleRange(0, 0, 0, 0);
+        const int shapesBefore = target->Shapes->Count();
+        PasteFromClipboard(*target, pcPaste);
+        ASSERT_EQ(target->Shapes->Count(), shapesBefore + 1);
+        EXPECT_EQ(target->Shapes.At(shapesBefore)->Picture->Kind, gkEmf);
+        EXPECT_EQ(HistoryCount(target), 1);
+        Free(target);
+    }
 }
 
 TEST(ClipboardManager, HtmlFromAnotherProgramPastesFormatted)
