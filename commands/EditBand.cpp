@@ -91,6 +91,11 @@ bool HasSelectedShapes(TDoc& doc)
 
 bool SelectionIsAllSpaces(TDoc& doc);
 bool IsWholeStorySelected(TDoc& doc);
+bool DeleteSelection(TDoc& doc, bool wholeWords);
+
+// Edit option: a deletion that brings two tables together lines the lower
+// one up with the upper one (no check box sets it; the settings file does).
+constexpr uint32_t eoJoinTablesAfterDelete = 1u << 9;
 bool SelectionHasBookmarksOrFields(TDoc& doc);
 
 void Sound(int event)
@@ -256,41 +261,49 @@ bool CaretLineRange(TDoc& doc, int32_t& from, int32_t& to)
     return false;
 }
 
-void Delete(TDoc& doc, int32_t id)
+// An empty paragraph that alone keeps two tables apart.
+bool IsEmptyParBetweenTables(TDoc& doc, int32_t par)
+{
+    return par > 0 && par + 1 < doc.ParCount() && doc.GetParLength(par) <= 1 && !ParInTable(doc, par) &&
+           ParInTable(doc, par - 1) && ParInTable(doc, par + 1);
+}
+
+// Deletes as the command asks; true when the deletion took away the empty
+// paragraph between two tables (the tables may then be joined).
+bool Delete(TDoc& doc, int32_t id)
 {
     switch (id) {
     case cmDelete: {
-        if (HasSelection(doc) || HasSelectedShapes(doc)) {
-            DeleteSelectionOrPrevChar(true);
-            return;
-        }
+        if (HasSelection(doc) || HasSelectedShapes(doc))
+            return DeleteSelection(doc, true);
         if (IsNoteEndMarkAt(doc, doc.Caret)) {
             ShowInformation(NoteEndMessage);
-            return;
+            return false;
         }
         const TDocPos c = doc.Caret;
         if (c.Par + 1 >= doc.ParCount() && c.Offset + 1 >= doc.GetParLength(c.Par))
-            return;
+            return false;
+        const bool between = c.Offset == 0 && IsEmptyParBetweenTables(doc, c.Par);
         TDocPos end = c;
         if (c.Offset + 1 < doc.GetParLength(c.Par) || c.Par + 1 >= doc.ParCount())
             end.Offset = c.Offset + 1;
         else
             end = TDocPos{c.Par + 1, 0, 0, 0};
         DeleteRange(doc, c, end, delForward);
-        return;
+        return between;
     }
     case cmDeleteBeforeCursor: {
         if (HasSelection(doc)) {
-            if (IsWholeCellsFragment(doc, SelectionOf(doc)))
+            if (IsWholeCellsFragment(doc, SelectionOf(doc))) {
                 ExecuteCommand(cmDeleteCells);
-            else
-                DeleteSelectionOrPrevChar(false);
-            return;
+                return false;
+            }
+            return DeleteSelection(doc, false);
         }
         const TDocPos c = doc.Caret;
         const int story = doc.StoryOfParagraph(c.Par);
         if (c.Offset == 0 && c.Par == doc.StoryFirstParagraph(story))
-            return;
+            return false;
         TDocPos start = c;
         if (c.Offset > 0)
             start.Offset = c.Offset - 1;
@@ -298,10 +311,11 @@ void Delete(TDoc& doc, int32_t id)
             start = TDocPos{c.Par - 1, std::max(0, doc.GetParLength(c.Par - 1) - 1), 0, 0};
         if (IsNoteEndMarkAt(doc, start)) {
             ShowInformation(NoteEndMessage);
-            return;
+            return false;
         }
+        const bool between = c.Offset == 0 && ParInTable(doc, c.Par) && IsEmptyParBetweenTables(doc, c.Par - 1);
         DeleteRange(doc, start, c, delBackward);
-        return;
+        return between;
     }
     default: break;
     }
@@ -317,7 +331,7 @@ void Delete(TDoc& doc, int32_t id)
     case cmDeleteToEndOfLine: {
         int32_t from = 0, to = 0;
         if (!CaretLineRange(doc, from, to))
-            return;
+            return false;
         if (id == cmDeleteToEndOfLine) {
             // The break or mark that ends the line stays.
             const char16_t last = to > from ? doc.Par(c.Par)->CharAt(to - 1) : 0;
@@ -333,6 +347,7 @@ void Delete(TDoc& doc, int32_t id)
     }
     default: break;
     }
+    return false;
 }
 
 bool Copy(TDoc& doc)
@@ -569,17 +584,31 @@ std::u16string BreakText(char16_t breakChar, bool atParagraphStart)
 
 void DeleteSelectionOrPrevChar(bool wholeWords)
 {
-    TDoc* docp = Target();
-    if (!docp)
-        return;
-    TDoc& doc = *docp;
+    if (TDoc* doc = Target())
+        DeleteSelection(*doc, wholeWords);
+}
+
+namespace {
+
+// The selection or shapes deleted; true when that took away the empty
+// paragraph between two tables.
+bool DeleteSelection(TDoc& doc, bool wholeWords)
+{
     if (SelectionHasNoteEndMark(doc) || (!HasSelection(doc) && IsNoteEndMarkAt(doc, doc.Caret))) {
         ShowInformation(NoteEndMessage);
-        return;
+        return false;
     }
     if (!HasSelection(doc) && !HasSelectedShapes(doc)) {
         ExecuteEditCommand(cmDeleteBeforeCursor);
-        return;
+        return false;
+    }
+    bool between = false;
+    if (SelectionOf(doc).Count() == 1) {
+        TDocRange r = SelectionOf(doc).GetRange(0);
+        if (CompareDocPos(r.Start, r.End) > 0)
+            std::swap(r.Start, r.End);
+        between = r.Start.Offset == 0 && IsEmptyParBetweenTables(doc, r.Start.Par) &&
+                  (r.End.Par == r.Start.Par || (r.End.Par == r.Start.Par + 1 && r.End.Offset == 0));
     }
     uint32_t flags = 0x100;
     if (LiveOptions().Edit && (LiveOptions().Edit->Flags & eoSmartCutAndPaste) && !SelectionIsAllSpaces(doc))
@@ -595,7 +624,22 @@ void DeleteSelectionOrPrevChar(bool wholeWords)
     if (wholeStory)
         doc.PopFlag();
     Sound(sndDeletion);
+    return between;
 }
+
+// After a deletion brought two tables together: with the option on, the
+// lower table's rows line up with the upper one's.
+void JoinTablesAtCaret(TDoc& doc)
+{
+    const TEditOptions* e = LiveOptions().Edit;
+    const TDocPos c = CaretOf(doc);
+    if (!e || !(e->Flags & eoJoinTablesAfterDelete) || HasSelection(doc) || c.Offset != 0 || c.Par <= 0 ||
+        !ParInTable(doc, c.Par) || !ParInTable(doc, c.Par - 1))
+        return;
+    PerformOperation(&doc, TOpAlignTableWithAbove{.FirstPar = c.Par});
+}
+
+} // namespace
 
 void ExecuteEditCommand(int32_t id)
 {
@@ -644,7 +688,8 @@ void ExecuteEditCommand(int32_t id)
     } else if (id >= cmInsertSectionBreakContinuous && id <= cmInsertSectionBreakOddPage) {
         InsertSectionBreak(doc, id);
     } else if (id >= cmDelete && id <= cmDeleteToEndOfLine) {
-        Delete(doc, id);
+        if (Delete(doc, id))
+            JoinTablesAtCaret(doc);
     } else {
         switch (id) {
         case cmCopy:
@@ -666,8 +711,8 @@ void ExecuteEditCommand(int32_t id)
                 break;
             if (CopiedTableSelectionKind >= 1 && CopiedTableSelectionKind <= 3)
                 ExecuteCommand(cmDeleteCells);
-            else
-                DeleteSelectionOrPrevChar(true);
+            else if (DeleteSelection(doc, true))
+                JoinTablesAtCaret(doc);
             if (!HasSelection(doc))
                 Sound(sndCut);
             break;

@@ -9,10 +9,13 @@
 #include "document/Doc.h"
 #include "document/Fragment.h"
 #include "document/Par.h"
+#include "document/Sections.h"
 #include "document/Selection.h"
 #include "document/TabStops.h"
 #include "document/TableSelection.h"
 #include "document/Tables.h"
+#include "document/UndoRecords.h"
+#include "document/UndoText.h"
 #include "editing/Editing.h"
 #include "editing/Format.h"
 #include "editing/OpsCommon.h"
@@ -248,12 +251,19 @@ void ConvertTextToTable(TDoc& doc, int32_t cols, int32_t rows, int32_t sep)
         SplitParagraphAt(doc, At(e.Par, std::max(doc.GetParLength(e.Par) - 1, 0)));
     int32_t first = s.Par, last = e.Par;
 
-    // Breaks that a cell cannot hold become line breaks.
+    // Breaks that a cell cannot hold become line breaks; across a section
+    // break the table keeps one look, that of the section the break ends.
     for (int32_t p = last; p >= first; --p) {
         const std::u16string text = TextOf(doc, p);
         for (size_t o = text.size(); o-- > 0;)
             if (text[o] == char16_t(scColumnBreak) || text[o] == char16_t(scPageBreak))
                 ReplaceSpecialChar(doc, p, int32_t(o), scLineBreak);
+        if (doc.Par(p)->GetEndingSection() && p + 1 < doc.ParCount()) {
+            TSection* ended = SectionOfParagraph(doc, p);
+            TSection* next = SectionOfParagraph(doc, p + 1);
+            if (ended && next && ended != next)
+                ExecuteRecord(&doc, new TAssignSectOperation(&doc, next, ended));
+        }
     }
 
     // The rows copy a table just above or below; otherwise the template.

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "document/Doc.h"
 #include "document/Fragment.h"
@@ -19,6 +20,7 @@
 #include "foundation/Lists.h"
 #include "foundation/Memory.h"
 #include "foundation/MsgIntf.h"
+#include "platform/WinBase.h"
 
 using namespace tableops;
 
@@ -72,6 +74,90 @@ editops::TLease CellsOfSelection(TDoc& doc)
     return f;
 }
 
+// The proportional column: beside a selected block wide enough, the new
+// column takes 1/(n+1) of the n selected cells' width from them.
+struct TProportionalColumn {
+    bool On = false;
+    int32_t Width = 0;
+    int Cells = 0;                // n
+    std::vector<int32_t> Edges;   // right edges of the selected cells of the first row
+};
+
+TProportionalColumn ProportionalColumn(TDoc& doc, const std::vector<TRowSpan>& rows, int32_t x)
+{
+    TProportionalColumn out;
+    const uint8_t kind = GetTableSelectionKind(doc);
+    if (rows.empty() || (kind != tskBlock && kind != tskTable))
+        return out;
+    if (editops::TLease byRows = RowsOfSelection(doc); !byRows || IsCollapsedFragment(byRows.get()))
+        return out;
+    const TRowSpan& top = rows.front();
+    const TableRowData& d = top.Row->Data();
+    const std::vector<int32_t> starts = CellStarts(doc, top);
+    editops::TLease cells = CellsOfSelection(doc);
+    int first = INT32_MAX, last = -1;
+    int32_t narrowest = INT32_MAX, total = 0;
+    for (int i = 0; i < cells->Count(); ++i) {
+        const int32_t par = cells->GetRange(i).Start.Par;
+        if (par < top.First || par >= top.End)
+            continue;
+        const int c = int(std::upper_bound(starts.begin(), starts.end(), par) - starts.begin()) - 1;
+        if (c < 0 || c >= CellCountOf(d) ||
+            std::find(out.Edges.begin(), out.Edges.end(), d.Cells[c].RightEdge) != out.Edges.end())
+            continue;
+        const int32_t width = d.Cells[c].RightEdge - CellLeft(d, c);
+        out.Edges.push_back(d.Cells[c].RightEdge);
+        narrowest = std::min(narrowest, width);
+        total += width;
+        first = std::min(first, c);
+        last = std::max(last, c);
+    }
+    const int n = int(out.Edges.size());
+    if (n == 0 || int64_t(n) * narrowest / (n + 1) <= 179)
+        return out;
+    if (NearlyEqualTwips(d.Left, x)) {
+        first = 0;
+    } else if (const int at = CellEndingAt(d, x); at >= 0) {
+        first = std::min(first, at);
+        last = std::max(last, at);
+    } else {
+        return out;
+    }
+    // Every other row must share the span's edges.
+    for (size_t r = 1; r < rows.size(); ++r) {
+        const TableRowData& o = rows[r].Row->Data();
+        if (CellCountOf(o) <= last)
+            return out;
+        for (int c = first; c <= last; ++c)
+            if (!NearlyEqualTwips(o.Cells[c].RightEdge, d.Cells[c].RightEdge) ||
+                !NearlyEqualTwips(CellLeft(o, c), CellLeft(d, c)))
+                return out;
+    }
+    out.On = true;
+    out.Cells = n;
+    out.Width = total / (n + 1);
+    return out;
+}
+
+// The row's cells at the block's edges give up their share; the cells after each move left.
+void ShrinkShareCells(TableRowData& d, const TProportionalColumn& share)
+{
+    const int n = CellCountOf(d);
+    std::vector<int32_t> right(size_t(std::max(n, 0)));
+    for (int c = 0; c < n; ++c)
+        right[size_t(c)] = d.Cells[c].RightEdge;
+    int32_t shift = 0;
+    for (int c = 0; c < n; ++c) {
+        const int32_t left = c ? right[size_t(c - 1)] : d.Left;
+        if (std::any_of(share.Edges.begin(), share.Edges.end(),
+                        [&](int32_t e) { return NearlyEqualTwips(e, right[size_t(c)]); })) {
+            const int32_t w = right[size_t(c)] - left;
+            shift += w - MulDiv(w, share.Cells, share.Cells + 1);
+        }
+        d.Cells[c].RightEdge = right[size_t(c)] - shift;
+    }
+}
+
 } // namespace
 
 // ---- one row or one column (operation 70) -----------------------------------------------------
@@ -115,18 +201,21 @@ void InsertTableLine(TDoc& doc)
         return;
     }
 
-    // A column at X: the new column is as wide as the narrowest cell starting there.
+    // A column at X: the new column is as wide as the narrowest cell starting
+    // there, or, beside a selected block, takes its share of the block's width.
     const std::vector<TRowSpan> rows = TableRowSpans(doc, req.TablePar);
     const int32_t x = req.X;
-    int32_t w = INT32_MAX;
-    for (const TRowSpan& r : rows) {
-        const TableRowData& d = r.Row->Data();
-        const int b = CellStartingAt(d, x);
-        if (b >= 0)
-            w = std::min(w, d.Cells[b].RightEdge - CellLeft(d, b));
-        else if (CellEndingAt(d, x) == CellCountOf(d) - 1 && CellCountOf(d) > 0)
-            w = std::min(w, d.Cells[CellCountOf(d) - 1].RightEdge - CellLeft(d, CellCountOf(d) - 1));
-    }
+    const TProportionalColumn share = ProportionalColumn(doc, rows, x);
+    int32_t w = share.On ? share.Width : INT32_MAX;
+    if (!share.On)
+        for (const TRowSpan& r : rows) {
+            const TableRowData& d = r.Row->Data();
+            const int b = CellStartingAt(d, x);
+            if (b >= 0)
+                w = std::min(w, d.Cells[b].RightEdge - CellLeft(d, b));
+            else if (CellEndingAt(d, x) == CellCountOf(d) - 1 && CellCountOf(d) > 0)
+                w = std::min(w, d.Cells[CellCountOf(d) - 1].RightEdge - CellLeft(d, CellCountOf(d) - 1));
+        }
     if (w == INT32_MAX || w <= 0)
         return;
     std::vector<std::pair<TTableRow*, TableRowData>> changes;
@@ -160,6 +249,8 @@ void InsertTableLine(TDoc& doc)
         }
         if (n >= MaxTableCells)
             continue;
+        if (share.On)
+            ShrinkShareCells(d, share);
         const int like = std::max(b - 1, 0);
         const int32_t likeFirst = CellStartPar(doc, r, like);
         const int32_t at = CellStartPar(doc, r, b);

@@ -6,10 +6,13 @@
 #include "document/Doc.h"
 #include "document/Par.h"
 #include "document/Selection.h"
+#include "document/TableRows.h"
 #include "document/TableSelection.h"
 #include "document/Tables.h"
 #include "editing/Editing.h"
 #include "editing/Paste.h"
+#include "editing/TableOps.h"
+#include "foundation/Options.h"
 #include "resources/CommandIds.h"
 #include "services/find_clip/Clipboard.h"
 #include "platform/Unicode.h"
@@ -115,6 +118,44 @@ TEST_F(EditBandTest, CuttingWholeRowsDeletesTheRows)
     ExecuteCommand(cmCut);
     EXPECT_EQ(Ran(), (std::vector<int32_t>{16150}));
     EXPECT_EQ(CopiedTableSelectionKind, kind);
+}
+
+// Deleting the empty paragraph between two tables lines the lower table up
+// with the upper one, when the edit option asks for it.
+TEST_F(EditBandTest, DeletingBetweenTwoTablesJoinsThemWhenTheOptionIsOn)
+{
+    const std::string twoTables = "{\\rtf1\\ansi \\trowd\\cellx2000\\cellx4000\\pard\\intbl A\\cell B\\cell\\row"
+                                  "\\pard\\par\\trowd\\cellx3000\\cellx6000\\pard\\intbl C\\cell D\\cell\\row"
+                                  "\\pard after\\par}";
+    RegisterTableOperations();
+    TEditOptions edit;
+    TEditOptions* saved = LiveOptions().Edit;
+    LiveOptions().Edit = &edit;
+    const struct {
+        const char* name;
+        int32_t command;
+        int32_t caretPar;
+        bool option;
+        int32_t firstEdge;
+    } cases[] = {
+        {"Delete on the empty paragraph", cmDelete, 3, true, 2000},
+        {"Backspace at the lower table's start", cmDeleteBeforeCursor, 4, true, 2000},
+        {"option off", cmDelete, 3, false, 3000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDoc* doc = OpenRtf(twoTables);
+        ASSERT_FALSE(ParInTable(*doc, 3));
+        edit.Flags = c.option ? (edit.Flags | 0x200) : (edit.Flags & ~0x200u);
+        CancelSelection(*doc, 0);
+        doc->Caret = TDocPos{c.caretPar, 0, 0, 0};
+        ExecuteCommand(c.command);
+        ASSERT_TRUE(ParInTable(*doc, 3)) << "one table now";
+        const TTableRow* lower = GetRowData(*doc, 3);
+        ASSERT_NE(lower, nullptr);
+        EXPECT_EQ(lower->Cells[0].RightEdge, c.firstEdge);
+    }
+    LiveOptions().Edit = saved;
 }
 
 TEST_F(EditBandTest, TheLastMarkOfANoteIsRefusedWithTheMessage)

@@ -1,3 +1,4 @@
+#include "tests/editing/RtfOpsFixture.h"
 #include "tests/editing/TableFixture.h"
 
 namespace {
@@ -258,6 +259,38 @@ TEST_F(TableCreateTest, AlignWithPrevious)
         PerformOperation(doc, TOpAlignTableWithAbove{3});
         EXPECT_EQ(Edges(0)[1], c.Expected);
     }
+}
+
+// Text across a section break becomes a table of one look: the section after
+// the break takes the settings of the section the break ends.
+class TextToTableSectionsTest : public RtfOpsFixture {
+protected:
+    void SetUp() override
+    {
+        RtfOpsFixture::SetUp();
+        RegisterTableOperations();
+    }
+};
+
+TEST_F(TextToTableSectionsTest, TheSectionAfterABreakTakesTheSettingsBeforeIt)
+{
+    Open("{\\rtf1\\ansi\\sectd\\sbkpage\\cols2\\pard One,1\\sect"
+         "\\sectd\\sbknone\\cols3\\pard Two,2\\sect\\sectd\\pard Three\\par}");
+    UpdateSectionRanges(*doc);
+    ASSERT_EQ(doc->Sections->Count(), 3);
+    ASSERT_EQ(doc->Sections.At(1)->Format.ColumnCount, 3);
+    ASSERT_EQ(doc->Sections.At(2)->Format.ColumnCount, 1);
+    SelectionRanges(*doc).SetSingleRange(0, 0, 0, 5);
+    SetDocPos(0, 5, CaretOf(*doc));
+    const std::string before = Model();
+    PerformOperation(doc, TOpConvertTextToTable{2, 1, 44});
+    ExpectOneStepRestoring(before, 0);
+    UpdateSectionRanges(*doc);
+    ASSERT_EQ(doc->Sections->Count(), 3);
+    EXPECT_EQ(doc->Sections.At(0)->Format.ColumnCount, 2);
+    EXPECT_EQ(doc->Sections.At(1)->Format.ColumnCount, 2) << "the break inside the table changes nothing";
+    EXPECT_EQ(doc->Sections.At(1)->Format.BreakKind, doc->Sections.At(0)->Format.BreakKind);
+    EXPECT_EQ(doc->Sections.At(2)->Format.ColumnCount, 1) << "a break outside the text stays as it was";
 }
 
 } // namespace

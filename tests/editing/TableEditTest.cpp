@@ -1,3 +1,4 @@
+#include "document/TableSelection.h"
 #include "editing/Editing.h"
 #include "foundation/Memory.h"
 #include "tests/editing/TableFixture.h"
@@ -226,6 +227,48 @@ TEST_F(TableEditTest, InsertColumnLeftOfTheFirstMovesRowsStartingRightOfIt)
     EXPECT_EQ(Grid(0), (TGrid{{u"", u"a", u"b"}, {u"c", u"d"}}));
     EXPECT_EQ(Edges(0)[0], (std::vector<int32_t>{0, 1000, 2000, 3000}));
     EXPECT_EQ(Edges(0)[1], (std::vector<int32_t>{1500, 2500, 3500})) << "moved right as a whole";
+}
+
+// Beside a selected block the new column takes its width from the block's
+// cells, so the table keeps its width; without one it is as wide as its neighbour.
+TEST_F(TableEditTest, ColumnBesideASelectedBlockSharesTheBlocksWidth)
+{
+    const struct {
+        const char* name;
+        bool block;
+        int32_t x;
+        std::vector<int32_t> edges;
+    } cases[] = {
+        {"after the block", true, 3000, {0, 1000, 1667, 2334, 3000}},
+        {"before the block, at a cell edge", true, 1000, {0, 1000, 1666, 2333, 3000}},
+        {"no block", false, 3000, {0, 1000, 2000, 3000, 4000}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        Table({{u"a", u"b", u"c"}, {u"d", u"e", u"f"}});
+        Build({u"end"});
+        if (c.block) {
+            // b and c above, e and f below: a block of four cells.
+            SelectCells(1, 2);
+            TDocRange below{};
+            SetDocRange(5, 0, 6, doc->GetParLength(6), below);
+            SelectionRanges(*doc).InsertRange(1, below);
+            ASSERT_EQ(GetTableSelectionKind(*doc), tskBlock);
+        }
+        TTableInsertRequest& req = TableInsertRequestOf(*doc);
+        req = TTableInsertRequest{};
+        req.Mode = 2;
+        req.TablePar = 0;
+        req.X = c.x;
+        const std::string before = Model();
+        RunOperation(doc, opApplyTableDrag);
+        ExpectOneUndoStep(before, 0);
+        const auto edges = Edges(0);
+        ASSERT_EQ(edges.size(), 2u);
+        EXPECT_EQ(edges[0], c.edges);
+        EXPECT_EQ(edges[1], c.edges);
+    }
 }
 
 TEST_F(TableEditTest, InsertColumnsRightOfTheSelectedCells)
