@@ -13,6 +13,7 @@
 class TSettingsStorage;
 class TIniFile;
 class TAutocorrectForm;
+struct HWND__;
 
 // Bits of the global `AutocorrectFlags` option word.
 enum : uint32_t {
@@ -121,6 +122,8 @@ public:
     TAutocorrectForm* PromptForm = nullptr;
     bool PromptShown = false;
     std::vector<std::unique_ptr<TAutocorrectLangOptions>> Languages;
+    // The windows a pass disabled, enabled again when it ends.
+    std::vector<HWND__*> DisabledWindows;
 };
 
 TAutocorrectManager& GetAutocorrectManager();
@@ -166,6 +169,9 @@ bool IsException(const TAutocorrectLangOptions& options, std::u16string_view wor
 // the list language.
 bool ChangesWhenLowered(char16_t c);
 bool ChangesWhenRaised(char16_t c);
+// The text holds a capital; the text equals its upper case.
+bool HasCapitals(std::u16string_view s);
+bool AllCapitals(std::u16string_view s);
 // The quotation marks of a style: double open, double close, single open, single close.
 const char16_t* QuoteStyleMarks(int style);
 

@@ -12,6 +12,8 @@
 #include "platform/LocaleInfo.h"
 #include "platform/Resources.h"
 #include "platform/Unicode.h"
+#include "platform/Window.h"
+#include "platform/vcl/Forms.h"
 #include "proofing/ProofingData.h"
 
 using zrv::platform::Utf16ToUtf8;
@@ -215,16 +217,6 @@ std::u16string StoredSetDiff(const std::u16string& def, const std::u16string& cu
         if (def.find(c) == std::u16string::npos)
             r += c;
     return r;
-}
-
-bool HasCapitals(std::u16string_view s)
-{
-    return std::any_of(s.begin(), s.end(), ChangesWhenLowered);
-}
-
-bool AllCapitals(std::u16string_view s)
-{
-    return LanguageUpperCase(SortLanguage, s) == s;
 }
 
 // Words in which "ae" and "oe" stay two letters.
@@ -588,12 +580,29 @@ TAutocorrectLangOptions& TAutocorrectManager::GetLangOptions(int32_t language)
 void TAutocorrectManager::BeginPass()
 {
     PromptShown = false;
+    // The pass is modal: only its prompt (hidden until the first change)
+    // takes input while it runs.
+    DisabledWindows.clear();
+    if (Screen)
+        for (int i = 0; i < Screen->FormCount(); ++i) {
+            TCustomForm* f = Screen->Forms(i);
+            if (f->HandleAllocated() && IsWindowVisible(f->Handle()) && IsWindowEnabled(f->Handle())) {
+                EnableWindow(f->Handle(), FALSE);
+                DisabledWindows.push_back(f->Handle());
+            }
+        }
 }
 
 void TAutocorrectManager::EndPass()
 {
     for (auto& l : Languages)
         l->PassDecisions.clear();
+    for (HWND w : DisabledWindows)
+        if (IsWindow(w))
+            EnableWindow(w, TRUE);
+    DisabledWindows.clear();
+    if (TCustomForm* main = GetMainForm(); main && main->HandleAllocated() && IsWindowVisible(main->Handle()))
+        SetActiveWindow(main->Handle());
 }
 
 void TAutocorrectManager::SaveAll(TIniFile* ini)
@@ -836,6 +845,16 @@ bool ChangesWhenRaised(char16_t c)
         return c >= u'a' && c <= u'z';
     const std::u16string s(1, c);
     return LanguageUpperCase(SortLanguage, s) != s;
+}
+
+bool HasCapitals(std::u16string_view s)
+{
+    return std::any_of(s.begin(), s.end(), ChangesWhenLowered);
+}
+
+bool AllCapitals(std::u16string_view s)
+{
+    return LanguageUpperCase(SortLanguage, s) == s;
 }
 
 bool IsException(const TAutocorrectLangOptions& options, std::u16string_view word)

@@ -37,26 +37,6 @@ bool (*CapsLockOn)() = [] { return (GetKeyState(VK_CAPITAL) & 1) != 0; };
 namespace {
 
 
-bool IsUpperChar(char16_t c)
-{
-    return ChangesWhenLowered(c);
-}
-
-bool IsLowerChar(char16_t c)
-{
-    return ChangesWhenRaised(c);
-}
-
-bool AllCapitals(std::u16string_view s)
-{
-    return LanguageUpperCase(SortLanguage, s) == s;
-}
-
-bool HasCapitals(std::u16string_view s)
-{
-    return std::any_of(s.begin(), s.end(), IsUpperChar);
-}
-
 bool IsAlnum(char16_t c)
 {
     return IsCharAlphaNumericW(c) != 0;
@@ -252,7 +232,7 @@ bool FindReplacementBefore(TAutocorrectLangOptions& o, std::u16string_view sourc
                 if (AllCapitals(cand) && HasCapitals(LanguageUpperCase(SortLanguage, cand)) &&
                     !AllCapitals(pair.From))
                     repl = LanguageUpperCase(SortLanguage, repl);
-                else if (IsUpperChar(cand[0]))
+                else if (ChangesWhenLowered(cand[0]))
                     repl = LanguageUpperCase(SortLanguage, repl.substr(0, 1)) + repl.substr(1);
             }
             if (caret != std::u16string::npos && pair.To.size() >= caret + 1 + 2) {
@@ -329,10 +309,10 @@ void RuleTwoCaps(TRuleContext& c)
     const TDocPiece w = c.WordBeforeCaret(word);
     std::u16string norm = word;
     NormalizeWord(norm, c.Language | 0x400, false);
-    if (norm.size() <= 2 || !IsUpperChar(norm[0]) || !IsUpperChar(norm[1]))
+    if (norm.size() <= 2 || !ChangesWhenLowered(norm[0]) || !ChangesWhenLowered(norm[1]))
         return;
     for (size_t i = 2; i < norm.size(); ++i)
-        if (!IsLowerChar(norm[i]))
+        if (!ChangesWhenRaised(norm[i]))
             return;
     int32_t es = 0, el = 0;
     if (FindOrdinalSuffix(c.Options, word, es, el) || IsException(c.Options, word) || c.SpellcheckerAccepts(word))
@@ -356,10 +336,10 @@ void RuleCapsLock(TRuleContext& c)
     const TDocPiece w = c.WordBeforeCaret(word);
     std::u16string bare = word;
     std::erase(bare, u'\'');
-    if (bare.size() < 2 || !IsLowerChar(bare[0]))
+    if (bare.size() < 2 || !ChangesWhenRaised(bare[0]))
         return;
     for (size_t i = 1; i < bare.size(); ++i)
-        if (!IsUpperChar(bare[i]))
+        if (!ChangesWhenLowered(bare[i]))
             return;
     if (IsException(c.Options, word) || c.SpellcheckerAccepts(word))
         return;

@@ -16,23 +16,26 @@
 #include "document/Selection.h"
 #include "document/Undo.h"
 #include "editing/Editing.h"
+#include "foundation/BaseForms.h"
 #include "foundation/CharClasses.h"
 #include "foundation/MsgIntf.h"
 #include "foundation/Options.h"
 #include "platform/LocaleInfo.h"
 #include "platform/Unicode.h"
+#include "layout/Caret.h"
 #include "proofing/AutoCorrect.h"
 #include "proofing/AutoCorrectEngine.h"
+#include "proofing/SpellWalk.h"
+#include "proofing/Spellcheck.h"
+#include "resources/CommandIds.h"
 
 namespace {
-
-// The language whose rule texts the prompt shows.
-const TAutocorrectLangOptions* g_ruleLanguage = nullptr;
 
 // The pass's locals.
 struct TPass {
     TDoc& Doc;
     int Changes = 0;
+    int32_t Done = 0; // paragraphs reached, for the progress
     bool Stopped = false;
     bool Automatic = false;
 };
@@ -151,8 +154,21 @@ private:
     TMemory FBuffer;
 };
 
+// The end of the address, file name or word at a position (apostrophes
+// separate words during the pass); the position itself when none is there.
+int32_t ItemEndAt(TDoc& doc, const TDocPos& at)
+{
+    TDocPiece w = GetWebAddressAt(doc, at);
+    if (w.Length <= 0)
+        w = GetFileNameAt(doc, at);
+    if (w.Length <= 0)
+        w = GetWordAt(doc, at);
+    return w.Length > 0 && w.Par == at.Par ? w.Offset + w.Length : at.Offset;
+}
+
 bool ProcessParagraphForPass(TPass& pass, int32_t i)
 {
+    UndoServices.Progress(pass.Done++);
     TDoc& doc = pass.Doc;
     TParTextHold hold;
     for (int sweep = 0; sweep < 2 && !pass.Stopped; ++sweep) {
@@ -160,8 +176,7 @@ bool ProcessParagraphForPass(TPass& pass, int32_t i)
         int32_t len = ParLength(doc, i);
         if (len <= 1)
             return true;
-        const TDocPiece first = GetWordAt(doc, At(i, 0));
-        int32_t o = std::min(first.Length + 1, len - 1);
+        int32_t o = std::min(ItemEndAt(doc, At(i, 0)) + 1, len - 1);
         while (o < len && !pass.Stopped) {
             std::vector<int> rules;
             if (sweep == 1) {
@@ -220,8 +235,10 @@ bool ProcessParagraphForPass(TPass& pass, int32_t i)
                     answer = 1;
                 else if (AutocorrectPassStates[r] == 2 || pass.Automatic)
                     answer = pass.Automatic && r == arReplace ? 1 : 4;
-                else if ((g_ruleLanguage = &o2))
-                    answer = AutocorrectPrompt(DescribeRule(r), rep.PromptWord, doc.CurCharFormat[cpLanguage], false);
+                else {
+                    ScrollToCaret(doc, smPlain);
+                    answer = AutocorrectPrompt(DescribeRule(r, o2), rep.PromptWord, doc.CurCharFormat[cpLanguage], false);
+                }
                 if (answer == 3) {
                     for (uint8_t& s : AutocorrectPassStates)
                         if (s == 0)
@@ -254,8 +271,14 @@ bool ProcessParagraphForPass(TPass& pass, int32_t i)
                     if (answer == 6 || answer == 0)
                         pass.Stopped = true;
                 }
-                SelectionRanges(doc).SetSingleRange(CaretOf(doc).Par, CaretOf(doc).Offset, CaretOf(doc).Par,
-                                                    CaretOf(doc).Offset);
+                if (!pass.Stopped) {
+                    doc.PushFlagOn(dfNoSelectionRepaint);
+                    SelectionRanges(doc).SetSingleRange(CaretOf(doc).Par, CaretOf(doc).Offset, CaretOf(doc).Par,
+                                                        CaretOf(doc).Offset);
+                    doc.PopFlag();
+                    if (!pass.Automatic)
+                        ProofingServices.RepaintDocument(doc);
+                }
                 applying = ask();
             }
             len = ParLength(doc, i);
@@ -266,13 +289,7 @@ bool ProcessParagraphForPass(TPass& pass, int32_t i)
                 if (IsWordSeparator(ch) && GetFileNameAt(doc, At(i, o)).Length <= 0) {
                     ++o;
                 } else {
-                    TDocPiece w = GetWebAddressAt(doc, At(i, o));
-                    if (w.Length <= 0)
-                        w = GetFileNameAt(doc, At(i, o));
-                    if (w.Length <= 0)
-                        w = GetWordAt(doc, At(i, o));
-                    const int32_t end = w.Length > 0 && w.Par == i ? w.Offset + w.Length : o + 1;
-                    o = std::max(end, o + 1);
+                    o = std::max(ItemEndAt(doc, At(i, o)), o + 1);
                     if (o < len - 1)
                         ++o;
                 }
@@ -289,7 +306,7 @@ bool ProcessParagraphForPass(TPass& pass, int32_t i)
 int (*AutocorrectPrompt)(const std::string& text, const std::u16string& word, int32_t language, bool poll) =
     [](const std::string&, const std::u16string&, int32_t, bool) { return 6; };
 
-std::string DescribeRule(int rule)
+std::string DescribeRule(int rule, const TAutocorrectLangOptions& language)
 {
     const TAutocorrectAt_Report& rep = AutocorrectReport;
     if (rule == arReplace) {
@@ -299,15 +316,14 @@ std::string DescribeRule(int rule)
         std::replace(to.begin(), to.end(), u'\u00A0', u'\u00B0');
         return Format1(kRuleNames[0], zrv::platform::Utf16ToUtf8(rep.ReplaceFrom), zrv::platform::Utf16ToUtf8(to));
     }
-    const TAutocorrectLangOptions* o = g_ruleLanguage;
     if (rule == arQuotes) {
         if (rep.TypedQuote == u'\'')
             return Format1("Replace straight '\rwith curly %s",
                            zrv::platform::Utf16ToUtf8(std::u16string(1, rep.QuoteReplacement)));
-        return Format1(kRuleNames[4], kQuoteStyleNames[o ? std::clamp<int>(o->Quotes, 0, 3) : 0]);
+        return Format1(kRuleNames[4], kQuoteStyleNames[std::clamp<int>(language.Quotes, 0, 3)]);
     }
     if (rule >= arSpecific0 && rule <= arSpecific2)
-        return o && o->SpecificRuleSet >= 0 ? kSpecificTexts[o->SpecificRuleSet][rule - arSpecific0] : "";
+        return language.SpecificRuleSet >= 0 ? kSpecificTexts[language.SpecificRuleSet][rule - arSpecific0] : "";
     return rule >= 0 && rule < AutocorrectRuleCount ? kRuleNames[rule] : "";
 }
 
@@ -343,15 +359,26 @@ int AutoCorrectPass(TDoc& doc, bool report)
                 ranges.erase(ranges.begin() + ptrdiff_t(i));
             }
     } else {
-        const int32_t first = doc.StoryFirstParagraph(stMain);
-        const int32_t last = first + doc.StorySize[stMain] - 1;
+        bool inHeaders = false;
+        const TDocRange text = TextAndNotesRange(doc, inHeaders);
+        const int32_t first = text.Start.Par, last = std::max(text.End.Par, first);
         const int32_t caret = std::clamp(CaretOf(doc).Par, first, last);
         ranges.emplace_back(caret, last);
         if (caret > first)
             ranges.emplace_back(first, caret - 1);
     }
+    int32_t total = 0;
+    for (const auto& [from, to] : ranges)
+        total += to - from + 1;
     const TDocPos savedCaret = CaretOf(doc);
+    MoveCaretTo(doc, ranges.front().first, 0, cpfCancelSelection);
     GetAutocorrectManager().BeginPass();
+    // The corrections on display show their spaces and marks.
+    TViewOptions* view = LiveOptions().View;
+    const bool symbolsSwitched = view && !(view->Flags & vfSpecialSymbols);
+    if (symbolsSwitched)
+        BaseFormHooks().RunCommand(cmSpecialSymbols);
+    UndoServices.BeginProgress(u"Performing AutoCorrect ...", total);
     doc.PushFlagsOn(dfSaving, dfHoldViewUpdates);
     SetApostrophesSeparate(1);
     TPass pass{doc};
@@ -366,15 +393,20 @@ int AutoCorrectPass(TDoc& doc, bool report)
         if (pass.Stopped)
             break;
     }
+    if (!pass.Stopped)
+        UndoServices.Progress(total);
+    UndoServices.EndProgress();
+    if (symbolsSwitched && (view->Flags & vfSpecialSymbols))
+        BaseFormHooks().RunCommand(cmSpecialSymbols);
     SetApostrophesSeparate(2);
     doc.PopFlags(2);
-    GetAutocorrectManager().EndPass();
     HideAutocorrectPrompt();
+    GetAutocorrectManager().EndPass();
     std::fill(std::begin(AutocorrectPassStates), std::end(AutocorrectPassStates), 0);
-    if (!pass.Changes) {
-        CaretOf(doc) = savedCaret;
-        SelectionRanges(doc).SetSingleRange(savedCaret.Par, savedCaret.Offset, savedCaret.Par, savedCaret.Offset);
-    }
+    const TDocPos caret = pass.Changes ? CaretOf(doc) : savedCaret;
+    SetCaretPos(doc, caret, cpfCancelSelection);
+    ScrollToCaret(doc, smPlain);
+    UndoServices.UpdateMainWindow(&doc, true);
     if (report && !pass.Stopped) {
         char text[96];
         std::snprintf(text, sizeof text, "AutoCorrect complete.\r%d change(s) made.", pass.Changes);

@@ -22,6 +22,10 @@ struct TDialogRunCounts {
     std::vector<int32_t> Reported; // languages without spell checker reported in this run
 };
 
+// The story a check or an AutoCorrect pass walks without a selection: the
+// header or footer being edited, else the text and the notes.
+TDocRange TextAndNotesRange(TDoc& doc, bool& inHeaders);
+
 // Walks the ranges word by word, stopping in the Spellcheck dialog at every
 // problem; a change shifts the ranges after it.
 void WalkDialogRanges(TDoc& doc, std::vector<TDocRange>& ranges, TDialogRunCounts& counts);

@@ -38,17 +38,6 @@ TDocPos EndOf(TDoc& doc, int32_t par)
     return p;
 }
 
-// The story the check walks: the header or footer being edited, else the
-// text and notes.
-TDocRange WalkedStory(TDoc& doc, bool& inHeaders)
-{
-    TDocRange r{};
-    inHeaders = SelectionServices.EditedHeaderFooterRange(doc, r);
-    if (!inHeaders)
-        r = TDocRange{TDocPos{}, EndOf(doc, std::max(doc.StoryLastParagraph(stEndnotes), 0))};
-    return r;
-}
-
 std::string Replaced(std::string text, const std::string& what, const std::string& with)
 {
     const size_t at = text.find(what);
@@ -108,6 +97,15 @@ void WalkHeadersAndFooters(TDoc& doc, TDialogRunCounts& counts, bool fromHeaders
 
 } // namespace
 
+TDocRange TextAndNotesRange(TDoc& doc, bool& inHeaders)
+{
+    TDocRange r{};
+    inHeaders = SelectionServices.EditedHeaderFooterRange(doc, r);
+    if (!inHeaders)
+        r = TDocRange{TDocPos{}, EndOf(doc, std::max(doc.StoryLastParagraph(stEndnotes), 0))};
+    return r;
+}
+
 void RunDialogSpellcheck(TDoc& doc)
 {
     TSpellcheckManager& m = GetSpellcheckManager();
@@ -116,7 +114,7 @@ void RunDialogSpellcheck(TDoc& doc)
     st.CheckRunning = true;
     const TDocPos caretStart = doc.Caret;
     bool inHeaders = false;
-    const TDocRange story = WalkedStory(doc, inHeaders);
+    const TDocRange story = TextAndNotesRange(doc, inHeaders);
     const bool selection = HasSelection(doc);
     std::vector<TDocRange> ranges;
     if (selection) {

@@ -12,6 +12,7 @@
 #include "commands/ToolbarBand.h"
 #include "document/Doc.h"
 #include "document/DocDeps.h"
+#include "document/DocFlags.h"
 #include "document/Pictures.h"
 #include "document/Undo.h"
 #include "editing/Fields.h"
@@ -546,6 +547,9 @@ bool g_optionsSavePending = false;
 
 void TMainForm::SafetyTimer()
 {
+    // An AutoCorrect pass holds them off until it ends.
+    if (TDoc* doc = GetActiveDoc(); doc && doc->Flag(dfAutoCorrectPass))
+        return;
     // Backups and safe copies wait for a pause in the user's work, but
     // never longer than a minute.
     const uint32_t now = GetTicks();

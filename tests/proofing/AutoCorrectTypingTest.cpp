@@ -29,109 +29,17 @@
 #include "proofing/AutoCorrectEngine.h"
 #include "proofing/AutoCorrectPass.h"
 #include "tests/editing/OpsFixture.h"
+#include "tests/proofing/AutoCorrectFixture.h"
 #include "tests/proofing/ProofingFixtures.h"
 
 using zrv::platform::Utf16ToUtf8;
 
 namespace {
 
-bool g_capsLock = false;
-int g_capsSwitchedOff = 0;
-
-class AutoCorrectTypingTest : public zrv::test::SpellFolderTest {
-protected:
-    void SetUp() override
-    {
-        SpellFolderTest::SetUp();
-        InstallFieldServices();
-        RegisterEditingOperations();
-        savedNavigation = NavigationServices;
-        savedEditing = EditingServices;
-        savedSave = OptionsHooks().SaveAutocorrect;
-        InstallAutocorrectData();
-        FreeAutocorrectManager();
-        savedCapsOn = CapsLockOn;
-        savedCapsOff = SwitchCapsLockOff;
-        g_capsLock = false;
-        g_capsSwitchedOff = 0;
-        CapsLockOn = [] { return g_capsLock; };
-        SwitchCapsLockOff = [] {
-            g_capsLock = false;
-            ++g_capsSwitchedOff;
-        };
-        savedFlags = GetOptionsHolder()->AutocorrectFlags;
-        GetOptionsHolder()->AutocorrectFlags = DefaultAutocorrectFlags;
-        StartNativeFormats();
-        RegisterPasteOperations();
-        doc = NewDocWithoutForm();
-        doc->RecordsUndo = 1;
-        EnsureDefaultSection(*doc);
-    }
-    void TearDown() override
-    {
-        delete doc;
-        FreeRtfFontManager();
-        FreeAutocorrectManager();
-        CapsLockOn = savedCapsOn;
-        SwitchCapsLockOff = savedCapsOff;
-        GetOptionsHolder()->AutocorrectFlags = savedFlags;
-        NavigationServices = savedNavigation;
-        EditingServices = savedEditing;
-        OptionsHooks().SaveAutocorrect = savedSave;
-        SpellFolderTest::TearDown();
-    }
-    // The first paragraph in the language, holding text; the caret at its end.
-    void Start(int32_t language, std::u16string_view text = u"")
-    {
-        TPar* p = doc->Par(0);
-        p->AppendCode(cpLanguage, language);
-        p->AppendText(text);
-        p->AppendCode(icSpecial, scParMark);
-        p->Normalize();
-        PlaceCaret(*doc, 0, doc->GetParLength(0) - 1);
-        SetCharFormatUndefined(doc->CurCharFormat);
-        doc->CurCharFormat[cpLanguage] = language;
-    }
-    // Types as the window does: the character, then AutoCorrect after it.
-    int Type(std::u16string_view s)
-    {
-        int corrections = 0;
-        for (char16_t c : s) {
-            TypeKeys(*doc, std::u16string_view(&c, 1));
-            doc->CurCharFormat[cpLanguage] = language;
-            if (AutoCorrectAfterTyping(*doc, c, CaretOf(*doc)))
-                ++corrections;
-        }
-        return corrections;
-    }
-    // The paragraph's text, a non-breaking space (code 11) as U+00A0.
-    std::u16string Text()
-    {
-        std::u16string t = zrv::test::ParText(*doc->Par(0));
-        std::replace(t.begin(), t.end(), char16_t(11), u'\u00A0');
-        return t;
-    }
-    // A property of the character at offset.
-    int32_t AttrAt(int32_t offset, int prop)
-    {
-        TCharFormat f;
-        GetCharFormatAt(*doc, 0, offset + 1, f);
-        return f[prop];
-    }
-
-    TDoc* doc = nullptr;
-    int32_t language = 1033;
-    bool (*savedCapsOn)() = nullptr;
-    void (*savedCapsOff)() = nullptr;
-    int32_t savedFlags = 0;
-    TNavigationServices savedNavigation;
-    TEditingServices savedEditing;
-    decltype(TOptionsHooks::SaveAutocorrect) savedSave = nullptr;
-};
-
 struct TypingCase {
     int32_t language;
     std::u16string before, typed, after;
+    uint8_t flags2 = DefaultFlags2; // the language's
 };
 
 TEST_F(AutoCorrectTypingTest, Table)
@@ -165,6 +73,9 @@ TEST_F(AutoCorrectTypingTest, Table)
         {1031, u"Er sagte \u201Eja", u"\"", u"Er sagte \u201Eja\u201C"},
         {1036, u"Il dit ", u"\"", u"Il dit \u00AB\u00A0"},
         {1036, u"Il dit \u00AB\u00A0oui", u"\"", u"Il dit \u00AB\u00A0oui\u00A0\u00BB"},
+        {1036, u"Il dit ", u"\"", u"Il dit \u00AB\u202F", DefaultFlags2 | ac2ThinInGuillemets},
+        {1036, u"Il dit \u00AB\u202Foui", u"\"", u"Il dit \u00AB\u202Foui\u202F\u00BB",
+         DefaultFlags2 | ac2ThinInGuillemets},
         {1034, u"", u"1o ", u"1\u00BA "},
         {1034, u"Hola ", u"!", u"Hola \u00A1"},
         {1036, u"", u"12345 ", u"12\u00A0345 "},
@@ -179,6 +90,7 @@ TEST_F(AutoCorrectTypingTest, Table)
         language = c.language;
         // Thousands separation is off by default.
         GetAutocorrectManager().GetLangOptions(1036).Flags |= 2;
+        GetAutocorrectManager().GetLangOptions(c.language).Flags2 = c.flags2;
         Start(c.language, c.before);
         Type(c.typed);
         EXPECT_EQ(Text(), c.after);
@@ -296,140 +208,6 @@ TEST_F(AutoCorrectTypingTest, HyphensAndEnterMakeAHorizontalLine)
 
 }
 
-namespace {
-
-std::vector<int> g_answers;
-std::vector<std::string> g_prompts;
-
-class AutoCorrectPassTest : public AutoCorrectTypingTest {
-protected:
-    void SetUp() override
-    {
-        AutoCorrectTypingTest::SetUp();
-        savedPrompt = AutocorrectPrompt;
-        g_answers.clear();
-        g_prompts.clear();
-        AutocorrectPrompt = [](const std::string& text, const std::u16string&, int32_t, bool) {
-            g_prompts.push_back(text);
-            if (g_answers.empty())
-                return 1;
-            const int a = g_answers.front();
-            g_answers.erase(g_answers.begin());
-            return a;
-        };
-    }
-    void TearDown() override
-    {
-        AutocorrectPrompt = savedPrompt;
-        AutoCorrectTypingTest::TearDown();
-    }
-    int (*savedPrompt)(const std::string&, const std::u16string&, int32_t, bool) = nullptr;
-};
-
-TEST_F(AutoCorrectPassTest, SpacesAroundPunctuation)
-{
-    Start(1033, u"A word ,next");
-    EXPECT_EQ(AutoCorrectPass(*doc, false), 2);
-    EXPECT_EQ(Text(), u"A word, next");
-    ASSERT_EQ(g_prompts.size(), 2u);
-    EXPECT_EQ(g_prompts[0], "Remove spare spaces or tabs");
-    EXPECT_EQ(g_prompts[1], "Add missing spaces");
-}
-
-TEST_F(AutoCorrectPassTest, AnswersOfThePrompt)
-{
-    struct Case {
-        const char* name;
-        std::vector<int> answers;
-        std::u16string after;
-        int result;
-        size_t prompts;
-    } cases[] = {
-        {"accept", {}, u"So the cat the dog and", 3, 3},
-        {"reject all of one replacement", {5}, u"So teh cat teh dog and", 1, 2},
-        {"reject once", {4}, u"So teh cat the dog and", 2, 3},
-        {"autocorrect all", {3}, u"So the cat the dog and", 3, 1},
-        {"cancel", {6}, u"So teh cat teh dog adn", -1, 1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        g_answers = c.answers;
-        Start(1033, u"So teh cat teh dog adn");
-        EXPECT_EQ(AutoCorrectPass(*doc, false), c.result);
-        EXPECT_EQ(Text(), c.after);
-        EXPECT_EQ(g_prompts.size(), c.prompts);
-        if (c.result > 0) {
-            UndoStep(doc, false);
-            EXPECT_EQ(Text(), u"So teh cat teh dog adn") << "one undo takes every change of the pass back";
-        }
-    }
-}
-
-// The pass asks a rule first whether it would change anything, and opens
-// no step when it would not: a rule that changes the text must always say so.
-TEST_F(AutoCorrectPassTest, TheProbeFindsEveryChangeOfARule)
-{
-    const struct {
-        int32_t language;
-        std::u16string text;
-    } cases[] = {
-        {1033, u"so teh cat THe dog, cHANGE it 1st 1/2 \"quoted\" word ,next  two  spaces. see www.example.com 'em '90 ok"},
-        {1033, u"---"},
-        {1033, u"+\t+\t\t+"},
-        {1036, u"Il dit \"bonjour\" : oui ! Les 12345 oeuvres, dit-il ?"},
-        {3082, u"el 1o y la 2a son ?buenas? !si!"},
-        {1031, u"Er sagte \"gut\" und 'ja' dazu"},
-    };
-    int changes = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(Utf16ToUtf8(c.text));
-        TearDown();
-        SetUp();
-        language = c.language;
-        Start(c.language, c.text);
-        for (int32_t o = 0; o < doc->GetParLength(0); ++o) {
-            TDocPos at{};
-            SetDocPos(0, o, at);
-            // Every change below is undone, so one probe of all rules stays true.
-            const uint32_t probed = AutoCorrectRulesThatMayApply(*doc, at, (1u << AutocorrectRuleCount) - 1);
-            for (int r = 0; r < AutocorrectRuleCount && o < doc->GetParLength(0); ++r) {
-                const bool probe = (probed & (1u << r)) != 0;
-                EXPECT_EQ(AutoCorrectRulesThatMayApply(*doc, at, 1u << r) != 0, probe) << "rule " << r << " at " << o;
-                const std::u16string before = Text();
-                const uint32_t id = GetLastOperationId(doc);
-                PerformOperation(doc, TOpAutoCorrectRange{.Position = at, .Rule = uint8_t(r)});
-                if (GetLastOperationId(doc) == id) {
-                    EXPECT_EQ(Text(), before);
-                    continue;
-                }
-                ++changes;
-                EXPECT_TRUE(probe) << "rule " << r << " at " << o << " changed \"" << Utf16ToUtf8(before)
-                                   << "\" to \"" << Utf16ToUtf8(Text()) << "\"";
-                UndoStep(doc, true);
-                ClearRedoPart(doc);
-                EXPECT_EQ(Text(), before);
-            }
-        }
-    }
-    language = 1033;
-    EXPECT_GE(changes, 20) << "the fixture lets most rules change something";
-}
-
-TEST_F(AutoCorrectPassTest, NothingToDoReportsNoChange)
-{
-    GetOptionsHolder()->AutocorrectFlags = 0;
-    GetAutocorrectManager().GetLangOptions(1033).Flags2 = 0;
-    Start(1033, u"teh cat ,adn");
-    LastBox.clear();
-    EXPECT_EQ(AutoCorrectPass(*doc, true), 0);
-    EXPECT_EQ(Text(), u"teh cat ,adn");
-    EXPECT_EQ(LastBox, "AutoCorrect complete.\r0 change(s) made.");
-    EXPECT_TRUE(g_prompts.empty());
-}
-
-}
 
 namespace {
 
@@ -582,22 +360,29 @@ TEST_F(AutoCorrectListTest, ANextNumberContinuesTheListAbove)
     ASSERT_TRUE(TypeLine(u"1. First"));
     const TAutoList* first = ListAt(0);
     ASSERT_NE(first, nullptr);
+    // Out of the list, the next number typed continues it.
+    const auto outOfTheList = [&](int32_t par) {
+        SelectionRanges(*doc).SetSingleRange(par, 0, par, 0);
+        RemoveListFormattingOfParagraphs(*doc, par, par);
+        PlaceCaret(*doc, par, 0);
+        ASSERT_EQ(ListAt(par), nullptr);
+    };
+    outOfTheList(1);
+    ASSERT_TRUE(TypeLine(u"2. Second"));
+    EXPECT_EQ(ListAt(1), first);
+    EXPECT_EQ(TextOf(1), u"Second");
     // The new item is in the list already; typing a number there changes nothing.
-    Type(u"Second");
+    Type(u"Third");
     TypeKeys(*doc, u"\r");
-    // Out of the list, a typed "3." continues it; "5." would not.
-    SelectionRanges(*doc).SetSingleRange(2, 0, 2, 0);
-    RemoveListFormattingOfParagraphs(*doc, 2, 2);
-    PlaceCaret(*doc, 2, 0);
-    ASSERT_EQ(ListAt(2), nullptr);
-    ASSERT_TRUE(TypeLine(u"3. Third"));
-    EXPECT_EQ(ListAt(2), first);
-    EXPECT_EQ(TextOf(2), u"Third");
+    outOfTheList(3);
+    ASSERT_TRUE(TypeLine(u"4. Fourth"));
+    EXPECT_EQ(ListAt(3), first);
+    EXPECT_EQ(TextOf(3), u"Fourth");
+    // A skipped number continues nothing and starts nothing.
     const int32_t lists = doc->Lists->Count();
-    RemoveListFormattingOfParagraphs(*doc, 3, 3);
-    PlaceCaret(*doc, 3, 0);
-    TypeLine(u"5. Fifth");
-    EXPECT_EQ(ListAt(3), nullptr);
+    outOfTheList(4);
+    TypeLine(u"6. Sixth");
+    EXPECT_EQ(ListAt(4), nullptr);
     EXPECT_EQ(doc->Lists->Count(), lists);
 }
 
