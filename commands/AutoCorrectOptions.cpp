@@ -13,6 +13,7 @@
 #include "document/Doc.h"
 #include "foundation/CharClasses.h"
 #include "foundation/CommonDialogs.h"
+#include "foundation/Folders.h"
 #include "foundation/Languages.h"
 #include "foundation/Memory.h"
 #include "foundation/MenuRes.h"
@@ -504,13 +505,11 @@ void TAutocorrectOptionsForm::ControlChange(TObject* sender)
         ++Options.ReplaceVersion;
         RebuildList(std::min(row, int(Options.RplcTxt.size()) - 1));
     } else if (sender == LoadBtn) {
-        TOpenDialog d(nullptr);
-        d.Title = "Load From File";
-        d.Filter = "Text files (*.txt)|*.txt|All files|*";
-        if (!d.Execute())
+        std::u16string path;
+        if (!ChooseFileToOpen("Load From File", "Text files (*.txt)|*.txt|All files|*", path))
             return;
         TMemory m;
-        if (!m.LoadFromFileOrEmpty(d.FileName))
+        if (!m.LoadFromFileOrEmpty(path))
             return;
         const auto* bytes = reinterpret_cast<const char*>(m.Data());
         std::string_view text(bytes, size_t(m.Length()));
@@ -539,14 +538,9 @@ void TAutocorrectOptionsForm::ControlChange(TObject* sender)
         ++Options.ReplaceVersion;
         RebuildList(-1);
     } else if (sender == SaveBtn) {
-        TSaveDialog d(nullptr);
-        d.Title = "Save To File";
-        std::u16string name = Caption();
-        name.erase(std::remove_if(name.begin(), name.end(),
-                                  [](char16_t c) { return std::u16string_view(u"\\/:*?\"<>|").find(c) != std::u16string_view::npos; }),
-                   name.end());
-        d.FileName = name + u".txt";
-        if (!d.Execute())
+        std::u16string path;
+        if (!ChooseFileToSave("Save To File", "Text files (*.txt)|*.txt", RemoveInvalidFileNameChars(Caption()) + u".txt",
+                              path))
             return;
         std::u16string out;
         for (int row : Rows)
@@ -555,9 +549,9 @@ void TAutocorrectOptionsForm::ControlChange(TObject* sender)
         if (std::any_of(bytes.begin(), bytes.end(), [](char c) { return uint8_t(c) >= 0x80; }))
             bytes.insert(0, "\xEF\xBB\xBF");
         try {
-            zrv::platform::WriteFileReplacing(d.FileName, bytes.data(), bytes.size());
+            zrv::platform::WriteFileReplacing(path, bytes.data(), bytes.size());
         } catch (...) {
-            ShowFileAccessError(d.FileName, mkError);
+            ShowFileAccessError(path, mkError);
         }
     } else if (sender == RestoreBtn) {
         if (ShowMessageBox("Do you want to restore the default \"Replace With\" items?", mkConfirmation,

@@ -457,3 +457,29 @@ std::string LoadDialogTemplateWithUIFont(std::string_view name)
     int height = SystemValues().MessageFontHeight ? SystemValues().MessageFontHeight : -12;
     return RefontDialogTemplate(std::move(bytes), InterfaceFontName, height, ScreenResolution);
 }
+
+bool ChooseFileToOpen(const std::string& title, const std::string& filter, std::u16string& path)
+{
+    TOpenDialog d(nullptr);
+    d.Title = title;
+    d.Filter = filter;
+    d.Options = ofHideReadOnly | ofPathMustExist | ofFileMustExist;
+    if (!d.Execute())
+        return false;
+    path = d.FileName;
+    return true;
+}
+
+bool ChooseFileToSave(const std::string& title, const std::string& filter, const std::u16string& proposed,
+                      std::u16string& path)
+{
+    TSaveDialog d(nullptr);
+    d.Title = title;
+    d.Filter = filter;
+    d.Options = ofHideReadOnly | ofPathMustExist | ofOverwritePrompt;
+    d.FileName = proposed;
+    if (!d.Execute())
+        return false;
+    path = d.FileName;
+    return true;
+}

@@ -114,6 +114,13 @@ public:
     bool Execute();
 };
 
+// A file to read, through the open dialog (path and file must exist), or a
+// file to write, through the save dialog starting at a proposed name (path
+// must exist, replacing one asks first); false when the user cancelled.
+bool ChooseFileToOpen(const std::string& title, const std::string& filter, std::u16string& path);
+bool ChooseFileToSave(const std::string& title, const std::string& filter, const std::u16string& proposed,
+                      std::u16string& path);
+
 // The remembered file-dialog size, percent of the main window's monitor.
 int FileDialogWidthPercent();
 int FileDialogHeightPercent();

@@ -233,21 +233,15 @@ TCustomizeHyphForm::TCustomizeHyphForm(TComponent* AOwner, TLangHyphData& data) 
             ModalResult = mrOk;
     };
     LoadBtn->OnClick = [this](TObject*) {
-        TOpenDialog d(nullptr);
-        d.Title = "Load Hyphenation Patterns";
-        d.Filter = "Plain text (*.txt)|*.txt|All Files (*.*)|*.*";
-        d.Options = ofHideReadOnly | ofPathMustExist | ofFileMustExist;
-        if (d.Execute())
-            LoadFromFile(d.FileName);
+        std::u16string path;
+        if (ChooseFileToOpen("Load Hyphenation Patterns", "Plain text (*.txt)|*.txt|All Files (*.*)|*.*", path))
+            LoadFromFile(path);
     };
     SaveBtn->OnClick = [this](TObject*) {
-        TSaveDialog d(nullptr);
-        d.Title = "Save Hyphenation Patterns";
-        d.Filter = "Plain text (*.txt)|*.txt";
-        d.Options = ofHideReadOnly | ofPathMustExist | ofOverwritePrompt;
-        d.FileName = ProposedFileName();
-        if (d.Execute() && !SaveToFile(d.FileName))
-            AskFileAccessError(d.FileName, 1);
+        std::u16string path;
+        if (ChooseFileToSave("Save Hyphenation Patterns", "Plain text (*.txt)|*.txt", ProposedFileName(), path) &&
+            !SaveToFile(path))
+            AskFileAccessError(path, 1);
     };
 
     for (const THyphKey& k : data.exceptionKeys) {

@@ -124,21 +124,14 @@ TStrLstEditForm::TStrLstEditForm(TComponent* AOwner, const std::vector<std::u16s
     DelBtn->OnClick = [this](TObject*) { DelBtnClick(); };
     DelAllBtn->OnClick = [this](TObject*) { DelAllBtnClick(); };
     LoadBtn->OnClick = [this](TObject*) {
-        TOpenDialog d(nullptr);
-        d.Title = "Load From File";
-        d.Filter = "Plain text (*.txt)|*.txt|All files (*.*)|*.*";
-        d.Options = ofHideReadOnly | ofPathMustExist | ofFileMustExist;
-        if (d.Execute())
-            LoadFromFile(d.FileName);
+        std::u16string path;
+        if (ChooseFileToOpen("Load From File", "Plain text (*.txt)|*.txt|All files (*.*)|*.*", path))
+            LoadFromFile(path);
     };
     SaveBtn->OnClick = [this](TObject*) {
-        TSaveDialog d(nullptr);
-        d.Title = "Save To File";
-        d.Filter = "Plain text (*.txt)|*.txt";
-        d.Options = ofHideReadOnly | ofPathMustExist | ofOverwritePrompt;
-        d.FileName = ProposedFileName();
-        if (d.Execute() && !SaveToFile(d.FileName))
-            AskFileAccessError(d.FileName, 1);
+        std::u16string path;
+        if (ChooseFileToSave("Save To File", "Plain text (*.txt)|*.txt", ProposedFileName(), path) && !SaveToFile(path))
+            AskFileAccessError(path, 1);
     };
 
     Reload(-1);
@@ -284,9 +277,7 @@ bool TStrLstEditForm::SaveToFile(const std::u16string& path) const
 
 std::u16string TStrLstEditForm::ProposedFileName() const
 {
-    std::u16string name = Caption();
-    std::erase_if(name, [](char16_t c) { return std::u16string_view(u"\"*/:<>?\\|").find(c) != std::u16string_view::npos; });
-    return name + u".txt";
+    return RemoveInvalidFileNameChars(Caption()) + u".txt";
 }
 
 void TStrLstEditForm::ButtonRowClick(TObject* sender)
