@@ -4,6 +4,7 @@
 #include <string>
 
 #include "bench/BenchDocs.h"
+#include "bench/BenchProofing.h"
 #include "document/Doc.h"
 #include "document/Fragment.h"
 #include "document/Navigation.h"
@@ -50,29 +51,25 @@ void BuildCorrectableDocument(TDoc& doc, int paragraphs)
     }
 }
 
-struct TBenchSetup {
-    TBenchSetup()
+struct TBenchModules {
+    TBenchModules()
     {
         InitCharClasses(1033);
         DocumentModuleStart(1033);
         InstallProofing();
         RegisterEditingOperations();
-        folder = std::filesystem::temp_directory_path().string() + "/zrv-bench-autocorrect";
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-        SetSpellcheckFolder(zrv::platform::Utf8ToUtf16(folder));
-        GetOptionsHolder()->SetStorage(std::make_unique<TSettingsStorage>());
     }
-    ~TBenchSetup()
+    ~TBenchModules()
     {
-        FreeAutocorrectManager();
-        FreeSpellcheckObjects();
-        SetSpellcheckFolder(u"");
-        std::filesystem::remove_all(folder);
         DocumentModuleEnd();
         DoneCharClasses();
     }
-    std::string folder;
+};
+
+struct TBenchSetup {
+    TBenchSetup() { GetOptionsHolder()->SetStorage(std::make_unique<TSettingsStorage>()); }
+    TBenchModules modules;
+    TBenchSpellFolder folder{"zrv-bench-autocorrect"};
 };
 
 // The pass over the whole document in automatic mode (the first prompt
@@ -121,18 +118,11 @@ void Completion_BuildList500Pages(benchmark::State& state)
     BuildCorrectableDocument(*doc, 5000);
     TSpellchecker* sc = GetSpellcheckManager().GetSpellchecker(1033, true);
     if (!sc) {
+        LiveOptions().Edit = savedEdit;
         state.SkipWithError("no English spell checker");
         return;
     }
-    // Words of the shapes "the" + a number in letters, so that many share a prefix.
-    static const char* const Parts[] = {"ab", "ce", "di", "fo", "gu", "ha", "ki", "lo", "mu", "ne"};
-    for (int i = 0; i < 20000; ++i) {
-        std::string w = "the";
-        for (int k = i; k > 0; k /= 10)
-            w += Parts[k % 10];
-        w += "ry";
-        sc->Collected.Add(w, i % 17);
-    }
+    CollectNumberWords(*sc, 20000);
     const int32_t par = doc->ParCount() / 2;
     TDocPos caret{};
     SetDocPos(par, 0, caret);

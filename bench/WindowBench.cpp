@@ -1,12 +1,17 @@
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
+
 #include "bench/BenchDocs.h"
+#include "bench/BenchProofing.h"
 #include "document/Doc.h"
 #include "document/DocModule.h"
 #include "foundation/CharClasses.h"
 #include "foundation/Program.h"
 #include "foundation/ServiceBitmap.h"
+#include "document/Undo.h"
 #include "editing/Hooks.h"
+#include "foundation/Options.h"
 #include "layout/Caret.h"
 #include "layout/Line.h"
 #include "layout/Pages.h"
@@ -16,7 +21,13 @@
 #include "layout/ViewState.h"
 #include "platform/App.h"
 #include "platform/GuiTesting.h"
+#include "platform/Input.h"
+#include "platform/Unicode.h"
 #include "platform/vcl/Forms.h"
+#include "proofing/AutoCorrect.h"
+#include "proofing/Completion.h"
+#include "proofing/Hooks.h"
+#include "proofing/Spellcheck.h"
 #include "shell/DocDisp.h"
 #include "shell/DocForm.h"
 #include "shell/Main.h"
@@ -98,5 +109,67 @@ void Window_KeyToPaint500Pages(benchmark::State& state)
     state.counters["pages"] = PageCount(*f.Doc);
 }
 BENCHMARK(Window_KeyToPaint500Pages)->Name("Window/KeyToPaint500Pages")->Unit(benchmark::kMillisecond);
+
+// The same with AutoCorrect and word completion at work: "teh " typed over
+// and over, so that every space corrects the word before it and every
+// letter builds and shows the completion list from 20,000 collected words.
+void Window_KeyToPaintProofing500Pages(benchmark::State& state)
+{
+    if (!std::filesystem::exists("/usr/share/hunspell/en_US.dic") || !HunspellAvailable()) {
+        state.SkipWithError("needs libhunspell and hunspell-en-us");
+        return;
+    }
+    TWindowFixture f;
+    InstallEditing();
+    InstallProofing();
+    TBenchSpellFolder folder("zrv-bench-keys-proofing");
+    TEditOptions edit;
+    TEditOptions* savedEdit = LiveOptions().Edit;
+    LiveOptions().Edit = &edit;
+    TSpellchecker* sc = GetSpellcheckManager().GetSpellchecker(1033, true);
+    if (!sc) {
+        LiveOptions().Edit = savedEdit;
+        state.SkipWithError("no English spell checker");
+        return;
+    }
+    CollectNumberWords(*sc, 20000);
+    MoveCaretTo(*f.Doc, f.Doc->ParCount() / 2, 0, 0);
+    f.Doc->CurCharFormat[cpLanguage] = 1033;
+    ScrollToCaret(*f.Doc, smPlain);
+    UpdateWindow(f.Form->Handle());
+    const HWND h = f.Form->Handle();
+    static const char Keys[] = "teh ";
+    int typed = 0, corrected = 0;
+    for (auto _ : state) {
+        const char c = Keys[typed % 4];
+        const WPARAM vk = c == ' ' ? VK_SPACE : WPARAM(c - 'a' + 'A');
+        const uint32_t before = GetLastOperationId(f.Doc);
+        SendMessageW(h, WM_KEYDOWN, vk, 0x1E0001);
+        SendMessageW(h, WM_CHAR, WPARAM(c), 0x1E0001);
+        SendMessageW(h, WM_KEYUP, vk, LPARAM(0xC01E0001u));
+        UpdateWindow(h);
+        if (c == ' ' && GetLastOperationId(f.Doc) != before + 1)
+            ++corrected;
+        // A new paragraph every ten words keeps the lines short.
+        if (++typed % 40 == 0) {
+            state.PauseTiming();
+            SendMessageW(h, WM_KEYDOWN, VK_RETURN, 0x1C0001);
+            SendMessageW(h, WM_CHAR, 13, 0x1C0001);
+            SendMessageW(h, WM_KEYUP, VK_RETURN, LPARAM(0xC01C0001u));
+            UpdateWindow(h);
+            state.ResumeTiming();
+        }
+    }
+    state.counters["corrected"] = double(corrected);
+    state.counters["offered"] = double(CompletionState().Candidates.size());
+    HideCompletionList();
+    FreeCompletionList();
+    CompletionState().Clear();
+    CompletionState().Spellchecker = nullptr;
+    LiveOptions().Edit = savedEdit;
+}
+BENCHMARK(Window_KeyToPaintProofing500Pages)
+    ->Name("Window/KeyToPaintProofing500Pages")
+    ->Unit(benchmark::kMillisecond);
 
 }
