@@ -106,7 +106,7 @@ TBackupFilesForm::TBackupFilesForm(TComponent* AOwner, const TLoadSaveOptions& o
     ChooseFldrBtn = NewButton(this, u"Br&owse...");
     BrowseBtn = NewButton(this, u"&View Backups...");
     BrowseBtn->SetWidth(ScaleByUIFont(110));
-    SubfolderChkBx = NewCheck(this, u"Keep the backups of each document in a separate &folder", 0, false);
+    SubfolderChkBx = NewCheck(this, u"Each document has a &separate backup sub-folder", 0, false);
     MaxCmbBx = NewList(this, 0, {u"1", u"2", u"3", u"4", u"6", u"10", u"20", u"30", u"50", u"Max"});
     RemoveChkBx = NewCheck(this, u"Automatically &remove backup files older than", 0, false);
     DaysEdt = NewNumber(this, 0, 1, 3650, 0, u"", 1);
