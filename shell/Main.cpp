@@ -85,6 +85,7 @@ bool TimersMayRun()
 TMainForm* GetMainForm2() { return g_main; }
 bool StartupRunning() { return ProgramState().StartupFlag; }
 bool EmergencySaveRunning() { return g_exceptionHandling; }
+bool ProgramClosing() { return (Application && Application->Terminated()) || (g_main && g_main->Closing()); }
 bool IsFullScreen() { return FullScreenMode; }
 void InvalidateMainUI() { g_uiPending = true; }
 bool MainUIUpdatePending() { return g_uiPending; }
@@ -355,8 +356,11 @@ void TMainForm::FormCloseQuery(TObject*, bool& canClose)
         }
         NoteDocsToReload();
         // Answered: the documents go now, without asking again.
+        const bool closing = FClosing;
+        FClosing = true;
         while (!d->OpenDocs.empty())
             d->CloseDocument(d->OpenDocs.back(), true);
+        FClosing = closing;
     }
     // What the program put on the clipboard for itself goes with it.
     if (TClipboardManager* clipboard = GetClipboardManager())

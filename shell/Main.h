@@ -50,6 +50,8 @@ public:
     // Closes the window so that the pending program starts at exit; when
     // the window stays open that program is forgotten.
     void CloseForPendingLaunch();
+    // True from the close's answer until the window is gone.
+    bool Closing() const { return FClosing; }
     // Moves a floating form to the centre of the window, its bottom edge
     // `lines` status-bar heights above the window's bottom edge.
     void PlaceFormAtBottom(TCustomForm* form, int lines);
@@ -85,6 +87,8 @@ TMainForm* GetMainForm2();
 
 // The start-up flag: set while start-up runs; message 2044 clears it.
 bool StartupRunning();
+// The program closes: nothing is activated any more.
+bool ProgramClosing();
 // True while the exception handler closes a damaged document.
 bool EmergencySaveRunning();
 // Full-screen mode (set by the view commands).

@@ -22,6 +22,7 @@
 #include "foundation/Options.h"
 #include "foundation/Program.h"
 #include "foundation/Shell.h"
+#include "foundation/Sounds.h"
 #include "layout/Caret.h"
 #include "layout/PaintDocView.h"
 #include "layout/ViewState.h"
@@ -119,10 +120,16 @@ void InstallWindowHooks()
     };
     w.Activate = [](TDoc& doc) {
         TDocForm* f = FormOf(&doc);
-        if (!f)
+        // Documents closing with the program bring no window forward.
+        if (!f || ProgramClosing())
             return;
         if (f->WindowState() == wsMinimized)
             f->SetWindowState(wsNormal);
+        if (TDocForm* active = GetActiveDocForm(); active != f) {
+            PlayEventSound(4400);
+            if (active && active->WindowState() == wsMaximized && f->WindowState() != wsMaximized)
+                f->SetWindowState(wsMaximized);
+        }
         if (f->HandleAllocated())
             MdiActivate(f->Handle());
         SetActiveDoc(&doc);

@@ -1,9 +1,13 @@
 // The window band's arrangement commands over real document windows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "commands/Command.h"
 #include "document/Doc.h"
 #include "foundation/Options.h"
+#include "foundation/Sounds.h"
 #include "layout/ViewState.h"
 #include "platform/GuiTesting.h"
 #include "platform/Input.h"
@@ -96,6 +100,39 @@ TEST_F(WindowCommandsTest, ActivateByNumberAndTheActiveWindowsState)
     ASSERT_TRUE(ExecuteCommand(90160));
     Settle();
     EXPECT_EQ(State(0), wsNormal);
+}
+
+std::vector<int32_t> g_sounds;
+
+TEST_F(WindowCommandsTest, ActivatingAnotherWindowSoundsAndTakesTheMaximisedState)
+{
+    ASSERT_TRUE(OpenThree());
+    FormOf(Doc(2))->SetWindowState(wsMaximized);
+    Settle();
+    g_sounds.clear();
+    SoundHooks.Play = [](int32_t event) { g_sounds.push_back(event); };
+    ActivateDocument(*Doc(0));
+    Settle();
+    EXPECT_EQ(GetActiveDoc(), Doc(0));
+    EXPECT_EQ(State(0), wsMaximized);
+    EXPECT_EQ(std::count(g_sounds.begin(), g_sounds.end(), 4400), 1);
+
+    g_sounds.clear();
+    ActivateDocument(*Doc(0));
+    Settle();
+    EXPECT_EQ(std::count(g_sounds.begin(), g_sounds.end(), 4400), 0) << "already active";
+
+    // A normal active window leaves the next one as it was.
+    for (size_t i = 0; i < 3; ++i)
+        FormOf(Doc(i))->SetWindowState(wsNormal);
+    Settle();
+    const size_t next = GetActiveDoc() == Doc(1) ? 2 : 1;
+    ActivateDocument(*Doc(next));
+    Settle();
+    EXPECT_EQ(GetActiveDoc(), Doc(next));
+    EXPECT_EQ(State(next), wsNormal);
+    EXPECT_EQ(std::count(g_sounds.begin(), g_sounds.end(), 4400), 1);
+    SoundHooks.Play = TSoundHooks{}.Play;
 }
 
 // The system's keys of a document window: Ctrl+F6 and Ctrl+Shift+F6 go to
