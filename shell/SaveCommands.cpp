@@ -19,6 +19,7 @@
 #include "shell/DocForm.h"
 #include "shell/Main.h"
 #include "shell/MainMessages.h"
+#include "shell/MergeDocuments.h"
 #include "shell/Projects.h"
 #include "shell/SafeCopies.h"
 #include "shell/ShellHooks.h"
@@ -81,6 +82,7 @@ void InstallSaving()
     InstallSafeCopies();
     InstallMainMessages();
     InstallProjects();
+    InstallMergeDocuments();
     // Shut-down with automatic removal on purges old backups only.
     ProgramHooks().PurgeBackups = [] { BackupDocumentFile(nullptr, std::u16string(), bfPurgeOnly); };
 }
