@@ -123,6 +123,14 @@ bool ToolbarMenuActive()
     return false;
 }
 
+bool HasFocusInside(const TWinControl* control)
+{
+    for (TControl* c = control ? FindFocusedControl() : nullptr; c; c = c->Parent())
+        if (c == control)
+            return true;
+    return false;
+}
+
 std::u16string ToolbarTooltip(int32_t command, uint8_t mode)
 {
     TCommandManager* cm = GetCommandManager();
@@ -168,7 +176,8 @@ const std::vector<uint32_t>& TCommandBarButton::Picture()
     const bool colorStrip = (Command == cmFontColor || Command == cmHighlight) && !IsArrowPart && enabled && !customizing;
     const bool brushFrame = MouseToolMode == mtFormatBrush && !customizing && IsFormatBrushCommand(Command);
     const uint64_t key2 = uint64_t(uint32_t(colorStrip ? ToolButtonColor(Command) : 0)) | uint64_t(brushFrame) << 32;
-    if (key == FPictureKey && key2 == FPictureKey2 && FPicture.size() == size_t(w) * size_t(h))
+    // A painted image may change without the state: it is drawn every time.
+    if (!PaintHandler && key == FPictureKey && key2 == FPictureKey2 && FPicture.size() == size_t(w) * size_t(h))
         return FPicture;
     FPictureKey = key;
     FPictureKey2 = key2;
@@ -177,7 +186,9 @@ const std::vector<uint32_t>& TCommandBarButton::Picture()
         return FPicture;
     // 1. The image cell, centred (shrunk to 5/6 while pressed).
     int32_t cellSize = 0;
-    const uint32_t* cell = ToolbarImageCell(ImageIndex, cellSize);
+    const uint32_t* cell = PaintHandler ? nullptr : ToolbarImageCell(ImageIndex, cellSize);
+    if (PaintHandler)
+        PaintHandler(*this, FPicture.data(), w, h);
     if (cell) {
         const int iw = std::min(ImageWidth ? ImageWidth : cellSize, cellSize);
         const int ih = std::min(ImageHeight ? ImageHeight : cellSize, cellSize);
@@ -279,6 +290,9 @@ void TCommandBarButton::Paint()
 // ---------------------------------------------------------------------------
 
 TCommandBarComboBox::TCommandBarComboBox(TComponent* AOwner) : TAdvComboBox(AOwner) { TabStop = false; }
+
+// A box freed by a refill takes its width grip with it.
+TCommandBarComboBox::~TCommandBarComboBox() { SetResizeGrip(this, nullptr); }
 
 namespace {
 // A bar control's brief tooltip gives way to the extended one.
@@ -686,7 +700,26 @@ void TCommandBar::PaintWindow(HDC dc)
         else
             FillSolid(dc, RECT{0, 0, w, m.ButtonGap}, 0x9080FF);
     }
+    if (IsSelectedBar(*this))
+        PaintCustomiseFrame(dc);
     PaintDropMarker(*this, dc);
+}
+
+// Red on the edges that resize the bar, blue on the others.
+void TCommandBar::PaintCustomiseFrame(HDC dc)
+{
+    const TToolbarColors& colors = ToolbarColors();
+    const int w = ClientWidth(), h = ClientHeight();
+    const int f = ToolbarMetrics().CustomiseFrameWidth;
+    const TCommandBar* docked = IsOverflowBar && OwnerBar ? OwnerBar : this;
+    const bool last = docked->IsLastInBand;
+    const bool sizingLeft = docked->AnchoredRight;
+    FillSolid(dc, RECT{0, 0, w, f}, colors.BlueColor);
+    FillSolid(dc, RECT{0, 0, f, h}, sizingLeft ? colors.RedColor : colors.BlueColor);
+    if (!(last && !Vertical))
+        FillSolid(dc, RECT{w - f, 0, w, h}, sizingLeft ? colors.BlueColor : colors.RedColor);
+    if (!(last && Vertical))
+        FillSolid(dc, RECT{0, h - f, w, h}, Vertical ? colors.RedColor : colors.BlueColor);
 }
 
 TCommandBarButton* TCommandBar::ButtonAt(POINT p) const
@@ -930,10 +963,7 @@ void TCommandBar::UpdateOverflow(uint32_t now)
             comboDropped = comboDropped || c->DroppedDown();
     if (!inside && !overPopup && !menuOfThisBar && !comboDropped) {
         if (OverflowShown) {
-            bool focusInside = false;
-            if (TWinControl* f = FindFocusedControl())
-                focusInside = inner && f->Parent() == inner;
-            if (GetCapture() || focusInside)
+            if (GetCapture() || HasFocusInside(inner))
                 return;
             if (!OverflowHideTime)
                 OverflowHideTime = std::max<uint32_t>(1, now);

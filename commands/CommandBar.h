@@ -45,6 +45,9 @@ public:
     bool HasArrow = false;
     bool IsArrowPart = false;
     TPopupMenu* DropDownMenu = nullptr;
+    // Draws the image in place of the strip's cell, into the button's
+    // white pixels (0xRRGGBB, row by row), before the state is applied.
+    std::function<void(TCommandBarButton& button, uint32_t* pixels, int width, int height)> PaintHandler;
     // Sets the check state and repaints only when it changed.
     void SetCheckState(bool checked);
     TCommandBar* Bar() const;
@@ -66,6 +69,7 @@ private:
 class TCommandBarComboBox : public TAdvComboBox {
 public:
     explicit TCommandBarComboBox(TComponent* AOwner);
+    ~TCommandBarComboBox() override;
     int32_t Command = 0;
     int32_t ListPosition = 0;
 
@@ -130,6 +134,8 @@ public:
 
 protected:
     void PaintWindow(HDC dc) override;
+    // The frame of the bar selected in the customisation dialog.
+    void PaintCustomiseFrame(HDC dc);
     void WndProc(TMessage& m) override;
     void CreateWnd() override;
 
@@ -152,6 +158,9 @@ protected:
 
 // While a toolbar menu, a dropped list or the colour pop-up is open.
 bool ToolbarMenuActive();
+// The keyboard focus is in the control or below it (a bar combo box's edit
+// and dropped list count as the box).
+bool HasFocusInside(const TWinControl* control);
 // The button whose drop-down menu is open, or null.
 TCommandBarButton*& OpenMenuButton();
 // Whether the customisation dialog is open.

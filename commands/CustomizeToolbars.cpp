@@ -552,15 +552,50 @@ void TCustomizeToolbarsForm::ResetBarWidth(int bar)
     PendingResizeSetup = true;
 }
 
+void TCustomizeToolbarsForm::SetComboWidth(int bar, int32_t command, int width)
+{
+    if (bar < 0 || bar >= ToolbarBarCount)
+        return;
+    TToolbarSettings& s = ActiveSettings();
+    s.SetComboWidth(bar, command, width);
+    // A bar narrower than its widest control grows to take it.
+    if (!Vertical()) {
+        int32_t& stored = s.BarWidths[size_t(bar)];
+        const int32_t least = s.GetBarMinWidth(bar);
+        if ((stored ? stored : s.GetDefaultBarWidth(bar)) < least)
+            stored = least;
+    }
+    ComboChanged(bar);
+}
+
+void TCustomizeToolbarsForm::ResetComboWidth(int bar, int32_t command)
+{
+    if (bar < 0 || bar >= ToolbarBarCount)
+        return;
+    ActiveSettings().SetComboWidth(bar, command, 0);
+    ComboChanged(bar);
+}
+
+// The bars are laid out again on the next idle step, not inside the grip's mouse message.
+void TCustomizeToolbarsForm::ComboChanged(int bar)
+{
+    ActiveSettings().Modified = true;
+    DefBtn->SetEnabled(true);
+    PendingRelayout = true;
+    PendingResizeSetup = true;
+    RevealBar(bar);
+}
+
 void TCustomizeToolbarsForm::RemoveGrips()
 {
     if (TCommandBarBand* band = GetCommandBarBand())
         for (TCommandBar* bar : band->Bars)
-            if (bar) {
-                SetResizeGrip(bar, nullptr);
-                if (TCommandBar* inner = bar->OverflowBar())
-                    SetResizeGrip(inner, nullptr);
-            }
+            for (TCommandBar* target : {bar, bar ? bar->OverflowBar() : nullptr})
+                if (target) {
+                    SetResizeGrip(target, nullptr);
+                    for (TCommandBarComboBox* combo : target->Combos())
+                        SetResizeGrip(combo, nullptr);
+                }
     FGrips.clear();
 }
 
@@ -600,6 +635,19 @@ void TCustomizeToolbarsForm::SetupGrips()
             grip->OnReset = [this, index] { ResetBarWidth(index); };
             SetResizeGrip(target, grip.get());
             FGrips.push_back(std::move(grip));
+            if (index != SelectedBar || SelectedBar == barDocument)
+                continue;
+            for (TCommandBarComboBox* combo : target->Combos()) {
+                auto cg = std::make_unique<TResizeGrip>();
+                cg->GripWidth = ScaleByDpi(2);
+                cg->MinWidth = 2 * ToolbarMetrics().VScrollWidth;
+                cg->MaxWidth = monitor / 4;
+                const int32_t command = combo->Command;
+                cg->OnResized = [this, index, command](int width) { SetComboWidth(index, command, width); };
+                cg->OnReset = [this, index, command] { ResetComboWidth(index, command); };
+                SetResizeGrip(combo, cg.get());
+                FGrips.push_back(std::move(cg));
+            }
         }
     }
 }

@@ -77,10 +77,14 @@ public:
     void ResetBarRows(int bar);
     void SetBarWidth(int bar, int width);
     void ResetBarWidth(int bar);
+    // The grips of the selected bar's combo boxes: a width of its own, or the default again.
+    void SetComboWidth(int bar, int32_t command, int width);
+    void ResetComboWidth(int bar, int32_t command);
     // The commands the catalogue offers for a bar (Refresh step 4).
     std::vector<int32_t> CatalogueFor(int bar) const;
     void ButtonRowClick(TObject* sender) override;
-    // The width grips of the bars, live on the selected bar only.
+    // The width grips of the bars, live on the selected bar only, and of
+    // the selected bar's combo boxes.
     void SetupGrips();
     void RemoveGrips();
     // Clears the customising flag, restores on Cancel, frees the form.
@@ -88,6 +92,7 @@ public:
 
 private:
     void Changed();
+    void ComboChanged(int bar);
     void FillList();
     void FillCatalogue();
     TToolbarSettings FToolBands, FClassic;

@@ -308,11 +308,7 @@ bool TCommandBarBand::ToolbarsIdle() const
     for (TCommandBar* bar : Bars)
         if (bar && bar->OverflowShown)
             return false;
-    if (TWinControl* f = FindFocusedControl())
-        for (TControl* p = f; p; p = p->Parent())
-            if (p == this)
-                return false;
-    return true;
+    return !HasFocusInside(this);
 }
 
 bool ShouldHideToolbar(const TAutoHideState& s)

@@ -8,6 +8,7 @@
 #include "foundation/ServiceBitmap.h"
 #include "foundation/Settings.h"
 #include "platform/SysMetrics.h"
+#include "platform/WinBase.h"
 #include "resources/CommandIds.h"
 
 namespace {
@@ -232,6 +233,7 @@ TToolbarMetrics ComputeToolbarMetrics(bool compact, uint8_t size, int dpi)
     m.ArrowImageWidth = 9 * m.ImageSize / 24;
     m.ThinLine = std::max(1, scale(1));
     m.DoubleGap = 2 * scale(2);
+    m.CustomiseFrameWidth = MulDiv(m.ThinLine, 3, 2);
     m.MinBarWidth = scale(36);
     m.DocBarMinWidth = scale(100);
     m.ScrollButtonSize = scale(24);

@@ -70,6 +70,7 @@ struct TToolbarMetrics {
     int32_t ThinLine = 1;
     int32_t Dpi = 96;
     int32_t DoubleGap = 4;        // pop-ups stand this far from their bars
+    int32_t CustomiseFrameWidth = 2; // the frame of the bar being customised: 1.5 thin lines
     int32_t MinBarWidth = 36;     // scaled at start
     int32_t DocBarMinWidth = 100; // scaled at start
     int32_t ScrollButtonSize = 24;

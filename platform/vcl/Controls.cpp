@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "platform/SysMetrics.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
+#include "platform/vcl/ResizeGrip.h"
 #include "platform/vcl/VclInternal.h"
 
 namespace zrv::platform {
@@ -59,7 +61,7 @@ public:
     explicit HostFilter(TWinControl* c) : QObject(nullptr), control(c) {}
     TWinControl* control;
 
-    bool eventFilter(QObject*, QEvent* e) override
+    bool eventFilter(QObject* watched, QEvent* e) override
     {
         switch (e->type()) {
         case QEvent::KeyPress: {
@@ -88,9 +90,41 @@ public:
         case QEvent::FocusOut:
             control->Perform(WM_KILLFOCUS, 0, 0);
             return false;
+        case QEvent::Enter:
+            // A border grip shows its cursor as soon as the mouse is over it.
+            if (ResizeGripOf(control))
+                static_cast<QWidget*>(watched)->setMouseTracking(true);
+            return false;
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease:
+            return GripMouse(static_cast<QWidget*>(watched), static_cast<QMouseEvent*>(e));
         default:
             return false;
         }
+    }
+
+    // The widget's mouse goes to the control's border grip first; a press on
+    // the grip never reaches the widget.
+    bool GripMouse(QWidget* w, QMouseEvent* m)
+    {
+        if (!ResizeGripOf(control) || (m->button() != Qt::NoButton && m->button() != Qt::LeftButton))
+            return false;
+        UINT msg = WM_MOUSEMOVE;
+        switch (m->type()) {
+        case QEvent::MouseButtonPress: msg = WM_LBUTTONDOWN; break;
+        case QEvent::MouseButtonDblClick: msg = WM_LBUTTONDBLCLK; break;
+        case QEvent::MouseButtonRelease: msg = WM_LBUTTONUP; break;
+        default: break;
+        }
+        const QPoint g = m->globalPosition().toPoint();
+        const bool taken = ResizeGripMessage(control, msg, control->ScreenToClient(POINT{g.x(), g.y()}));
+        if (control->Cursor == crSizeWE)
+            w->setCursor(Qt::SizeHorCursor);
+        else
+            w->unsetCursor();
+        return taken;
     }
 
     // The characters typed go through OnKeyPress; a handler that clears the

@@ -215,4 +215,37 @@ TEST_F(CommandBarDragTest, RowResizingSnapsToWholeRowsAndNeverBelowOne)
     LiveOptions().View->Toolbars[2] = place;
 }
 
+// The bar chosen in the dialog wears a frame one and a half lines wide: red
+// where a drag resizes it, blue elsewhere.
+TEST_F(CommandBarDragTest, TheSelectedBarIsFramedRedWhereItResizes)
+{
+    using zrv::platform::testing::GrabPixel;
+    constexpr uint32_t red = 0xFF0000, blue = 0x0000FF;
+    EXPECT_EQ(ComputeToolbarMetrics(true, bsNormal, 96).CustomiseFrameWidth, 2);
+    EXPECT_EQ(ComputeToolbarMetrics(true, bsNormal, 192).CustomiseFrameWidth, 3);
+    auto edges = [this] {
+        zrv::platform::testing::Pump();
+        const int w = bar->Width(), h = bar->Height();
+        return std::vector<uint32_t>{GrabPixel(bar->Handle(), 0, h / 2), GrabPixel(bar->Handle(), w - 1, h / 2),
+                                     GrabPixel(bar->Handle(), w / 2, 0), GrabPixel(bar->Handle(), w / 2, h - 1)};
+    };
+    EXPECT_EQ(edges(), (std::vector<uint32_t>{blue, red, blue, blue}));
+    bar->AnchoredRight = true;
+    bar->Invalidate();
+    EXPECT_EQ(edges(), (std::vector<uint32_t>{red, blue, blue, blue}));
+    bar->AnchoredRight = false;
+    bar->Vertical = true;
+    bar->Invalidate();
+    EXPECT_EQ(edges(), (std::vector<uint32_t>{blue, red, blue, red})) << "rows grow at the bottom";
+    bar->Vertical = false;
+    // Another bar chosen: no frame.
+    SelectedBar = barCustom2;
+    bar->Invalidate();
+    const std::vector<uint32_t> plain = edges();
+    EXPECT_NE(plain[1], red);
+    EXPECT_NE(plain[0], blue);
+    SelectedBar = barCustom1;
 }
+
+}
+

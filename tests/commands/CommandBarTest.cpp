@@ -219,6 +219,35 @@ TEST_F(CommandBarTest, PaintedPixelsShowTheStates)
     EXPECT_EQ(g >> 16 & 0xFF, g & 0xFF);
 }
 
+// A paint handler replaces the strip's image and is asked again at every
+// paint; the button's state still applies to what it drew.
+TEST_F(CommandBarTest, APaintHandlerDrawsTheImage)
+{
+    TCommandBar bar(nullptr);
+    const int32_t list[] = {12120};
+    bar.FillButtons(list, 0, 0, barFont, 1, 400);
+    TCommandBarButton* b = bar.Buttons()[0];
+    const size_t mid = size_t(b->Height() / 2 * b->Width() + b->Width() / 2);
+    const uint32_t image = b->Picture()[mid];
+    static uint32_t ink = 0;
+    ink = 0x000000;
+    b->PaintHandler = [](TCommandBarButton&, uint32_t* pixels, int w, int h) {
+        for (int i = 0; i < w * h; ++i)
+            pixels[i] = ink;
+    };
+    const uint32_t black = b->Picture()[mid];
+    ink = 0xFFFFFF;
+    const uint32_t white = b->Picture()[mid];
+    EXPECT_NE(black, white) << "drawn again without a change of state";
+    EXPECT_LT((black & 0xFF) + (black >> 8 & 0xFF) + (black >> 16 & 0xFF), 3 * 0x80);
+    ink = 0x000000;
+    b->CheckState = csChecked;
+    EXPECT_NE(b->Picture()[mid], black) << "checked: highlighted";
+    b->CheckState = csUnchecked;
+    b->PaintHandler = nullptr;
+    EXPECT_EQ(b->Picture()[mid], image);
+}
+
 TEST_F(CommandBarTest, TheColourStripAndTheBrushFrameFollowTheirValues)
 {
     TCommandBar bar(nullptr);
@@ -275,6 +304,24 @@ protected:
     uint32_t now = 1000;
     std::vector<std::vector<int32_t>> lists;
 };
+
+TEST_F(BandTest, FocusInAComboBoxIsFocusInsideItsBarAndTheBand)
+{
+    Fill(barFont, {cmSetFont, 12060}, 300);
+    Fill(barFile, {100}, 100);
+    band->VisibleBars = (1u << barFont) | (1u << barFile);
+    band->Layout(true);
+    zrv::platform::testing::Pump();
+    TCommandBar* font = band->Bars[barFont];
+    ASSERT_FALSE(font->Combos().empty());
+    form->SetActiveControl(font->Combos()[0]);
+    zrv::platform::testing::Pump();
+    EXPECT_TRUE(HasFocusInside(font));
+    EXPECT_TRUE(HasFocusInside(band));
+    EXPECT_FALSE(HasFocusInside(band->Bars[barFile]));
+    EXPECT_FALSE(HasFocusInside(nullptr));
+    EXPECT_FALSE(band->ToolbarsIdle());
+}
 
 TEST_F(BandTest, OneBarWiderThanTheBandDoesNotScroll)
 {

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "commands/CommandBar.h"
 #include "commands/CommandHooks.h"
 #include "commands/CustomizeToolbars.h"
+#include "commands/ToolbarBand.h"
 #include "commands/ToolbarHints.h"
 #include "commands/ToolbarImages.h"
 #include "commands/ToolbarManager.h"
@@ -17,6 +19,7 @@
 #include "foundation/Options.h"
 #include "platform/App.h"
 #include "platform/GuiTesting.h"
+#include "platform/vcl/ResizeGrip.h"
 #include <set>
 #include "resources/CommandIds.h"
 #include "tests/commands/CommandsTestEnv.h"
@@ -242,4 +245,67 @@ TEST_F(CustomizeToolbarsTest, BarWidthsAreStoredUnlessTheyAreTheDefault)
     Close(f, false);
 }
 
+// The selected bar's combo boxes carry grips: a drag stores the box's
+// width (and widens a bar that became too narrow), a double click forgets it.
+TEST_F(CustomizeToolbarsTest, ComboGripsStoreAndForgetTheBoxWidth)
+{
+    auto host = std::make_unique<TForm>(nullptr);
+    host->SetBounds(0, 0, 900, 200);
+    TCommandBarBand* band = CreateCommandBarBand(host.get());
+    band->SetBounds(0, 0, 900, 100);
+    band->CreateBars();
+    host->Show();
+    TCustomizeToolbarsForm* f = Open();
+    TToolbarSettings& s = GetToolbarManager()->GetActiveSettings();
+    static const std::vector<int32_t> list{cmSetFont, cmSetFontSize, 12060};
+    TCommandBar* fontBar = band->Bars[barFont];
+    fontBar->FillButtons(list, 0, 0, barFont, 1, 600);
+    f->SelectBar(barFont);
+    f->SetupGrips();
+    const std::vector<TCommandBarComboBox*> combos = fontBar->Combos();
+    ASSERT_EQ(combos.size(), 2u);
+    TCommandBarComboBox* font = combos[0]->Command == cmSetFont ? combos[0] : combos[1];
+    TResizeGrip* grip = ResizeGripOf(font);
+    ASSERT_NE(grip, nullptr);
+    EXPECT_TRUE(grip->Enabled);
+    EXPECT_EQ(grip->MinWidth, 2 * ToolbarMetrics().VScrollWidth);
+    // Other bars' boxes have none.
+    TCommandBar* other = band->Bars[barParagraph];
+    other->FillButtons(list, 0, 0, barParagraph, 1, 600);
+    f->SetupGrips();
+    for (TCommandBarComboBox* c : other->Combos())
+        EXPECT_EQ(ResizeGripOf(c), nullptr);
+
+    // The bar is kept narrow; the drag widens the box by 50 pixels.
+    s.BarWidths[barFont] = 40;
+    s.Modified = false;
+    font = nullptr;
+    for (TCommandBarComboBox* c : fontBar->Combos())
+        if (c->Command == cmSetFont) font = c;
+    ASSERT_NE(font, nullptr);
+    const int w = font->Width(), h = font->Height() / 2;
+    ASSERT_TRUE(ResizeGripMessage(font, WM_LBUTTONDOWN, POINT{w - 1, h}));
+    EXPECT_TRUE(ResizeGripMessage(font, WM_MOUSEMOVE, POINT{w + 49, h}));
+    EXPECT_TRUE(ResizeGripMessage(font, WM_LBUTTONUP, POINT{w + 49, h}));
+    EXPECT_EQ(s.GetComboWidth(barFont, cmSetFont), w + 50);
+    EXPECT_TRUE(s.Modified);
+    EXPECT_TRUE(f->DefBtn->Enabled());
+    EXPECT_TRUE(f->PendingRelayout) << "laid out on the next idle step";
+    EXPECT_GE(s.BarWidths[barFont], s.GetBarMinWidth(barFont));
+    EXPECT_GE(s.GetBarMinWidth(barFont), w + 50);
+
+    f->Idle();
+    font = nullptr;
+    for (TCommandBarComboBox* c : fontBar->Combos())
+        if (c->Command == cmSetFont) font = c;
+    ASSERT_NE(font, nullptr);
+    ASSERT_NE(ResizeGripOf(font), nullptr) << "set up again after the change";
+    ASSERT_TRUE(ResizeGripMessage(font, WM_LBUTTONDBLCLK, POINT{font->Width() - 1, h}));
+    EXPECT_TRUE(std::none_of(s.ComboWidths.begin(), s.ComboWidths.end(),
+                             [](const TComboWidthRecord& r) { return r.Command == cmSetFont; }));
+    Close(f, false);
+    EXPECT_EQ(ResizeGripOf(fontBar), nullptr);
 }
+
+}
+
