@@ -285,12 +285,20 @@ const TList* MainAnchoredShapes(TDoc& doc, TPar& p, int32_t index)
 
 int32_t TextParsOf(const TShape* s) { return s && s->StoryKind == 0 ? std::max(s->TextParCount, 0) : 0; }
 
-// A shape learns its anchor paragraph when that paragraph is tidied; before
-// the first layout it is the main-text paragraph holding its marker.
+// A shape learns its anchor paragraph when that paragraph is tidied; until
+// then (before the first layout, or after an edit or undo moved its marker to
+// another paragraph) it is the main-text paragraph holding its marker.
 TPar* AnchorParOf(TShape& shape)
 {
-    if (shape.AnchorPar || !shape.AnchorMarker)
-        return shape.AnchorPar;
+    if (TPar* p = shape.AnchorPar) {
+        if (!(p->Flags & pfTidy))
+            p->Normalize();
+        if (shape.AnchorPar == p && p->GetIndex() >= 0 && (p->Flags & pfShapeAnchors) &&
+            p->AnchoredShapes->IndexOf(shape.Handle) >= 0)
+            return p;
+    }
+    if (!shape.AnchorMarker)
+        return nullptr;
     TDoc& doc = *shape.Doc;
     const int32_t marker = shape.AnchorMarker->Handle;
     for (int32_t i = 0, last = doc.StoryLastParagraph(stMain); i <= last; ++i) {
@@ -298,7 +306,8 @@ TPar* AnchorParOf(TShape& shape)
         for (const TContentItem& it : p->Items())
             if (it.IsCode() && it.Code() == icMarkStart && it.Arg() == marker) {
                 p->Normalize();
-                return shape.AnchorPar ? shape.AnchorPar : p;
+                shape.AnchorPar = p;
+                return p;
             }
     }
     return nullptr;

@@ -2,6 +2,7 @@
 // document well formed, replacing ranges, and the table repair after them.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "document/Doc.h"
@@ -24,6 +25,7 @@
 #include "editing/Hyperlinks.h"
 #include "editing/StylesLists.h"
 #include "editing/Paragraphs.h"
+#include "editing/ShapeText.h"
 #include "foundation/CharClasses.h"
 #include "foundation/Lists.h"
 
@@ -58,6 +60,7 @@ class TDeleteCall {
 public:
     TDeleteCall(TDoc& d, uint32_t f) : doc(d), flags(f) {}
     void Range(TDocPos start, TDocPos end);
+    void DeleteParagraphBlocks(const std::vector<std::pair<int32_t, int32_t>>& blocks);
 
     TDoc& doc;
     uint32_t flags;
@@ -78,6 +81,7 @@ private:
     bool DeleteWholeCells(const TDocPos& start, const TDocPos& end);
     void PlaceEndAtMark(const TDocPos& start, TDocPos& end, bool& pastEnd);
     void DropAnchoredShapes(const TDocPos& start, const TDocPos& end, bool pastEnd);
+    void TakeShapeTextAlong(const TDocPos& start, TDocPos& end, bool pastEnd);
     void KeepFirstParagraphFormat(const TDocPos& start, const TDocPos& end, bool pastEnd);
     std::vector<TField*> NoteBodiesInRange(const TDocPos& start, const TDocPos& end, int story);
     void MoveHeadersToEndSection(TSection* firstSection, const TDocPos& start, const TDocPos& end, int32_t last);
@@ -178,6 +182,52 @@ void TDeleteCall::DropAnchoredShapes(const TDocPos& start, const TDocPos& end, b
         if (at >= start.Par && at <= last)
             ExecuteRecord(&doc, new TRemoveShapeFromZOrderOperation(&doc, sh));
     }
+}
+
+// Text boxes anchored in wholly deleted paragraphs go, and their text with
+// them: the range grows over that text (up to the story's final mark, which
+// stays).
+void TDeleteCall::TakeShapeTextAlong(const TDocPos& start, TDocPos& end, bool pastEnd)
+{
+    if (start.Offset != 0 || !HasFloatingShapes(doc) || doc.StoryOfParagraph(start.Par) != stMain)
+        return;
+    int32_t last = pastEnd || end.Offset >= doc.GetParLength(end.Par) ? end.Par : end.Par - 1;
+    std::vector<TField*> anchors;
+    for (int32_t p = start.Par; p <= last; ++p) {
+        const int32_t text = LastShapeTextAfter(doc, p);
+        if (text < 0)
+            continue;
+        const TList& shapes = *doc.Par(p)->AnchoredShapes;
+        for (int i = 0; i < shapes.Count(); ++i)
+            if (const TShape* s = ShapeOfHandle(int32_t(shapes.Int(i))); s && s->TextParCount > 0 && s->AnchorMarker)
+                anchors.push_back(s->AnchorMarker);
+        last = std::max(last, text);
+        p = text;
+    }
+    if (anchors.empty())
+        return;
+    const int32_t storyLast = doc.StoryLastParagraph(stMain);
+    if (CompareDocPos(end, TDocPos{last + 1, 0, 0, 0}) < 0 && !pastEnd)
+        end = last < storyLast ? TDocPos{last + 1, 0, 0, 0} : TDocPos{storyLast, doc.GetParLength(storyLast) - 1, 0, 0};
+    RebuildFieldIndex(doc);
+    for (TField* f : anchors)
+        RemoveWholeMarker(doc, f);
+}
+
+// Whole paragraphs of the main text, the last block first; the caret keeps
+// its place in the text, or goes to where a block holding it stood.
+void TDeleteCall::DeleteParagraphBlocks(const std::vector<std::pair<int32_t, int32_t>>& blocks)
+{
+    TDocPos& caret = CaretOf(doc);
+    TDocPos keep = caret;
+    for (const auto& [first, last] : blocks) {
+        DeleteStoryParagraphs(first, last, flags & dlNoNoteFollowUp);
+        if (keep.Par > last)
+            keep.Par -= last - first + 1;
+        else if (keep.Par >= first)
+            keep = caret;
+    }
+    caret = keep;
 }
 
 // 8. The surviving paragraph looks like the first one.
@@ -455,6 +505,7 @@ void TDeleteCall::Range(TDocPos start, TDocPos end)
     if (KeepsCellMark(start, end))
         return;
     DropAnchoredShapes(start, end, pastEnd);
+    TakeShapeTextAlong(start, end, pastEnd);
     const bool crossesTable = ParInTable(doc, start.Par) != ParInTable(doc, end.Par) ||
                               (ParInTable(doc, start.Par) && !SameTable(doc, start.Par, end.Par));
     KeepFirstParagraphFormat(start, end, pastEnd);
@@ -473,6 +524,7 @@ void TDeleteCall::Range(TDocPos start, TDocPos end)
     if (!(flags & dlNoSectionTransfer) && sections.First && story == stMain)
         MoveHeadersToEndSection(sections.First, start, end, last);
     const bool upkeep = !doc.Flag(dfReplaceKeepsMarkers);
+    TShapeTexts boxes(doc);
     if (upkeep)
         BeginMarkerUpkeep(doc, (flags & dlUpkeepFromEnd) ? end : start, end, false);
 
@@ -482,6 +534,7 @@ void TDeleteCall::Range(TDocPos start, TDocPos end)
     const bool movedBack = PlaceCaretAfter(start, story);
     if (upkeep)
         EndMarkerUpkeep(doc, start, start);
+    DeleteParagraphBlocks(boxes.AfterDelete());
     TSection* holder = SectionCount(doc) > 0 ? doc.Sections.At(SectionCount(doc) - 1) : nullptr;
     if (!(flags & dlNoSectionTransfer) && reachedEnd && sections.Count > 1 && sections.FirstLast >= start.Par &&
         holder && holder != sections.First)
@@ -511,7 +564,9 @@ void TDeleteCall::Range(TDocPos start, TDocPos end)
 void DeleteFragments(TDoc& doc, const TCompoundFragment* fragment, const TDocPos& start, uint32_t flags,
                      const TDocPos& end)
 {
-    // Selected floating shapes go first, their selection recorded around it.
+    // Selected floating shapes go first, their selection recorded around it;
+    // a text box's paragraphs go after the range.
+    std::unique_ptr<TShapeTexts> boxes;
     if (flags & dlShapes) {
         std::vector<TShape*> floating;
         if (const TList* selected = doc.SelectionLists[slSelectedShapes])
@@ -521,6 +576,7 @@ void DeleteFragments(TDoc& doc, const TCompoundFragment* fragment, const TDocPos
         if (!floating.empty()) {
             RecordShapeSelection(doc);
             if (!(flags & dlNoParagraphMark)) {
+                boxes = std::make_unique<TShapeTexts>(doc);
                 RebuildFieldIndex(doc);
                 for (TShape* sh : floating)
                     if (sh->AnchorMarker)
@@ -556,6 +612,8 @@ void DeleteFragments(TDoc& doc, const TCompoundFragment* fragment, const TDocPos
     } else {
         call.Range(start, end);
     }
+    if (boxes)
+        call.DeleteParagraphBlocks(boxes->AfterDelete());
     doc.PopFlag();
     for (auto it = call.tables.rbegin(); it != call.tables.rend(); ++it)
         if (ParInTable(doc, it->Start.Par))

@@ -19,6 +19,7 @@
 #include "editing/Editing.h"
 #include "editing/FontFallback.h"
 #include "editing/Hyperlinks.h"
+#include "editing/ShapeText.h"
 #include "foundation/Lists.h"
 #include "platform/CharType.h"
 #include "platform/LocaleInfo.h"
@@ -216,6 +217,7 @@ TDocPos InsertText(TDoc& doc, const TMemory& contentIn, const TDocPos& pos, uint
         links = WatchHyperlinks(doc, one);
     }
     TypingAnimationInserts(doc, pos);
+    TShapeTexts boxes(doc);
     const bool upkeep = !doc.Flag(dfSkipUpkeepOnInsert);
     if (upkeep) {
         if (paragraphBreaks > 0)
@@ -248,6 +250,7 @@ TDocPos InsertText(TDoc& doc, const TMemory& contentIn, const TDocPos& pos, uint
     TDocPos end = r->End;
     ResetPostActionSelection(doc);
     AddSubOperation(&doc, r);
+    end = boxes.AfterInsert(start, end);
 
     TDocPos& caret = CaretOf(doc);
     if (flags & itSmartSpacing) {

@@ -13,6 +13,7 @@
 #include "document/Operations.h"
 #include "document/Par.h"
 #include "document/Selection.h"
+#include "document/Shapes.h"
 #include "document/TableSelection.h"
 #include "document/Tables.h"
 #include "document/Undo.h"
@@ -91,6 +92,20 @@ std::vector<std::pair<int32_t, int32_t>> HiddenBlocks(TDoc& doc)
         return out;
     for (int i = 0; i < blocks->Count(); ++i)
         out.emplace_back(blocks->GetRange(i).Start.Par, blocks->GetRange(i).End.Par);
+    return out;
+}
+
+// The text of the text boxes of the main text: it stays after its anchor paragraph.
+std::vector<std::pair<int32_t, int32_t>> ShapeTextBlocks(TDoc& doc)
+{
+    std::vector<std::pair<int32_t, int32_t>> out;
+    for (int i = 0; doc.Shapes && i < doc.Shapes->Count(); ++i) {
+        TShape* s = doc.Shapes.At(i);
+        int32_t first = 0, last = 0;
+        if (s->TextParCount > 0 && !(s->Flags & shRemoved) && GetShapeTextRange(*s, first, last))
+            out.emplace_back(first, last);
+    }
+    std::sort(out.begin(), out.end());
     return out;
 }
 
@@ -302,10 +317,18 @@ void MoveParagraphs(TDoc& doc, int32_t direction)
     }
     int32_t from, to;
     ParsOfRange(r, from, to);
+    // A text box's paragraphs move only with their anchor paragraph.
+    auto hidden = HiddenBlocks(doc);
+    for (const auto& b : ShapeTextBlocks(doc)) {
+        if (from >= b.first && from <= b.second)
+            return;
+        if (b.first == to + 1)
+            to = b.second;
+        hidden.push_back(b);
+    }
     const int32_t count = to - from + 1;
     const int32_t storyFirst = doc.StoryFirstParagraph(story);
     const int32_t storyLast = doc.StoryLastParagraph(story);
-    const auto hidden = HiddenBlocks(doc);
 
     int32_t target;
     if (direction < 0) {

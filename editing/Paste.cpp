@@ -1040,6 +1040,8 @@ bool InsertDocument(TDoc& doc, TDoc& source, int32_t paragraphs, TMemory& stream
         auto* shape = source.Shapes.At(i);
         source.Shapes->Delete(i);
         shape->Doc = &doc;
+        // Its anchor paragraph is found again once the pasted text holds its marker.
+        shape->AnchorPar = nullptr;
         doc.Shapes->Add(shape);
     }
     ShapeListChanged(doc);

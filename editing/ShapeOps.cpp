@@ -20,6 +20,7 @@
 #include "editing/Editing.h"
 #include "editing/HeaderFooter.h"
 #include "editing/Paragraphs.h"
+#include "editing/ShapeText.h"
 #include "foundation/Lists.h"
 #include "foundation/Memory.h"
 #include "layout/ShapeLayout.h"
@@ -136,11 +137,15 @@ void MakeInline(TDoc& doc, TShape& shape)
     AddSelectedShape(doc, shape.Handle, false);
 }
 
-// Moves the shape's anchor marker to a position, collapsed.
+// Moves the shape's anchor marker to a position, collapsed; a text box's
+// text follows it, and it never anchors in that text.
 void MoveAnchor(TDoc& doc, TShape& shape, const TDocPos& to)
 {
     TField* anchor = shape.AnchorMarker;
     if (!anchor || !doc.Markers->Contains(anchor))
+        return;
+    int32_t first = 0, last = -1;
+    if (GetShapeTextRange(shape, first, last) && to.Par >= first && to.Par <= last)
         return;
     RebuildFieldIndex(doc);
     auto* out = new TInsDelFieldOperation(&doc, anchor, 3, 1);
@@ -155,6 +160,8 @@ void MoveAnchor(TDoc& doc, TShape& shape, const TDocPos& to)
     in->Options |= ifoShapeAnchor;
     ExecuteRecord(&doc, in);
     doc.SetFlag(dfFieldIndexStale, true);
+    if (last >= first)
+        MoveShapeTextToAnchor(doc, shape, first, last);
 }
 
 } // namespace
