@@ -591,22 +591,45 @@ RECT ShapePixelRect(TPage& page, TShape& s, int index, int32_t x, int32_t y)
     return RECT{x + r.Left, y + r.Top, x + r.Right, y + r.Bottom};
 }
 
-// The box holding a text box's text on the page, nullptr when it has none.
-TBox* ShapeTextBoxOn(TPage& page, TShape& s)
-{
-    int32_t first = 0, last = 0;
-    if (!s.TextParCount || !GetShapeTextRange(s, first, last))
-        return nullptr;
-    for (int i = 0; i < page.Count(); ++i) {
-        TBox* b = page.Child(i);
-        if (b->Area != arShapeText)
-            continue;
-        const TLine* l = b->GetFirstLine(0);
-        if (l && l->Paragraph->GetIndex() == first)
-            return b;
+// The device context's clip region and the service bitmap's paint
+// rectangle, narrowed to a page and put back however its paint ends: the
+// bitmap's context is shared by every later paint.
+class TPageClip {
+public:
+    TPageClip(HDC dc, const RECT& r) : FDC(dc)
+    {
+        // The clip is saved alone: restoring a whole DC state would undo the
+        // font that the font manager remembers as selected.
+        FSaved = CreateRectRgn(0, 0, 0, 0);
+        FHad = GetClipRgn(dc, FSaved);
+        RECT clip = r;
+        if (ServiceBitmap && dc == ServiceBitmap->MemoryDC) {
+            FBitmap = true;
+            FBitmapClip = ServiceBitmap->ClipRect;
+            // The bitmap is sized for the screen; a view paint keeps to the
+            // window's text area, and what lies outside it is not painted.
+            IntersectRect(&clip, &clip, &ServiceBitmap->ClipRect);
+            ServiceBitmap->ClipRect = clip;
+        }
+        IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
     }
-    return nullptr;
-}
+    TPageClip(const TPageClip&) = delete;
+    TPageClip& operator=(const TPageClip&) = delete;
+    ~TPageClip()
+    {
+        if (FBitmap && ServiceBitmap)
+            ServiceBitmap->ClipRect = FBitmapClip;
+        SelectClipRgn(FDC, FHad == 1 ? FSaved : nullptr);
+        DeleteObject(FSaved);
+    }
+
+private:
+    HDC FDC;
+    HRGN FSaved = nullptr;
+    int FHad = 0;
+    bool FBitmap = false;
+    RECT FBitmapClip{};
+};
 
 // A text box's outline (Office drawing properties: fLine 508, colour 448,
 // width 459 in EMU) and its text.
@@ -620,8 +643,11 @@ void PaintShapeText(TPage& page, TShape& s, const RECT& pixels, HDC dc, int32_t 
         const int32_t width = std::max(1, TwipsToPixelsX(*page.Doc, std::clamp(emu / EmuPerTwip, 1, 240)));
         Frame(dc, pixels, (uint32_t(color) & 0xFF000000u) ? COLORREF(0) : COLORREF(color), width);
     }
-    if (TBox* b = ShapeTextBoxOn(page, s))
+    if (TBox* b = ShapeTextBoxOn(page, s)) {
+        // Text taller than its box is cut off at the box's edge.
+        TPageClip clip(dc, pixels);
         PaintBox(*b, dc, x + b->PixelBounds.Left, y + b->PixelBounds.Top, passes, fragment);
+    }
 }
 
 void PaintShapes(TPage& page, HDC dc, int32_t x, int32_t y, bool headerLayer, bool behind, uint32_t passes,
@@ -989,46 +1015,6 @@ void InvertAnchor(HDC dc, const RECT& r)
     inv(r.right - s, r.bottom - 3 * s, r.right, r.bottom - 2 * s);
     (void)h;
 }
-
-// The device context's clip region and the service bitmap's paint
-// rectangle, narrowed to a page and put back however its paint ends: the
-// bitmap's context is shared by every later paint.
-class TPageClip {
-public:
-    TPageClip(HDC dc, const RECT& r) : FDC(dc)
-    {
-        // The clip is saved alone: restoring a whole DC state would undo the
-        // font that the font manager remembers as selected.
-        FSaved = CreateRectRgn(0, 0, 0, 0);
-        FHad = GetClipRgn(dc, FSaved);
-        RECT clip = r;
-        if (ServiceBitmap && dc == ServiceBitmap->MemoryDC) {
-            FBitmap = true;
-            FBitmapClip = ServiceBitmap->ClipRect;
-            // The bitmap is sized for the screen; a view paint keeps to the
-            // window's text area, and what lies outside it is not painted.
-            IntersectRect(&clip, &clip, &ServiceBitmap->ClipRect);
-            ServiceBitmap->ClipRect = clip;
-        }
-        IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
-    }
-    TPageClip(const TPageClip&) = delete;
-    TPageClip& operator=(const TPageClip&) = delete;
-    ~TPageClip()
-    {
-        if (FBitmap && ServiceBitmap)
-            ServiceBitmap->ClipRect = FBitmapClip;
-        SelectClipRgn(FDC, FHad == 1 ? FSaved : nullptr);
-        DeleteObject(FSaved);
-    }
-
-private:
-    HDC FDC;
-    HRGN FSaved = nullptr;
-    int FHad = 0;
-    bool FBitmap = false;
-    RECT FBitmapClip{};
-};
 
 // A header or footer laid out again to paint another page, released however
 // the paint ends: the edited story gets back its lines, its shapes' places

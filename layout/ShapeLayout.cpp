@@ -265,6 +265,22 @@ RECT GetShapePixelRect(TShape& shape)
     return RECT{r.Left, r.Top, r.Right, r.Bottom};
 }
 
+TBox* ShapeTextBoxOn(TPage& page, TShape& shape)
+{
+    int32_t first = 0, last = 0;
+    if (!shape.TextParCount || !GetShapeTextRange(shape, first, last))
+        return nullptr;
+    for (int i = 0; i < page.Count(); ++i) {
+        TBox* b = page.Child(i);
+        if (b->Area != arShapeText)
+            continue;
+        const TLine* l = b->GetFirstLine(0);
+        if (l && l->Paragraph->GetIndex() == first)
+            return b;
+    }
+    return nullptr;
+}
+
 // ---- services ----------------------------------------------------------------------------------
 
 namespace {

@@ -10,6 +10,7 @@
 class TBox;
 class TDoc;
 class TLine;
+class TPage;
 class TShape;
 class TShapeProps;
 
@@ -80,6 +81,8 @@ extern TLine* (*FirstLineOfParagraphOnPageHook)(TLine& anchorLine);
 
 // The rectangle in pixels at the document's zoom.
 RECT GetShapePixelRect(TShape& shape);
+// The box holding a text box's text on a page; nullptr when it has none there.
+TBox* ShapeTextBoxOn(TPage& page, TShape& shape);
 
 // Installs the inline-object answers of the line builder and the inline
 // position of a shape becoming floating.

@@ -261,7 +261,8 @@ bool TDocForm::HitTest(int32_t X, int32_t Y, TDocHitInfo& info, uint32_t areaSet
     }
     const int32_t px = d.x - page->PixelBounds.Left, py = d.y - page->PixelBounds.Top;
 
-    // Objects of the page.
+    // Objects of the page. A click inside a text box goes to its text, on its edge to the shape.
+    TBox* shapeText = nullptr;
     const bool otherHeaderFooter = view.EditedHeaderFooter && view.EditedPage >= 0 && view.EditedPage != page->PageIndex;
     if (!otherHeaderFooter && !contextKey) {
         RECT anchor{};
@@ -270,7 +271,7 @@ bool TDocForm::HitTest(int32_t X, int32_t Y, TDocHitInfo& info, uint32_t areaSet
         const int story = GetCurrentStory(doc);
         TList* shapes = page->Shapes;
         const int n = shapes ? shapes->Count() : 0;
-        for (int i = n - 1; i >= 0 && !info.Shape; --i) {
+        for (int i = n - 1; i >= 0 && !info.Shape && !shapeText; --i) {
             const int32_t h = int32_t(shapes->Int(i));
             TShape* s = ShapeOfHandle(h);
             if (!s || !s->IsFloating() || !s->AnchorPar || doc.StoryOfParagraph(s->AnchorPar->GetIndex()) != story)
@@ -283,6 +284,8 @@ bool TDocForm::HitTest(int32_t X, int32_t Y, TDocHitInfo& info, uint32_t areaSet
             const int32_t b = ScaleByDpi(3);
             InflateRect(&inner, -b, -b);
             info.OnShapeBorder = ShapeSelected(doc, *s) && !In(inner, px, py);
+            if (In(inner, px, py) && (shapeText = ShapeTextBoxOn(*page, *s)) != nullptr)
+                info.Shape = 0;
         }
         const bool editingOutline = doc.ActiveShape != 0;
         for (int i = n - 1; i >= 0 && !info.ShapeHandle; --i) {
@@ -301,7 +304,15 @@ bool TDocForm::HitTest(int32_t X, int32_t Y, TDocHitInfo& info, uint32_t areaSet
     }
 
     // Boxes.
-    if (!contextKey) {
+    if (shapeText && !info.ShapeHandle) {
+        const int32_t sx = px - shapeText->PixelBounds.Left, sy = py - shapeText->PixelBounds.Top;
+        info.Box = ::HitTest(shapeText, sx, sy, true, 0);
+        info.AreaBox = ::HitTest(shapeText, sx, sy, false, 0);
+        if (!info.Box)
+            info.Box = shapeText;
+        if (!info.AreaBox)
+            info.AreaBox = shapeText;
+    } else if (!contextKey) {
         uint32_t areas = areaSet;
         if (MouseFlags & mfSelecting)
             areas = AreaBit(uint8_t(doc.StoryOfParagraph(doc.SelAnchor.Par)));

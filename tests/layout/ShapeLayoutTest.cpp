@@ -320,6 +320,12 @@ TEST_F(ShapeLayoutTest, InlineObjectsReportTheirSizeToTheLineBuilder)
 
 #include "tests/layout/PaginateSupport.h"
 #include "layout/LineInternal.h"
+#include "layout/PaintBox.h"
+#include "platform/Bitmap.h"
+#include "platform/DC.h"
+
+int32_t StartRealFonts(const char16_t* face);
+void StopRealFonts();
 
 namespace {
 
@@ -492,6 +498,53 @@ TEST_F(ShapeFlowTest, ATextBoxsTextStandsInItsRectangleWhileTheBodySkipsIt)
             EXPECT_LE(n.Top, std::max<int32_t>(a.Bottom, r.bottom));
         }
     }
+}
+
+// Text taller than its box is cut off at the box's edge.
+TEST_F(ShapeFlowTest, ATextBoxCutsOffTextTallerThanItself)
+{
+    StartRealFonts(u"Liberation Serif");
+    TShape* s = FloatingInWords(1, 0, 0, 0, wmSquare, wsBoth);
+    s->Props->SetValue(spShapeType, TextBoxShapeType);
+    s->Props->Stored.bottom = 720;
+    s->Props->NaturalHeight = 720;
+    s->TextParCount = 8;
+    for (int i = 0; i < 8; ++i) {
+        TPar* p = NewParagraph(doc);
+        p->Format = DefaultParFormat;
+        p->AppendText(u"Boxed words");
+        p->AppendCode(icSpecial, scParMark);
+        AddToMainStory(p);
+    }
+    Run();
+    TPage* page = PageAt(*doc, 0);
+    ASSERT_NE(page, nullptr);
+    page->UpdatePixelGeometry();
+    const RECT r = GetShapePixelRect(*s);
+    ASSERT_GT(r.bottom, r.top);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bmp = CreateCompatibleBitmap(dc, 1000, 1400);
+    HGDIOBJ old = SelectObject(dc, bmp);
+    const RECT all{0, 0, 1000, 1400};
+    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+    FillRect(dc, &all, white);
+    DeleteObject(white);
+    PaintBox(*page, dc, 0, 0, pmAll, nullptr);
+    auto dark = [&](int32_t top, int32_t bottom) {
+        int n = 0;
+        for (int32_t y = top; y < bottom; ++y)
+            for (int32_t x = r.left + 1; x < r.right - 1; ++x)
+                if (const COLORREF c = GetPixel(dc, page->PixelBounds.Left + x, page->PixelBounds.Top + y);
+                    GetRValue(c) < 128 && GetGValue(c) < 128 && GetBValue(c) < 128)
+                    ++n;
+        return n;
+    };
+    EXPECT_GT(dark(r.top + 2, r.bottom - 2), 0) << "the text that fits shows";
+    EXPECT_EQ(dark(r.bottom + 2, r.bottom + 150), 0) << "nothing below the box";
+    SelectObject(dc, old);
+    DeleteObject(bmp);
+    DeleteDC(dc);
+    StopRealFonts();
 }
 
 TEST_F(ShapeFlowTest, PlacingRestacksStaleStoryAreasFirst)

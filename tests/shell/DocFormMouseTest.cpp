@@ -1499,7 +1499,11 @@ class DocFormShapeHitTest : public ShellTest {
 protected:
     void OpenShape(int left, int top, int right, int bottom, bool behind, int wrap = 3, const std::string& more = "")
     {
-        ASSERT_TRUE(Open(Write("shape.rtf", ShapeDoc(left, top, right, bottom, behind, wrap, more))));
+        OpenShapeDoc(ShapeDoc(left, top, right, bottom, behind, wrap, more));
+    }
+    void OpenShapeDoc(const std::string& rtf)
+    {
+        ASSERT_TRUE(Open(Write("shape.rtf", rtf)));
         Doc = GetActiveDoc();
         Form = FormOf(Doc);
         Settle();
@@ -1545,6 +1549,22 @@ TEST_F(DocFormShapeHitTest, ABehindTextPictureIsIgnoredUnlessAltIsHeld)
     SelectShape();
     EXPECT_EQ(Hit(Rect.left + 1, cy).Shape, Shape->Handle);
     EXPECT_EQ(Hit(cx, cy).Shape, 0);
+}
+
+// A click inside a text box goes to its text; its edge takes the shape.
+TEST_F(DocFormShapeHitTest, AClickInATextBoxGoesToItsTextItsEdgeToTheShape)
+{
+    OpenShapeDoc("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Serif;}}\\f0\\fs24 \\pard Body text before the box. "
+                 "{\\shp{\\*\\shpinst\\shpleft1440\\shptop720\\shpright4320\\shpbottom2160\\shpbxcolumn\\shpbypara"
+                 "\\shpwr3{\\sp{\\sn shapeType}{\\sv 202}}{\\shptxt\\pard Inside the box\\par}}}More body text.\\par}");
+    ASSERT_EQ(ParText(Doc, 1), u"Inside the box");
+    const int cy = (Rect.top + Rect.bottom) / 2;
+    const TDocHitInfo inside = Hit(Rect.left + 40, Rect.top + 14);
+    EXPECT_EQ(inside.Shape, 0);
+    EXPECT_EQ(inside.Pos.Par, 1);
+    EXPECT_GT(inside.Pos.Offset, 0);
+    EXPECT_EQ(Hit(Rect.left + 1, cy).Shape, Shape->Handle);
+    EXPECT_EQ(Hit(Rect.right - 2, cy).Shape, Shape->Handle);
 }
 
 TEST_F(DocFormShapeHitTest, HandlesOfASelectedShapeDependOnItsSize)
