@@ -22,8 +22,8 @@ namespace {
 // Sound events of the band.
 enum : int { sndBold = 4200, sndItalic = 4220, sndUnderline = 4240 };
 
-// Name index of the language step.
-constexpr uint8_t onChangeLanguage = 38;
+// Name indexes of the language step and of the two colourings.
+constexpr uint8_t onChangeLanguage = 38, onHighlight = 11, onFontColor = 12;
 
 // Bit 0 of operation 2's flags: a colour applied where only the caret is.
 constexpr uint8_t fcColorAtCaret = 1;
@@ -48,6 +48,7 @@ struct TFontWork {
     TCharFormat Work;
     TCharFormat Current;
     uint8_t Flags = 0;
+    uint8_t Name = NoNameOverride;
 
     TFontWork(TDoc& doc, int32_t id) : Doc(doc), Brush(MouseToolMode == mtFormatBrush && IsFormatBrushCommand(id))
     {
@@ -106,7 +107,9 @@ struct TFontWork {
         Work[cpLanguage] = PropUndefined;
         if (IsCharFormatUndefined(Work))
             return;
+        Doc.NameOverride = Name;
         PerformOperation(&Doc, TOpFormatCharacters{.Fragment = &SelectionRanges(Doc), .Format = &Work, .Flags = Flags});
+        Doc.NameOverride = NoNameOverride;
     }
 };
 
@@ -300,10 +303,12 @@ void ExecuteFontCommand(int32_t id)
         case cmApplyHighlight:
             w.Color(cpHighlight, HighlightColor());
             w.Flags = fcColorAtCaret;
+            w.Name = onHighlight;
             break;
         case cmApplyFontColor:
             w.Color(cpColor, FontColor());
             w.Flags = HasSelection(doc) ? 0 : fcColorAtCaret;
+            w.Name = onFontColor;
             break;
         default: return;
         }

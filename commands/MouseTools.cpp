@@ -22,9 +22,6 @@
 
 namespace {
 
-// Undo names of a colouring that a tool made.
-constexpr uint8_t onHighlight = 11, onFontColor = 12;
-
 // The row copies the brush points at: each holds only the selected cells.
 std::vector<std::unique_ptr<TableRowData>>& BrushRows()
 {
@@ -105,14 +102,10 @@ void TakeBrush(TDoc& doc)
     TakeBrushRows(doc);
 }
 
-// Highlight or Font Color on a selection: colour it once under the tool's
-// undo name.
-void ColourSelection(TDoc& doc, uint8_t tool)
+// Highlight or Font Color on a selection: colour it once (the command names the step).
+void ColourSelection(uint8_t tool)
 {
-    const bool highlight = tool == mtHighlight;
-    doc.NameOverride = highlight ? onHighlight : onFontColor;
-    ExecuteCommand(highlight ? cmApplyHighlight : cmApplyFontColor);
-    doc.NameOverride = NoNameOverride;
+    ExecuteCommand(tool == mtHighlight ? cmApplyHighlight : cmApplyFontColor);
 }
 
 } // namespace
@@ -136,7 +129,7 @@ void ToggleMouseTool(int32_t id)
     if ((MouseToolMode == mtHighlight || MouseToolMode == mtFontColor) && doc && HasSelection(*doc)) {
         const uint8_t colouring = MouseToolMode;
         MouseToolMode = mtNone;
-        ColourSelection(*doc, colouring);
+        ColourSelection(colouring);
         BandHooks().RefreshDropDowns();
     }
     if (doc)
@@ -156,7 +149,7 @@ void ApplyToolToSelection()
     switch (MouseToolMode) {
     case mtFormatBrush: ExecuteCommand(cmApplyFormatBrush); break;
     case mtHighlight:
-    case mtFontColor: ColourSelection(*doc, MouseToolMode); break;
+    case mtFontColor: ColourSelection(MouseToolMode); break;
     default: break;
     }
 }

@@ -6,6 +6,7 @@
 
 #include "document/Doc.h"
 #include "document/Fragment.h"
+#include "editing/Editing.h"
 #include "foundation/Options.h"
 #include "foundation/Program.h"
 #include "foundation/ServiceBitmap.h"
@@ -522,7 +523,8 @@ void TDocForm::PaintWindow(HDC dc)
 bool TDocForm::CanShowCaret() const
 {
     return HandleAllocated() && GetFocus() == const_cast<TDocForm*>(this)->Handle() && Doc &&
-           !(MouseFlags & (mfTextDragPending | mfDragOver | mfDragStarted)) && !RulerDragging();
+           !(MouseFlags & (mfTextDragPending | mfDragOver | mfDragStarted)) && !RulerDragging() &&
+           TypingAnimationState(*Doc) <= 3;
 }
 
 bool TDocForm::RulerDragging() const

@@ -12,6 +12,7 @@
 #include "document/Operations.h"
 #include "document/Par.h"
 #include "document/Selection.h"
+#include "document/Undo.h"
 #include "editing/Paragraphs.h"
 #include "foundation/BaseForms.h"
 #include "foundation/Imaging.h"
@@ -200,7 +201,9 @@ void DropDraggedText(TDocForm& f, uint32_t flags)
         opFlags |= mcMove;
     std::unique_ptr<TCompoundFragment, void (*)(TCompoundFragment*)> fragment(CloneCompoundFragment(sel),
                                                                                ReleaseCompoundFragment);
+    doc.NameOverride = onDragAndDrop;
     PerformOperation(&doc, TOpCopyRangeTo{.Fragment = fragment.get(), .Target = target, .Flags = opFlags});
+    doc.NameOverride = NoNameOverride;
     if (flags & mfDragStarted)
         PlayEventSound(10020);
 }

@@ -587,8 +587,13 @@ void TDocForm::TypeChar(char16_t code, int32_t* result)
         multi = doc.Flag(dfMultiOvertype);
         chainFirst = multi;
     }
-    if (multi)
+    if (multi) {
         doc.PushFlagsOn(dfNoRepaint, dfKeepView);
+    } else if (const TGeneralOptions* g = LiveOptions().General; g && (g->FlagsDOff & dofTypingAnimation)) {
+        ArmTypingAnimation(doc, code);
+        if (TypingAnimationState(doc))
+            SetTimer(Handle(), TypingAnimationTimer, TypingAnimationTick, nullptr);
+    }
     const int32_t lineBefore = selected ? -1 : doc.Caret.LineHint;
     const int32_t parBefore = doc.Caret.Par;
 

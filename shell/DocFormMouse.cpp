@@ -1063,6 +1063,16 @@ bool TDocForm::MouseMessage(TMessage& m)
                 ShowPendingHint(*this);
             return true;
         }
+        if (m.WParam == TypingAnimationTimer) {
+            if (CanUse())
+                StepTypingAnimation(*Doc);
+            if (!CanUse() || TypingAnimationState(*Doc) == 0) {
+                KillTimer(Handle(), TypingAnimationTimer);
+                if (CanUse())
+                    UpdateCaretPending();
+            }
+            return true;
+        }
         if (m.WParam != 3)
             return false;
         if (CanUse())

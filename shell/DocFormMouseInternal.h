@@ -45,6 +45,9 @@ constexpr uintptr_t HintTimer = 4;
 constexpr uint32_t HintPause = 500;
 // Timer 4: the waiting hint shows when it is still the one under the mouse.
 void ShowPendingHint(TDocForm& f);
+// Timer 5 runs while a typed character is animated (its frames are 25 ms apart).
+constexpr uintptr_t TypingAnimationTimer = 5;
+constexpr uint32_t TypingAnimationTick = 10;
 void HideMouseHint(TDocForm& f);
 // Sets a cursor of the program's table on the window, its image made on first use.
 void SetDocCursor(TDocForm& f, int id);

@@ -8,6 +8,7 @@
 #include "document/Fields.h"
 #include "document/Operations.h"
 #include "document/Selection.h"
+#include "document/Undo.h"
 #include "foundation/BaseForms.h"
 #include "foundation/Lists.h"
 #include "platform/Brush.h"
@@ -177,11 +178,8 @@ public:
                 b->Invalidate();
             return;
         }
-        if (TDoc* doc = GetActiveDoc()) {
-            PerformOperation(doc, TOpSetFastNavigationMark{.Slot = &s});
-            if (s.Marks && !s.Marks->empty())
-                s.Doc = doc;
-        }
+        if (TDoc* doc = GetActiveDoc())
+            MarkFastNavSlot(*doc, slot);
         ModalResult = mrOk;
     }
 };
@@ -189,6 +187,17 @@ public:
 } // namespace
 
 TFastNavigationSlot& FastNavSlot(int digit) { return g_slots[std::clamp(digit, 0, 9)]; }
+
+void MarkFastNavSlot(TDoc& doc, int digit)
+{
+    TFastNavigationSlot& s = FastNavSlot(digit);
+    // A step that only marks places: closing after it asks nothing.
+    doc.NameOverride = onFastNavigation;
+    PerformOperation(&doc, TOpSetFastNavigationMark{.Slot = &s});
+    doc.NameOverride = NoNameOverride;
+    if (s.Marks && !s.Marks->empty())
+        s.Doc = &doc;
+}
 
 void ValidateFastNavMarks()
 {

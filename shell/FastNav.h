@@ -7,6 +7,8 @@ class TDoc;
 
 // The slot of a digit (0-9); a free slot has no document.
 TFastNavigationSlot& FastNavSlot(int digit);
+// Marks the selection (or the caret) of the document for the digit's slot.
+void MarkFastNavSlot(TDoc& doc, int digit);
 // Drops slots whose document closed or whose marks are gone.
 void ValidateFastNavMarks();
 // Jumps to the slot's place; false when the slot is free.

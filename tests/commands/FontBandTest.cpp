@@ -180,13 +180,15 @@ TEST_F(FontBandTest, ColoursApplyTheCurrentColourAndTwiceRemoveIt)
         int32_t id;
         int prop;
         COLORREF color;
-    } cases[] = {{12500, cpHighlight, g->HiliteCol}, {12520, cpColor, g->FontCol}};
+        std::u16string name;
+    } cases[] = {{12500, cpHighlight, g->HiliteCol, u"highlight"}, {12520, cpColor, g->FontCol, u"font color"}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.id);
         for (int32_t want : {int32_t(c.color), ColorAuto}) {
             SetSelection(*doc, 0, 0, 0, 4, 0);
             Run(c.id);
             EXPECT_EQ(Props(*doc, c.prop, 0, 4), std::vector<int32_t>(4, want));
+            EXPECT_EQ(GetUndoRedoStepName(cmUndo), c.name);
         }
     }
     // A colour key makes its colour the current one and applies it.

@@ -23,6 +23,7 @@
 #include "layout/Paginate.h"
 #include "layout/ScrollSelected.h"
 #include "platform/Input.h"
+#include "platform/WinBase.h"
 #include "platform/Window.h"
 #include "shell/DocFormKeys.h"
 #include "shell/ShellHooks.h"
@@ -139,6 +140,44 @@ TEST_F(DocFormKeysTest, TypedTextShowsInTheWindowAndUndoesAsOneGroup)
     }
     EXPECT_EQ(Text(0), u"Dear friend,");
     EXPECT_LE(undos, 4);
+}
+
+// With the option on, a typed letter is drawn large and shrinks in frames of
+// the window's timer until the view shows it as it is; white space, and
+// typing with the option off, animate nothing.
+TEST_F(DocFormKeysTest, ATypedLetterIsAnimatedWhenTheOptionIsOn)
+{
+    OpenRtf("\\pard Dear friend,\\par");
+    TGeneralOptions* g = LiveOptions().General;
+    ASSERT_NE(g, nullptr);
+    const uint32_t saved = g->FlagsDOff;
+    struct Case {
+        const char* name;
+        bool on;
+        char16_t typed;
+        bool animates;
+    } cases[] = {
+        {"a letter with the option on", true, u'W', true},
+        {"a space", true, u' ', false},
+        {"a letter with the option off", false, u'W', false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g->FlagsDOff = c.on ? saved | dofTypingAnimation : saved & ~uint32_t(dofTypingAnimation);
+        Type(std::u16string(1, c.typed));
+        EXPECT_EQ(TypingAnimationState(*Doc) >= 3, c.animates) << "the painter met the letter";
+        int highest = TypingAnimationState(*Doc);
+        const uint32_t start = GetTickCount();
+        while (TypingAnimationState(*Doc) != 0 && GetTickCount() - start < 3000) {
+            Pump(30);
+            highest = std::max<int>(highest, TypingAnimationState(*Doc));
+        }
+        EXPECT_EQ(TypingAnimationState(*Doc), 0);
+        if (c.animates)
+            EXPECT_GE(highest, 12) << "the timer drew the frames";
+    }
+    EXPECT_EQ(Text(0), u"W WDear friend,");
+    g->FlagsDOff = saved;
 }
 
 TEST_F(DocFormKeysTest, TypingIntoThreeRangesIsUndoneByOneUndo)

@@ -713,6 +713,7 @@ TEST_F(DocFormMouseTest, DraggedTextMovesOrCopiesToTheDropCaretAsOneStep)
         EXPECT_EQ(U8(ParText(Doc, 1)), U8(c.second));
         EXPECT_EQ(U8(ParText(Doc, 2)), U8(c.third));
         EXPECT_EQ(CountOperationsSince(Doc, before), 1);
+        EXPECT_EQ(HistoryStep(Doc, HistoryCount(Doc) - 1)->NameIndex, onDragAndDrop) << "Undo names it \"Drag & Drop\"";
         UndoStep(Doc, true);
         Pump();
         EXPECT_EQ(U8(ParText(Doc, 1)), U8(second));

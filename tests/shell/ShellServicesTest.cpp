@@ -172,6 +172,22 @@ TEST_F(ShellServicesTest, ARestoredSafeCopyReportsNoFileSize)
     }
 }
 
+// Marking a place is a step under its own name, which closing does not ask about.
+TEST_F(ShellServicesTest, AFastNavigationMarkIsAStepOfItsOwnName)
+{
+    TDoc* doc = OpenRtf("marks.rtf", PagesRtf(1));
+    ASSERT_TRUE(doc);
+    ActivateDocument(*doc);
+    MoveCaretTo(*doc, 0, 2, 0);
+    const int steps = HistoryCount(doc);
+    MarkFastNavSlot(*doc, 5);
+    EXPECT_EQ(FastNavSlot(5).Doc, doc);
+    ASSERT_EQ(HistoryCount(doc), steps + 1);
+    EXPECT_EQ(HistoryStep(doc, HistoryCount(doc) - 1)->NameIndex, onFastNavigation);
+    EXPECT_EQ(doc->NameOverride, NoNameOverride) << "the name goes to that step only";
+    ForgetFastNavMarksOf(doc);
+}
+
 TEST_F(ShellServicesTest, TheReturnPointLeadsBackUntilAnOperationStarts)
 {
     TDoc* first = OpenRtf("first.rtf", PagesRtf(2));
