@@ -15,9 +15,11 @@
 #include "foundation/Options.h"
 #include "foundation/Program.h"
 #include "foundation/Settings.h"
+#include "platform/HotKey.h"
 #include "platform/Input.h"
 #include "platform/Resources.h"
 #include "platform/Unicode.h"
+#include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
 #include "resources/CommandIds.h"
 
@@ -743,19 +745,62 @@ void THotKeyManager::CollectFreeKeys(std::vector<uint32_t>& list, bool withChord
     }
 }
 
+namespace {
+
+// System-wide keys belong to the main window, which runs their commands.
+HWND HotKeyWindow()
+{
+    TCustomForm* main = GetMainForm();
+    return main && main->HandleAllocated() ? main->Handle() : nullptr;
+}
+
+UINT SystemModifiers(uint32_t key)
+{
+    const uint8_t m = HotKeyModifiers(key);
+    return ((m & hkAlt) ? MOD_ALT : 0) | ((m & hkCtrl) ? MOD_CONTROL : 0) | ((m & hkShift) ? MOD_SHIFT : 0);
+}
+
+}
+
 void THotKeyManager::RegisterGlobalHotKeys(const int32_t* ids, int lastIndex)
 {
     UnregisterGlobalHotKeys();
-    for (int i = 0; i <= lastIndex; ++i)
-        if (!GetKeysOfCommand(ids[i]).empty())
-            RegisteredIds.push_back(ids[i]);
+    const HWND window = HotKeyWindow();
+    for (int i = 0; i <= lastIndex; ++i) {
+        const std::vector<uint32_t> keys = GetKeysOfCommand(ids[i]);
+        if (keys.empty())
+            continue;
+        if (window)
+            RegisterHotKey(window, ids[i], SystemModifiers(keys.front()), HotKeyVk(keys.front()));
+        RegisteredIds.push_back(ids[i]);
+    }
 }
 
-void THotKeyManager::UnregisterGlobalHotKeys() { RegisteredIds.clear(); }
+void THotKeyManager::UnregisterGlobalHotKeys()
+{
+    if (const HWND window = HotKeyWindow())
+        for (int32_t id : RegisteredIds)
+            UnregisterHotKey(window, id);
+    RegisteredIds.clear();
+}
 
-void THotKeyManager::RegisterEscapeHotKey() { EscapeRegistered = true; }
+void THotKeyManager::RegisterEscapeHotKey()
+{
+    if (EscapeRegistered)
+        return;
+    EscapeRegistered = true;
+    if (const HWND window = HotKeyWindow())
+        RegisterHotKey(window, EscapeHotKeyId, 0, VK_ESCAPE);
+}
 
-void THotKeyManager::UnregisterEscapeHotKey() { EscapeRegistered = false; }
+void THotKeyManager::UnregisterEscapeHotKey()
+{
+    if (!EscapeRegistered)
+        return;
+    EscapeRegistered = false;
+    if (const HWND window = HotKeyWindow())
+        UnregisterHotKey(window, EscapeHotKeyId);
+}
 
 THotKeyManager* GetHotKeyManager() { return g_manager.get(); }
 

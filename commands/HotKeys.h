@@ -15,6 +15,8 @@
 class TMenuItem;
 
 constexpr uint8_t hkShift = 1, hkAlt = 2, hkCtrl = 4;
+// The hot-key id of Esc while the mouse is captured.
+constexpr int EscapeHotKeyId = 50;
 
 constexpr uint32_t MakeHotKey(uint8_t modifiers, uint8_t vk, uint8_t second = 0)
 {

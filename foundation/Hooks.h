@@ -20,6 +20,7 @@ void InstallFoundation();
 #define ZRV_FOUNDATION_HOOKS(X, G, V) \
     X(BaseFormHooks(), RunCommand) \
     X(BaseFormHooks(), StatusBarHeight) \
+    X(HyperBoxHooks(), ApplyPendingUIUpdate) \
     X(SoundHooks, Play) \
     X(SoundHooks, PlayLast) \
     X(ProgramHooks(), ApplyPendingUserFolderMove) \

@@ -766,8 +766,15 @@ void THyperBox::SetHot(THyperBoxHLink* link)
     Invalidate();
 }
 
+THyperBoxHooks& HyperBoxHooks()
+{
+    static THyperBoxHooks hooks;
+    return hooks;
+}
+
 bool THyperBox::LinkHint(THintInfo& info)
 {
+    HyperBoxHooks().ApplyPendingUIUpdate();
     RECT part{};
     THyperBoxHLink* link = LinkAt(info.CursorPos.x, info.CursorPos.y, &part);
     std::u16string hint;

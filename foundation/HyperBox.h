@@ -37,6 +37,14 @@ std::string FormatHyperLink(int32_t id, const std::string& caption);
 class THyperBox;
 struct THintInfo;
 
+// What a hyper box asks of the program's main window.
+struct THyperBoxHooks {
+    // Runs the interface update the main window has pending, so that a hint
+    // is asked of the text the box will show.
+    void (*ApplyPendingUIUpdate)() = [] {};
+};
+THyperBoxHooks& HyperBoxHooks();
+
 class THyperBoxHLink : public TObject {
 public:
     bool Inactive = false;

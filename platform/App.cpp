@@ -98,6 +98,7 @@ void ProcessPostedMessage(); // Messages.cpp
 void InitPostedQueue();      // Messages.cpp
 bool QuitPosted(int* code);  // Messages.cpp
 void InstallKeyboardCues(QApplication* app); // UiState.cpp
+void StartDesktopMessages(QApplication* app); // DesktopMessages.cpp
 
 }
 
@@ -114,6 +115,7 @@ TApplication::TApplication(int& argc, char** argv)
     qtApp = new ZrvQtApplication(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     InstallKeyboardCues(qtApp);
+    StartDesktopMessages(qtApp);
     qtApp->installEventFilter(new PointerWatcher(qtApp));
     Application = this;
     InitPostedQueue();

@@ -1,8 +1,12 @@
 // Logical fonts over real font files chosen by fontconfig.
 #include "platform/Font.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QFontDatabase>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
@@ -17,6 +21,7 @@
 #include <set>
 
 #include "platform/GdiInternal.h"
+#include "platform/Messages.h"
 #include "platform/SysMetrics.h"
 #include "platform/Unicode.h"
 
@@ -58,10 +63,11 @@ std::map<std::tuple<std::u16string, int, bool, uint32_t>, FontFileRef>& Fallback
 // files): a face in a Type 1 or bitmap file would leave its text undrawn, so
 // such files count as not installed. Desktops commonly hold Type 1 copies of
 // the URW faces, whose "bullet" glyph would otherwise win a fallback search.
-bool FontConfigReady()
+// A configuration that leaves such faces out becomes the current one;
+// false when fontconfig refused it.
+bool LoadReadableFontConfig()
 {
-    static const bool ready = [] {
-        static const char kReadableOnly[] = R"(<?xml version="1.0"?>
+    static const char kReadableOnly[] = R"(<?xml version="1.0"?>
 <fontconfig><selectfont><rejectfont>
 <pattern><patelt name="fontformat"><string>Type 1</string></patelt></pattern>
 <pattern><patelt name="fontformat"><string>CID Type 1</string></patelt></pattern>
@@ -71,16 +77,20 @@ bool FontConfigReady()
 <pattern><patelt name="fontformat"><string>PFR</string></patelt></pattern>
 <pattern><patelt name="fontformat"><string>Windows FNT</string></patelt></pattern>
 </rejectfont></selectfont></fontconfig>)";
-        FcConfig* config = FcInitLoadConfig();
-        if (config && FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kReadableOnly), FcFalse) &&
-            FcConfigBuildFonts(config) && FcConfigSetCurrent(config)) {
-            FcConfigDestroy(config); // the current configuration holds its own reference
-            return true;
-        }
-        if (config)
-            FcConfigDestroy(config);
-        return FcInit() != FcFalse;
-    }();
+    FcConfig* config = FcInitLoadConfig();
+    if (config && FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kReadableOnly), FcFalse) &&
+        FcConfigBuildFonts(config) && FcConfigSetCurrent(config)) {
+        FcConfigDestroy(config); // the current configuration holds its own reference
+        return true;
+    }
+    if (config)
+        FcConfigDestroy(config);
+    return false;
+}
+
+bool FontConfigReady()
+{
+    static const bool ready = LoadReadableFontConfig() || FcInit() != FcFalse;
     return ready;
 }
 
@@ -294,6 +304,44 @@ void ResetFontCaches()
         if (set)
             FcFontSetDestroy(set);
     SortCache().clear();
+}
+
+void RescanFonts()
+{
+    if (!FontConfigReady())
+        return;
+    if (LoadReadableFontConfig())
+        for (const auto& p : PrivateFonts())
+            FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(p.path.c_str()));
+    else
+        FcInitBringUptoDate();
+    ResetFontCaches();
+    BroadcastMessage(WM_FONTCHANGE, 0, 0);
+}
+
+void WatchFontFolders()
+{
+    static QFileSystemWatcher* watcher = nullptr;
+    if (watcher || !qApp)
+        return;
+    watcher = new QFileSystemWatcher(qApp);
+    for (const std::string& dir : FontFolders())
+        if (QFileInfo(QString::fromStdString(dir)).isDir())
+            watcher->addPath(QString::fromStdString(dir));
+    // A font installer writes several files and folders one after another.
+    auto* quiet = new QTimer(watcher);
+    quiet->setSingleShot(true);
+    quiet->setInterval(500);
+    QObject::connect(quiet, &QTimer::timeout, watcher, [] {
+        RescanFonts();
+        // New sub-folders are watched too.
+        for (const std::string& dir : FontFolders()) {
+            const QString path = QString::fromStdString(dir);
+            if (!watcher->directories().contains(path) && QFileInfo(path).isDir())
+                watcher->addPath(path);
+        }
+    });
+    QObject::connect(watcher, &QFileSystemWatcher::directoryChanged, quiet, [quiet] { quiet->start(); });
 }
 
 std::vector<FontFaceEntry> ListFontFaces()

@@ -65,5 +65,11 @@ std::vector<FontFaceEntry> ListFontFaces();
 std::vector<std::string> FontFolders();
 // Forgets cached files and matches (after fonts were added or removed).
 void ResetFontCaches();
+// Reads the installed fonts again, keeping the program's private ones, and
+// tells every top-level window (WM_FONTCHANGE).
+void RescanFonts();
+// From now on fonts that come or go in the font folders are read again
+// once the folders have been quiet for half a second.
+void WatchFontFolders();
 
 }

@@ -194,6 +194,12 @@ namespace {
 std::optional<QPalette> g_desktopPalette;
 }
 
+void SendApplicationActive(bool active)
+{
+    EnsureApplication();
+    Q_EMIT qApp->applicationStateChanged(active ? Qt::ApplicationActive : Qt::ApplicationInactive);
+}
+
 void SwitchDesktopPalette(bool dark)
 {
     EnsureApplication();

@@ -28,6 +28,9 @@ void SendKey(HWND hwnd, int vk, bool down, const std::u16string& text = {}, unsi
 void SendKeyToControl(HWND hwnd, int vk, bool down, const std::u16string& text = {}, unsigned mods = 0);
 // Activation and focus as the window system reports them.
 void SendActivate(HWND hwnd, bool active);
+// The program becomes the active application, or stops being it, as the
+// window system reports it.
+void SendApplicationActive(bool active);
 void SendClose(HWND hwnd);
 // A shown top-level window gets a client of width x height as when the user
 // drags its frame (the window hears WM_SIZING first).

@@ -18,3 +18,17 @@ enum : WPARAM {
     WMSZ_BOTTOMLEFT = 7,
     WMSZ_BOTTOMRIGHT = 8,
 };
+
+// WM_WINDOWPOSCHANGING: sent to a top-level window before it takes a new
+// place or size, asked for by the program or by the user dragging its
+// frame; lParam points at the proposal (outer bounds on the screen, and the
+// SWP_ flags saying what changes), which the window may change.
+struct WINDOWPOS {
+    HWND hwnd = nullptr;
+    HWND hwndInsertAfter = nullptr;
+    int x = 0;
+    int y = 0;
+    int cx = 0;
+    int cy = 0;
+    UINT flags = 0;
+};

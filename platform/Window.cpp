@@ -77,6 +77,26 @@ void NoteButtons(Qt::MouseButtons b)
 
 }
 
+// A top-level window hears of a new place or size first and may change it.
+void PositionChanging(HWND hwnd, int& x, int& y, int& cx, int& cy, UINT& flags)
+{
+    if (hwnd->parent || hwnd->frame)
+        return;
+    WINDOWPOS wp;
+    wp.hwnd = hwnd;
+    wp.x = x;
+    wp.y = y;
+    wp.cx = cx;
+    wp.cy = cy;
+    wp.flags = flags;
+    Deliver(hwnd, WM_WINDOWPOSCHANGING, 0, LPARAM(&wp));
+    x = wp.x;
+    y = wp.y;
+    cx = wp.cx;
+    cy = wp.cy;
+    flags = wp.flags;
+}
+
 class WindowWidget : public QWidget {
 public:
     WindowWidget(HWND h, QWidget* parent) : QWidget(parent), hwnd(h)
@@ -196,6 +216,12 @@ protected:
         HWND self = hwnd;
         sizing = true;
         Deliver(self, WM_SIZING, wide && high ? WMSZ_BOTTOMRIGHT : wide ? WMSZ_RIGHT : WMSZ_BOTTOM, LPARAM(&r));
+        if (IsLive(self)) {
+            int x = r.left, y = r.top, cx = r.right - r.left, cy = r.bottom - r.top;
+            UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
+            PositionChanging(self, x, y, cx, cy, flags);
+            r = RECT{x, y, x + cx, y + cy};
+        }
         const bool changed = r.left != proposed.left || r.top != proposed.top || r.right != proposed.right ||
                              r.bottom != proposed.bottom;
         if (changed && IsLive(self)) {
@@ -914,6 +940,10 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint)
 {
     if (!IsLive(hwnd))
         return FALSE;
+    UINT flags = SWP_NOZORDER;
+    PositionChanging(hwnd, x, y, width, height, flags);
+    if (!IsLive(hwnd))
+        return FALSE;
     if (hwnd->frame)
         hwnd->frame->setGeometry(x, y, std::max(0, width), std::max(0, height));
     else
@@ -928,6 +958,11 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
 {
     if (!IsLive(hwnd))
         return FALSE;
+    if ((flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE)) {
+        PositionChanging(hwnd, x, y, cx, cy, flags);
+        if (!IsLive(hwnd))
+            return FALSE;
+    }
     QWidget* w = OuterWidget(hwnd);
     const int inset = hwnd->frame ? 0 : ClientTop(hwnd->parent);
     QRect g = w->geometry();

@@ -31,6 +31,8 @@
 int32_t SplitterWidth = 4;
 int32_t MinDocWindowSize = 100;
 int32_t ScrollHintMargin = 4;
+// The navigation buttons' hints wait this long (milliseconds).
+constexpr int BrowseHintPause = 200;
 
 void ScaleDocFormMetrics(int dpi)
 {
@@ -206,6 +208,8 @@ TDocForm::TDocForm(TDoc* doc) : TCommandForm(nullptr), Doc(doc)
     VertScrollBar->OnBrowse = [this](TDocScrollBar*, int part) { BrowseButtonClick(part); };
     VertScrollBar->OnBrowseHint = [this](TDocScrollBar*, int part) { return BrowseButtonHint(part); };
     VertScrollBar->ShowHint = true;
+    // The navigation buttons name their commands sooner than other hints come.
+    SetHintPause(VertScrollBar, BrowseHintPause);
     HorzScrollBar = new TDocScrollBar(this, sbHorizontal);
     HorzScrollBar->SetParent(this);
     HorzScrollBar->OnScroll = [this](TDocScrollBar* b) { ScrollBarScroll(b); };

@@ -29,6 +29,8 @@
 #include "layout/ViewState.h"
 #include "platform/App.h"
 #include "platform/Desktop.h"
+#include "platform/HotKey.h"
+#include "platform/Sizing.h"
 #include "platform/Input.h"
 #include "platform/vcl/Controls.h"
 #include "platform/Mdi.h"
@@ -48,6 +50,7 @@
 #include "shell/DocFormMouse.h"
 #include "platform/EscapeWatch.h"
 #include "shell/DocFormUpdate.h"
+#include "shell/MainMessages.h"
 #include "shell/MainUI.h"
 #include "shell/ProgramServices.h"
 #include "shell/ShellHooks.h"
@@ -439,6 +442,29 @@ void TMainForm::WndProc(TMessage& m)
         AlignMdiClient();
         NoteMonitor();
         return;
+    case WM_WINDOWPOSCHANGING:
+        TCommandForm::WndProc(m);
+        MainPositionChanging(*reinterpret_cast<WINDOWPOS*>(m.LParam));
+        return;
+    case WM_ACTIVATEAPP:
+        TCommandForm::WndProc(m);
+        MainApplicationActivated(m.WParam != 0);
+        return;
+    case WM_HOTKEY:
+        MainHotKey(int(m.WParam));
+        m.Result = 0;
+        return;
+    case WM_FONTCHANGE:
+        MainFontsChanged();
+        return;
+    case WM_SYSCOLORCHANGE:
+        TCommandForm::WndProc(m);
+        MainSystemColorsChanged();
+        return;
+    case WM_SETTINGCHANGE:
+        TCommandForm::WndProc(m);
+        MainSettingsChanged();
+        return;
     case WM_MOVE:
         TCommandForm::WndProc(m);
         NoteMonitor();
@@ -608,6 +634,7 @@ void TMainForm::Idle(bool& done)
         OfferProofingModuleDownload(false);
     ClipLibPanelIdleStep();
     FindPanelIdleStep();
+    SettingsIdleStep(Enabled());
     if (g_uiPending)
         UpdateMainUINow();
     if (g_waitCursor && IsUserIdleFor(50)) {

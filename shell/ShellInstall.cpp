@@ -19,10 +19,12 @@
 #include "foundation/ColorModes.h"
 #include "foundation/Colors.h"
 #include "foundation/CommandLine.h"
+#include "foundation/HyperBox.h"
 #include "foundation/Options.h"
 #include "foundation/Program.h"
 #include "foundation/Shell.h"
 #include "foundation/Sounds.h"
+#include "platform/Font.h"
 #include "layout/Caret.h"
 #include "layout/PaintDocView.h"
 #include "layout/ViewState.h"
@@ -308,6 +310,7 @@ void InstallShell()
     ScaleRulerMetrics(96);
     InstallRulers();
     ShellUnitHooks().PlaceCaret = CreateSystemCaret;
+    HyperBoxHooks().ApplyPendingUIUpdate = UpdateMainUIIfPending;
     TProgramHooks& h = ProgramHooks();
     // A new colour mode lays every document window out again and repaints it.
     ColorModeHooks().RepaintMainArea = [] {
@@ -322,6 +325,8 @@ void InstallShell()
         ScaleDocBarMetrics(zrv::platform::ScreenDpi());
         if (ColorManager)
             ColorManager->RelayoutDocuments = RelayoutAllDocForms;
+        // Fonts installed or removed while the program runs are heard of.
+        zrv::platform::WatchFontFolders();
         return static_cast<TCustomForm*>(new TMainForm(nullptr));
     };
     h.DispatcherStart = StartDispatcher;

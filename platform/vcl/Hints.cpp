@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <unordered_map>
+
 #include "platform/GuiInternal.h"
 #include "platform/Input.h"
 #include "platform/ToolTip.h"
@@ -41,6 +43,7 @@ public:
     QTimer timer;
 
     std::function<void()> hideOwn; // the control's own window
+    std::unordered_map<TControl*, int> pauses; // controls with a pause of their own
 
     void HideOwn()
     {
@@ -69,6 +72,7 @@ public:
 
     void Forget(TControl* c)
     {
+        pauses.erase(c);
         if (c != control)
             return;
         hideOwn = nullptr; // its windows go with it
@@ -166,7 +170,8 @@ public:
         cursorRect = c->ClientRect();
         source = c->Hint;
         const THintTimes& t = HintTimes();
-        timer.start(std::max(1, active ? t.ShortPause : t.Pause));
+        const auto own = pauses.find(c);
+        timer.start(std::max(1, active ? t.ShortPause : own != pauses.end() ? own->second : t.Pause));
     }
 
     void TimerExpired()
@@ -219,6 +224,18 @@ void ControlGoing(TControl* c)
         TheHintManager->Forget(c);
 }
 
+}
+
+void SetHintPause(TControl* control, int ms)
+{
+    zrv::platform::StartHints();
+    auto& manager = zrv::platform::TheHintManager;
+    if (!manager || !control)
+        return;
+    if (ms > 0)
+        manager->pauses[control] = ms;
+    else
+        manager->pauses.erase(control);
 }
 
 void CancelHint()

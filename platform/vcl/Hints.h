@@ -33,6 +33,10 @@ struct THintInfo {
     std::function<void()> OnHide;
 };
 
+// A control whose hint waits its own pause (in milliseconds) rather than
+// the usual one; 0 gives it the usual pause again.
+void SetHintPause(TControl* control, int ms);
+
 // Hides the hint and forgets its control; the next hint waits the full pause.
 void CancelHint();
 // The control whose hint shows or is waited for, or null.

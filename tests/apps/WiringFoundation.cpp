@@ -7,6 +7,7 @@
 #include "foundation/Folders.h"
 #include "foundation/FontHooks.h"
 #include "foundation/Fonts.h"
+#include "foundation/HyperBox.h"
 #include "foundation/Imaging.h"
 #include "foundation/MenuRes.h"
 #include "foundation/Instance.h"

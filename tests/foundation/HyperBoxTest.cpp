@@ -378,6 +378,39 @@ TEST_F(HyperBoxTest, HintRequestsAreAnsweredForActiveLinksOnly)
     }
 }
 
+// The main window's pending update may change what the box shows; the hint
+// is asked of the text after it.
+THyperBox* UpdatedBox = nullptr;
+int PendingUpdates = 0;
+
+TEST_F(HyperBoxTest, AHintRequestFirstRunsThePendingInterfaceUpdate)
+{
+    std::vector<int32_t> hinted;
+    box->OnHint = [&](THyperBox*, int32_t id, int32_t, std::u16string& text) {
+        hinted.push_back(id);
+        text = u"hint";
+        return true;
+    };
+    Show(u"Go " + Link7);
+    UpdatedBox = box;
+    PendingUpdates = 1;
+    HyperBoxHooks().ApplyPendingUIUpdate = [] {
+        if (PendingUpdates > 0 && --PendingUpdates == 0) {
+            UpdatedBox->SetText(u"Go \x01\x02" u"9\x03Open\x01");
+            UpdatedBox->Layout();
+        }
+    };
+    THintInfo info;
+    info.HintControl = box;
+    info.CursorPos = POINT{XOf(0, 10) + 1, YOf(0)};
+    info.CursorRect = box->ClientRect();
+    const LRESULT answer = box->Perform(CM_HINTSHOW, 0, LPARAM(&info));
+    HyperBoxHooks().ApplyPendingUIUpdate = THyperBoxHooks{}.ApplyPendingUIUpdate;
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(PendingUpdates, 0);
+    EXPECT_EQ(hinted, std::vector<int32_t>{9}) << "the link the update put there";
+}
+
 // A link's tip comes from the application's hints, so moving from another
 // control's tip onto a link shows the link's tip, which then stays.
 TEST_F(HyperBoxTest, ALinksTipFollowsAnotherControlsTip)

@@ -9,6 +9,7 @@
 #include "platform/Caret.h"
 #include "platform/FrameTrace.h"
 #include "platform/GuiTesting.h"
+#include "platform/HotKey.h"
 #include "platform/Input.h"
 #include "platform/Sizing.h"
 #include "platform/SysMetrics.h"
@@ -449,6 +450,137 @@ TEST_F(WindowTest, ActivationMessages)
             states.push_back(rec.w);
     EXPECT_EQ(states, (std::vector<WPARAM>{WA_INACTIVE, WA_ACTIVE}));
     EXPECT_EQ(GetActiveWindow(), w);
+}
+
+// A registered key reaches its window as WM_HOTKEY wherever it was pressed,
+// and no control sees it; other keys and released registrations go on as
+// keys.
+TEST_F(WindowTest, HotKeysReachTheirWindowInsteadOfTheFocusedOne)
+{
+    Recorder r;
+    r.watched.push_back(WM_HOTKEY);
+    HWND owner = r.Create();
+    HWND other = r.Create(nullptr, 220, 0);
+    Pump();
+    ASSERT_TRUE(RegisterHotKey(owner, 845, MOD_CONTROL | MOD_SHIFT, 'N'));
+    EXPECT_FALSE(RegisterHotKey(other, 7, MOD_CONTROL | MOD_SHIFT, 'N')) << "the key is taken";
+    EXPECT_FALSE(RegisterHotKey(owner, 845, MOD_ALT, 'M')) << "the id is taken";
+    ASSERT_TRUE(RegisterHotKey(owner, 50, 0, VK_ESCAPE));
+    struct Case {
+        int vk;
+        unsigned mods;
+        int hotKey; // 0: an ordinary key
+    } cases[] = {
+        {'N', ModCtrl | ModShift, 845}, {'N', ModCtrl, 0}, {VK_ESCAPE, 0, 50}, {VK_ESCAPE, ModShift, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.vk);
+        r.log.clear();
+        SendKey(other, c.vk, true, {}, c.mods);
+        SendKey(other, c.vk, false, {}, c.mods);
+        Pump();
+        std::vector<Rec> hot, downs;
+        for (const Rec& rec : r.log) {
+            if (rec.msg == WM_HOTKEY)
+                hot.push_back(rec);
+            if (rec.msg == WM_KEYDOWN)
+                downs.push_back(rec);
+        }
+        if (c.hotKey) {
+            ASSERT_EQ(hot.size(), 1u);
+            EXPECT_EQ(hot[0].hwnd, owner);
+            EXPECT_EQ(hot[0].w, WPARAM(c.hotKey));
+            EXPECT_EQ(HIWORD(hot[0].l), c.vk);
+            EXPECT_TRUE(downs.empty());
+        } else {
+            EXPECT_TRUE(hot.empty());
+            EXPECT_EQ(downs.size(), 1u);
+        }
+    }
+    EXPECT_TRUE(UnregisterHotKey(owner, 845));
+    EXPECT_FALSE(UnregisterHotKey(owner, 845));
+    r.log.clear();
+    SendKey(other, 'N', true, {}, ModCtrl | ModShift);
+    Pump();
+    EXPECT_EQ(r.Messages(), std::vector<UINT>{WM_KEYDOWN});
+    EXPECT_TRUE(RegisterHotKey(other, 7, MOD_CONTROL | MOD_SHIFT, 'N')) << "free again";
+    UnregisterHotKey(other, 7);
+    UnregisterHotKey(owner, 50);
+}
+
+// What the desktop says reaches every top-level window once per change.
+TEST_F(WindowTest, DesktopChangesReachTheTopLevelWindows)
+{
+    Recorder r;
+    r.watched = {WM_ACTIVATEAPP, WM_SYSCOLORCHANGE, WM_SETTINGCHANGE};
+    HWND top = r.Create();
+    r.Create(top, 10, 10, 50, 50);
+    SendApplicationActive(true);
+    Pump();
+    r.log.clear();
+    SendApplicationActive(false);
+    SendApplicationActive(false);
+    SendApplicationActive(true);
+    Pump();
+    ASSERT_EQ(r.Messages(), (std::vector<UINT>{WM_ACTIVATEAPP, WM_ACTIVATEAPP})) << "children hear nothing";
+    EXPECT_EQ(r.log[0].w, 0u);
+    EXPECT_EQ(r.log[1].w, 1u);
+    EXPECT_EQ(r.log[0].hwnd, top);
+    r.log.clear();
+    SwitchDesktopPalette(true);
+    Pump();
+    RestoreDesktopPalette();
+    std::vector<UINT> got = r.Messages();
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<UINT>{WM_SYSCOLORCHANGE, WM_SETTINGCHANGE}));
+    Pump();
+}
+
+// A top-level window hears of a new size or place before it takes it, from
+// the program and from the user's drag alike, and may change it; a child
+// window is not asked.
+TEST_F(WindowTest, ANewPlaceOrSizeIsHeardFirstAndCanBeChanged)
+{
+    Recorder r;
+    std::vector<WINDOWPOS> asked;
+    r.extra = [&](HWND, UINT msg, WPARAM, LPARAM lp, LRESULT& res) {
+        if (msg != WM_WINDOWPOSCHANGING)
+            return false;
+        WINDOWPOS& pos = *reinterpret_cast<WINDOWPOS*>(lp);
+        asked.push_back(pos);
+        if (!(pos.flags & SWP_NOSIZE))
+            pos.cx = std::max(pos.cx, 240);
+        res = 0;
+        return true;
+    };
+    HWND top = r.Create(nullptr, 10, 10, 300, 200);
+    HWND child = r.Create(top, 5, 5, 50, 50);
+    Pump();
+    asked.clear();
+    RECT c{};
+    MoveWindow(top, 20, 30, 100, 150, FALSE);
+    Pump();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].cx, 100);
+    EXPECT_EQ(asked[0].x, 20);
+    GetClientRect(top, &c);
+    EXPECT_EQ(c.right, 240);
+    EXPECT_EQ(c.bottom, 150);
+    SetWindowPos(top, nullptr, 0, 0, 120, 160, SWP_NOMOVE | SWP_NOZORDER);
+    Pump();
+    GetClientRect(top, &c);
+    EXPECT_EQ(c.right, 240);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].flags & SWP_NOMOVE, UINT(SWP_NOMOVE));
+    SetWindowPos(top, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
+    EXPECT_EQ(asked.size(), 2u) << "nothing changes";
+    ResizeAsUser(top, 150, 170);
+    Pump();
+    GetClientRect(top, &c);
+    EXPECT_EQ(c.right, 240);
+    EXPECT_EQ(asked.size(), 3u);
+    MoveWindow(child, 0, 0, 10, 10, FALSE);
+    EXPECT_EQ(asked.size(), 3u);
 }
 
 // A drag of the frame is heard before it takes effect: the edge follows the

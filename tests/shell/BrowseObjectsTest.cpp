@@ -12,6 +12,7 @@
 #include "foundation/HyperBox.h"
 #include "foundation/Options.h"
 #include "platform/GuiTesting.h"
+#include "platform/ToolTip.h"
 #include "platform/vcl/Hints.h"
 #include "resources/CommandIds.h"
 #include "services/find_clip/FindCommands.h"
@@ -238,6 +239,31 @@ TEST_F(BrowseTest, TheNavigationButtonsHintTheirCommandsAndTheOtherPartsNothing)
         EXPECT_EQ(info.CursorRect.top, r.top);
         EXPECT_EQ(info.CursorRect.bottom, r.bottom);
     }
+}
+
+// The navigation buttons' hints come after a pause of their own, well
+// before the usual one.
+TEST_F(BrowseTest, TheNavigationButtonHintsComeAfterTheirOwnPause)
+{
+    const THintTimes saved = HintTimes();
+    HintTimes() = THintTimes{60000, 60000, 60000};
+    TDocScrollBar* bar = GetActiveDocForm()->VertScrollBar;
+    ASSERT_TRUE(bar->Visible());
+    bar->Layout();
+    const RECT r = bar->Parts[sbpNext];
+    ASSERT_LT(r.top, r.bottom);
+    CancelHint();
+    zrv::platform::testing::SendMouse(bar->Handle(), zrv::platform::testing::MouseAction::Move,
+                                      (r.left + r.right) / 2, (r.top + r.bottom) / 2, 0);
+    const std::u16string expected = GetCommandManager()->GetCommandName(cmBrowseNext);
+    bool shown = false;
+    for (int waited = 0; waited < 3000 && !shown; waited += 20) {
+        zrv::platform::testing::Pump(20);
+        shown = ShownToolTipText() == expected;
+    }
+    CancelHint();
+    HintTimes() = saved;
+    EXPECT_TRUE(shown) << Utf16ToUtf8(expected);
 }
 
 TEST_F(BrowseTest, ThePaletteOpensWithTheKindsAndHidesWhenOneIsChosen)

@@ -8,13 +8,21 @@
 #include <thread>
 
 #include "commands/Command.h"
+#include "commands/HotKeys.h"
 #include "commands/ToolbarBand.h"
 #include "platform/GuiTesting.h"
 #include "platform/vcl/Themes.h"
+#include "document/Selection.h"
 #include "document/Undo.h"
 #include "platform/Desktop.h"
+#include "platform/HotKey.h"
+#include "platform/Sizing.h"
 #include "platform/vcl/Dialogs.h"
+#include "foundation/ColorModes.h"
 #include "foundation/Folders.h"
+#include "foundation/Imaging.h"
+#include "foundation/Fonts.h"
+#include "foundation/ServiceBitmap.h"
 #include "foundation/Instance.h"
 #include "platform/Launch.h"
 #include "platform/Mdi.h"
@@ -35,6 +43,8 @@
 #include "services/find_clip/GoToForm.h"
 #include "shell/DocDispFileTypes.h"
 #include "shell/DocDispTemplates.h"
+#include "shell/HighlightLayers.h"
+#include "shell/MainMessages.h"
 #include "shell/ShellHooks.h"
 #include "shell/ShellInstall.h"
 #include "shell/StatusBar.h"
@@ -892,4 +902,124 @@ TEST_F(DesktopMessagesTest, AnAgreedSessionEndClosesTheDocuments)
     EXPECT_TRUE(zrv::platform::testing::EndSession(true));
     EXPECT_EQ(Asked.size(), 1u);
     EXPECT_EQ(OpenCount(), 0u);
+}
+
+namespace {
+
+using namespace zrv::test;
+using zrv::platform::testing::Pump;
+
+class MainDesktopTest : public ShellTest {};
+
+TEST_F(MainDesktopTest, TheWindowKeepsItsMinimumSizeAndTheSharedBitmapGrowsWithIt)
+{
+    const int least = MainMinimumSize();
+    EXPECT_EQ(least, ScaleByDpi(370));
+    Main->SetBounds(20, 20, 100, 80);
+    Pump();
+    EXPECT_GE(Main->Width(), least);
+    EXPECT_GE(Main->Height(), least);
+    Main->SetBounds(0, 0, ServiceBitmap->Width + 100, ServiceBitmap->Height + 50);
+    Pump();
+    EXPECT_GE(ServiceBitmap->Width, Main->Width() + 32);
+    EXPECT_GE(ServiceBitmap->Height, Main->Height() + 32);
+    // A move alone changes no size.
+    WINDOWPOS pos;
+    pos.cx = 10;
+    pos.cy = 10;
+    pos.flags = SWP_NOSIZE;
+    SendMessageW(Main->Handle(), WM_WINDOWPOSCHANGING, 0, LPARAM(&pos));
+    EXPECT_EQ(pos.cx, 10);
+}
+
+// The system-wide keys are held while the program is the active one, and a
+// deactivation also forgets the fast-navigation Ctrl count and ends a
+// temporary show.
+TEST_F(MainDesktopTest, ActivationHoldsTheSystemKeysAndDeactivationLetsThemGo)
+{
+    ASSERT_TRUE(Open(Write("a.rtf", PagesRtf(1, "Alpha beta"))));
+    TDoc* doc = GetActiveDoc();
+    THotKeyManager* keys = GetHotKeyManager();
+    ASSERT_NE(keys, nullptr);
+    const std::vector<uint32_t> saved = keys->GetKeysOfCommand(cmShowNextMisspelling);
+    keys->SetCommandKeys(cmShowNextMisspelling, {MakeHotKey(hkCtrl | hkShift, VK_F11)});
+    const HWND other = FormOf(doc)->Handle();
+    SendMessageW(Main->Handle(), WM_ACTIVATEAPP, 1, 0);
+    EXPECT_EQ(keys->RegisteredIds, std::vector<int32_t>{cmShowNextMisspelling});
+    EXPECT_FALSE(RegisterHotKey(other, 1, MOD_CONTROL | MOD_SHIFT, VK_F11)) << "the main window holds the key";
+    EXPECT_TRUE(MainUIUpdatePending());
+
+    keys->CtrlReleaseTick = 1234;
+    keys->CtrlReleaseCount = 2;
+    TDocRange range;
+    range.End.Offset = 5;
+    ShowFragmentTemporarily(*doc, nullptr, range, false);
+    ASSERT_TRUE(InTemporaryShow(*doc));
+    SendMessageW(Main->Handle(), WM_ACTIVATEAPP, 0, 0);
+    EXPECT_TRUE(keys->RegisteredIds.empty());
+    EXPECT_EQ(keys->CtrlReleaseTick, 0u);
+    EXPECT_EQ(keys->CtrlReleaseCount, 0);
+    EXPECT_FALSE(InTemporaryShow(*doc));
+    EXPECT_TRUE(RegisterHotKey(other, 1, MOD_CONTROL | MOD_SHIFT, VK_F11)) << "free again";
+    UnregisterHotKey(other, 1);
+    keys->SetCommandKeys(cmShowNextMisspelling, saved);
+}
+
+TEST_F(MainDesktopTest, AHotKeyRunsTheCommandOfItsId)
+{
+    ASSERT_TRUE(Open(Write("a.rtf", PagesRtf(1, "Alpha beta"))));
+    TDoc* doc = GetActiveDoc();
+    ASSERT_FALSE(HasSelection(*doc));
+    SendMessageW(Main->Handle(), WM_HOTKEY, cmSelectAll, 0);
+    Settle();
+    EXPECT_TRUE(HasSelection(*doc));
+}
+
+TEST_F(MainDesktopTest, FontAndColourChangesRefreshWhatDependsOnThem)
+{
+    TFontManager& fonts = EnsureFontManager();
+    const uint32_t generation = FontsGeneration;
+    SendMessageW(Main->Handle(), WM_FONTCHANGE, 0, 0);
+    EXPECT_EQ(FontsGeneration, generation + 1) << "the fonts were read again";
+    EXPECT_NE(fonts.FindFont(u"Liberation Serif", DEFAULT_CHARSET), nullptr);
+    EXPECT_TRUE(MainUIUpdatePending());
+
+    const TServiceBitmap* before = ServiceBitmap;
+    const int width = ServiceBitmap->Width, height = ServiceBitmap->Height;
+    SendMessageW(Main->Handle(), WM_SYSCOLORCHANGE, 0, 0);
+    EXPECT_NE(ServiceBitmap, before);
+    EXPECT_EQ(ServiceBitmap->Width, width);
+    EXPECT_EQ(ServiceBitmap->Height, height);
+    EXPECT_EQ(ServiceDC, ServiceBitmap->MemoryDC);
+}
+
+// A colour mode that follows the desktop's appearance follows it after a
+// settings change, at the next idle pass; a chosen mode stays.
+TEST_F(MainDesktopTest, ASettingsChangeLetsTheFollowingColourModeFollow)
+{
+    TOptionsHolder* o = GetOptionsHolder();
+    const uint8_t saved[2] = {o->ColorMode[0], o->ColorMode[1]};
+    const auto savedQuery = DarkAppsQuery;
+    DarkAppsQuery = [] { return true; };
+    struct Case {
+        uint8_t follows;
+        bool changed; // a settings change came
+        uint8_t expected;
+    } cases[] = {{1, true, 1}, {1, false, 0}, {0, true, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.follows) * 10 + int(c.changed));
+        o->ColorMode[0] = 0;
+        o->ColorMode[1] = c.follows;
+        if (c.changed)
+            SendMessageW(Main->Handle(), WM_SETTINGCHANGE, 0, 0);
+        bool done = true;
+        Main->Idle(done);
+        EXPECT_EQ(o->ColorMode[0], c.expected);
+    }
+    DarkAppsQuery = savedQuery;
+    o->ColorMode[0] = saved[0];
+    o->ColorMode[1] = saved[1];
+    ApplyColorMode();
+}
+
 }

@@ -261,3 +261,24 @@ TEST(ToolTip, CarriageReturnsBreakLinesAndMarkupShowsAsText)
 }
 
 }
+
+TEST_F(Hints, AControlWithAPauseOfItsOwnWaitsThatPause)
+{
+    HintTimes() = THintTimes{60000, 60000, 60000};
+    SetHintPause(a, 30);
+    MoveTo(a);
+    EXPECT_TRUE(WaitFor([] { return Shows(u"Open a document"); }));
+    CancelHint();
+    // The others keep the usual pause.
+    MoveTo(b);
+    Pump(400);
+    EXPECT_EQ(HintControl(), b);
+    EXPECT_EQ(ShownToolTipText(), u"");
+    // Back to the usual pause.
+    SetHintPause(a, 0);
+    CancelHint();
+    MoveTo(a);
+    Pump(400);
+    EXPECT_EQ(HintControl(), a);
+    EXPECT_EQ(ShownToolTipText(), u"");
+}
