@@ -79,15 +79,13 @@ std::u16string IndexEntryDisplayText(const std::u16string& instruction)
     ParseXeInstruction(instruction, o);
     std::vector<std::u16string> parts;
     if (!Trim(o.EntryType).empty())
-        parts.push_back(Trim(o.EntryType));
+        parts.push_back(u"id: " + Trim(o.EntryType));
     if (!o.CrossReference.empty())
-        parts.push_back(o.CrossReference);
+        parts.push_back(u"cross-reference: \"" + o.CrossReference + u"\"");
     else if (!o.Bookmark.empty())
-        parts.push_back(o.Bookmark);
-    if (o.Bold)
-        parts.push_back(u"bold");
-    if (o.Italic)
-        parts.push_back(u"italic");
+        parts.push_back(u"page range - bookmark \"" + o.Bookmark + u"\"");
+    if (o.Bold || o.Italic)
+        parts.push_back(o.Bold && o.Italic ? u"bold & italic" : o.Bold ? u"bold" : u"italic");
     std::u16string text = o.EntryText;
     if (!parts.empty()) {
         text += u"\r(";

@@ -39,6 +39,7 @@
 #include "resources/CommandIds.h"
 #include "services/find_clip/FindReplaceForm.h"
 #include "shell/BookmarkPanel.h"
+#include "shell/ClipLibPanel.h"
 #include "shell/DocDisp.h"
 #include "shell/DocForm.h"
 #include "shell/FormatPalettePanel.h"
@@ -286,11 +287,15 @@ TControlBoard::TControlBoard(TComponent* owner, int boardIndex) : TCustomControl
         host->SetVisible(false);
         host->SetParent(this);
     }
+    // The new width lays the board out (WM_SIZE), which keeps the extra width.
+    Grip.OnResized = [this](int width) { SetWidth(width); };
+    SetResizeGrip(this, &Grip);
     Relayout();
 }
 
 TControlBoard::~TControlBoard()
 {
+    SetResizeGrip(this, nullptr);
     // The panels belong to the program, not to this board's hosts.
     for (TWinControl*& panel : g_panels)
         if (panel && panel->Parent() && panel->Parent()->Owner() == this)
@@ -346,6 +351,9 @@ void TControlBoard::Relayout()
         host->SetColor(TColor(colors.BarColor));
     const bool rightSide = View().ControlBoard[1] == 1 || (View().ControlBoard[1] == 2 && BoardIndex == 1);
     ToolBar->SetBounds(rightSide ? G : 0, CloseButton->Top() + CloseButton->Height() + 5, W - G, ToolBar->Height());
+    Grip.Edge = rightSide ? TResizeGrip::geLeft : TResizeGrip::geRight;
+    Grip.MinWidth = minWidth;
+    Grip.MaxWidth = HalfScreen();
 
     // Each row is centred in the bar.
     std::vector<TCommandBarButton*> buttons = ToolBar->Buttons();
@@ -503,6 +511,14 @@ void TControlBoard::DoKeyUp(WORD& key, TShiftState shift)
     TCustomControl::DoKeyUp(key, shift);
 }
 
+void TControlBoard::WndProc(TMessage& m)
+{
+    if ((m.Msg >= WM_MOUSEMOVE && m.Msg <= WM_LBUTTONDBLCLK) || m.Msg == WM_CANCELMODE)
+        if (ResizeGripMessage(this, m.Msg, POINT{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)}))
+            return;
+    TCustomControl::WndProc(m);
+}
+
 void TControlBoard::Paint()
 {
     Canvas()->Brush.SetColor(TColor(ToolbarColors().BarColor));
@@ -587,11 +603,23 @@ void UpdateControlBoards()
 
 void RepaintBoardListPanels()
 {
+    // The clip library's preview is drawn again in the new colours.
+    if (auto* clips = static_cast<TClipLibPanel*>(g_panels[ctClipLibrary]); clips && clips->GetSelectedFolder())
+        clips->PreviewWanted = true;
     if (!View().ControlBoard[0] || !g_boards[0])
         return;
-    g_boards[0]->RepaintCurrentPanel();
-    if (TControlBoard* second = GetSecondControlBoard())
-        second->RepaintCurrentPanel();
+    // The tools whose lists paint in the colour mode's colours.
+    for (TControlBoard* board : {g_boards[0], GetSecondControlBoard()}) {
+        const int tool = board ? board->CurrentTool() : -1;
+        if (tool != ctStyles && tool != ctLists && tool != ctFormatPalette && tool != ctClipLibrary)
+            continue;
+        if (TWinControl* panel = g_panels[tool]) {
+            panel->Invalidate();
+            for (int i = 0; i < panel->ControlCount(); ++i)
+                if (auto* list = dynamic_cast<TCustomListBox*>(panel->Controls(i)))
+                    list->Invalidate();
+        }
+    }
 }
 
 void ApplyToolbarLayoutToBoards()
@@ -602,6 +630,8 @@ void ApplyToolbarLayoutToBoards()
             b->SetWidth(b->PreferredWidth());
             b->LayoutAllowed = true;
             b->Relayout();
+            // The current tool's buttons take the new metrics.
+            b->FillToolCommandBar();
         }
 }
 

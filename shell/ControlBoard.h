@@ -10,6 +10,7 @@
 #include <span>
 
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/ResizeGrip.h"
 
 class TCommandBar;
 class TLabel;
@@ -99,10 +100,14 @@ public:
     // Repaints the current tool's panel.
     void RepaintCurrentPanel();
 
+    // The edge that faces the document drags the board's width.
+    TResizeGrip Grip;
+
 protected:
     void Resize() override;
     void DoKeyUp(WORD& key, TShiftState shift) override;
     void Paint() override;
+    void WndProc(TMessage& m) override;
 
 private:
     bool FRelayingOut = false;

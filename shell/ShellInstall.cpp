@@ -318,6 +318,7 @@ void InstallShell()
             for (TDoc* doc : d->OpenDocs)
                 if (TDocForm* f = FormOf(doc))
                     f->Invalidate();
+        RepaintBoardListPanels();
     };
     h.CreateMainForm = [] {
         ScaleDocFormMetrics(zrv::platform::ScreenDpi());

@@ -208,7 +208,10 @@ TEST_F(IndexDialogsTest, PanelTypeAheadAndDeletionRule)
 TEST(IndexEntryTexts, DisplayTextsShowTheExtras)
 {
     EXPECT_EQ(IndexEntryDisplayText(u"XE \"Dogs\""), u"Dogs");
-    EXPECT_EQ(IndexEntryDisplayText(u"XE \"Dogs\" \\f \"A\" \\t \"See Cats\" \\b \\i"), u"Dogs\r(A, See Cats, bold, italic)");
+    EXPECT_EQ(IndexEntryDisplayText(u"XE \"Dogs\" \\f \"A\" \\t \"See Cats\" \\b \\i"),
+              u"Dogs\r(id: A, cross-reference: \"See Cats\", bold & italic)");
+    EXPECT_EQ(IndexEntryDisplayText(u"XE \"Dogs\" \\r \"pets\" \\b"), u"Dogs\r(page range - bookmark \"pets\", bold)");
+    EXPECT_EQ(IndexEntryDisplayText(u"XE \"Dogs\" \\i"), u"Dogs\r(italic)");
 }
 
 }

@@ -8,6 +8,7 @@
 #include "commands/CommandBar.h"
 #include "commands/CommandState.h"
 #include "commands/ToolbarSettings.h"
+#include "platform/GuiTesting.h"
 #include "platform/SysMetrics.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "resources/CommandIds.h"
@@ -276,6 +277,41 @@ TEST_F(ControlBoardTest, ABoardIsNeverWiderThanHalfTheScreen)
     TControlBoard* board = GetControlBoard();
     ASSERT_TRUE(board);
     EXPECT_EQ(board->Width(), GetSystemMetrics(SM_CXSCREEN) / 2);
+}
+
+// The edge that faces the document drags the width, between the minimum
+// and half the screen; the board keeps what was dragged as its extra width.
+TEST_F(ControlBoardTest, TheInnerEdgeDragsTheBoardsWidth)
+{
+    using zrv::platform::testing::MouseAction;
+    using zrv::platform::testing::SendMouse;
+    OpenDocument();
+    const int least = GetControlBoardMinWidth(), half = GetSystemMetrics(SM_CXSCREEN) / 2;
+    struct Case {
+        uint8_t placement;
+        int by;       // how far the edge is dragged away from the board's inside
+        int expected; // the board's width after
+    } cases[] = {{0, 40, least + 40}, {1, 30, least + 30}, {0, -500, least}, {1, 5000, half}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.placement) * 10000 + c.by);
+        View().ControlBoard[1] = c.placement;
+        View().CBcx = 0;
+        UpdateMainUINow();
+        TControlBoard* board = GetControlBoard();
+        ASSERT_TRUE(board);
+        board->SetWidth(board->PreferredWidth());
+        Settle();
+        ASSERT_EQ(board->Width(), least);
+        const int edge = c.placement == 1 ? 0 : board->Width() - 1;
+        const int to = c.placement == 1 ? edge - c.by : edge + c.by;
+        const HWND h = board->Handle();
+        SendMouse(h, MouseAction::Press, edge, 200, VK_LBUTTON);
+        SendMouse(h, MouseAction::Move, to, 200, 0, MK_LBUTTON);
+        SendMouse(h, MouseAction::Release, to, 200, VK_LBUTTON);
+        Settle();
+        EXPECT_EQ(board->Width(), c.expected);
+        EXPECT_EQ(int(View().CBcx & 0xFFFF), c.expected - least);
+    }
 }
 
 } // namespace
