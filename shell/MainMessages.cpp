@@ -51,7 +51,7 @@ namespace {
 
 bool g_settingsChanged = false;
 
-bool Ending() { return (Application && Application->Terminated()) || EmergencySaveRunning(); }
+bool Ending() { return ProgramTerminating() || EmergencySaveRunning(); }
 
 }
 
@@ -64,7 +64,7 @@ void MainApplicationActivated(bool active)
             keys->RegisterGlobalHotKeys(SystemHotKeyCommands, int(std::size(SystemHotKeyCommands)) - 1);
         return;
     }
-    if (Application && Application->Terminated())
+    if (ProgramTerminating())
         return;
     if (keys) {
         // A triple Ctrl press must not span the switch to another program.
