@@ -50,7 +50,7 @@ public:
     }
 };
 
-HotKeyFilter* Filter()
+HotKeyFilter* TheHotKeyFilter()
 {
     static HotKeyFilter* filter = qApp ? new HotKeyFilter : nullptr;
     return filter;
@@ -60,12 +60,12 @@ HotKeyFilter* Filter()
 
 }
 
-using zrv::platform::Filter;
+using zrv::platform::TheHotKeyFilter;
 using zrv::platform::RegisteredHotKey;
 
 BOOL RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT vk)
 {
-    auto* f = Filter();
+    auto* f = TheHotKeyFilter();
     if (!f || !zrv::platform::IsLive(hwnd) || !vk)
         return FALSE;
     modifiers &= MOD_ALT | MOD_CONTROL | MOD_SHIFT;
@@ -80,7 +80,7 @@ BOOL RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT vk)
 
 BOOL UnregisterHotKey(HWND hwnd, int id)
 {
-    auto* f = Filter();
+    auto* f = TheHotKeyFilter();
     if (!f)
         return FALSE;
     const auto gone = std::erase_if(f->keys, [&](const RegisteredHotKey& h) { return h.hwnd == hwnd && h.id == id; });

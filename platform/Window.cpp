@@ -217,10 +217,12 @@ protected:
         sizing = true;
         Deliver(self, WM_SIZING, wide && high ? WMSZ_BOTTOMRIGHT : wide ? WMSZ_RIGHT : WMSZ_BOTTOM, LPARAM(&r));
         if (IsLive(self)) {
-            int x = r.left, y = r.top, cx = r.right - r.left, cy = r.bottom - r.top;
+            // In the sizes MoveWindow takes: the frame and the menu bar left out.
+            const int frameW = outer.width() - inner.width(), frameH = outer.height() - inner.height() + ClientTop(self);
+            int x = r.left, y = r.top, cx = r.right - r.left - frameW, cy = r.bottom - r.top - frameH;
             UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
             PositionChanging(self, x, y, cx, cy, flags);
-            r = RECT{x, y, x + cx, y + cy};
+            r = RECT{x, y, x + cx + frameW, y + cy + frameH};
         }
         const bool changed = r.left != proposed.left || r.top != proposed.top || r.right != proposed.right ||
                              r.bottom != proposed.bottom;

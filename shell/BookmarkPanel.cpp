@@ -460,10 +460,18 @@ void RefreshBookmarksTool(TWinControl* control)
     TPanelDocState& state = PanelStateOf(*doc);
     bool scroll = false;
     const int chosen = ChooseBookmarkItem(*doc, names, state.ChosenBookmark, scroll);
-    if (same && panel->ItemIndex() == chosen) {
+    const int rows = std::max(1, panel->ClientHeight() / std::max(1, panel->RowHeight()));
+    const int shownTop = panel->TopIndex();
+    if (same && panel->ItemIndex() == chosen && chosen >= shownTop && chosen < shownTop + rows) {
+        state.BookmarkTop = shownTop;
         panel->SetEnabled(true);
         return;
     }
+    // Each document keeps its own top row; a newly chosen bookmark is scrolled into view.
+    int32_t top = panel->Doc == doc ? shownTop : state.BookmarkTop;
+    if (scroll && top >= 0)
+        top = ~top;
+    ApplyCommonScrollRule(chosen, rows, top);
     if (!same) {
         // The selection marks stay when only the order of the same items is kept.
         std::vector<bool> marks;
@@ -485,6 +493,9 @@ void RefreshBookmarksTool(TWinControl* control)
             panel->SetSelected(i, i == chosen);
         panel->SetItemIndex(chosen);
     }
+    if (panel->TopIndex() != top)
+        panel->SetTopIndex(top);
+    state.BookmarkTop = top;
     state.ChosenBookmark = names[size_t(chosen)].Field;
     panel->SetEnabled(true);
 }

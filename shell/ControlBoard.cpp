@@ -188,6 +188,8 @@ void ShowBoard(int index, TAlign align)
         board->SetWidth(board->PreferredWidth());
         board->SetParent(main);
     }
+    // The edge that faces the document is the one the user drags.
+    board->Grip.Edge = align == alRight ? TResizeGrip::geLeft : TResizeGrip::geRight;
     if (board->Align != align || !board->Visible()) {
         board->Align = align;
         board->SetVisible(true);
@@ -351,7 +353,6 @@ void TControlBoard::Relayout()
         host->SetColor(TColor(colors.BarColor));
     const bool rightSide = View().ControlBoard[1] == 1 || (View().ControlBoard[1] == 2 && BoardIndex == 1);
     ToolBar->SetBounds(rightSide ? G : 0, CloseButton->Top() + CloseButton->Height() + 5, W - G, ToolBar->Height());
-    Grip.Edge = rightSide ? TResizeGrip::geLeft : TResizeGrip::geRight;
     Grip.MinWidth = minWidth;
     Grip.MaxWidth = HalfScreen();
 
@@ -584,6 +585,9 @@ void UpdateControlBoards()
     if (BoardsHidden()) {
         for (TControlBoard* b : g_boards)
             HideBoard(b);
+        // The heading list may go with its document while the map is hidden.
+        if (auto* map = static_cast<TDocMap*>(g_panels[ctHeadings]))
+            map->SetItems(nullptr, nullptr);
         return;
     }
     // New toolbar metrics change the boards' minimum width and rows.

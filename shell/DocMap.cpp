@@ -21,6 +21,9 @@
 #include "foundation/Units.h"
 #include "foundation/Imaging.h"
 #include "layout/Caret.h"
+#include "layout/Paginate.h"
+#include "layout/Line.h"
+#include "layout/Box.h"
 #include "layout/PaintDocView.h"
 #include "layout/CollapsedHeadings.h"
 #include "layout/ViewState.h"
@@ -759,12 +762,18 @@ void RefreshDocMapTool(TWinControl* panel)
     if (InTemporaryShow(*doc))
         return;
     map->Updating = true;
-    // The reference paragraph: the caret's, in the main text.
+    // The reference paragraph: the caret's in the main text; while a header
+    // or footer is edited, the first body or note line of its page.
     TDocRange main;
     GetMainTextRange(*doc, main);
     int32_t par = doc->Caret.Par;
-    if (ViewOf(*doc).EditedHeaderFooter || par > main.End.Par)
-        par = std::min(par, main.End.Par);
+    const TDocView& view = ViewOf(*doc);
+    if (view.EditedHeaderFooter)
+        if (TPage* page = PageAt(*doc, view.EditedPage))
+            if (TLine* line = page->GetFirstLine(AreaBit(arBody) | AreaBit(arFootnotes) | AreaBit(arEndnotes));
+                line && line->Paragraph)
+                par = line->Paragraph->GetIndex();
+    par = std::min(par, main.End.Par);
     TPanelDocState& s = PanelStateOf(*doc);
     const uint32_t version = s.HeadingsVersion;
     TDocMapItems* items = DocMapItemsOf(*doc);

@@ -10,6 +10,7 @@
 #include "document/Selection.h"
 #include "document/Undo.h"
 #include "editing/Bookmarks.h"
+#include "layout/ViewState.h"
 #include "resources/CommandIds.h"
 #include "shell/BookmarkPanel.h"
 #include "shell/ControlBoard.h"
@@ -200,6 +201,48 @@ TEST_F(BookmarkPanelTest, ThePanelListsTheBookmarksAndChoosesByTheCaret)
     EXPECT_EQ(Panel->Items()[0], u"<No bookmark in document>");
     EXPECT_FALSE(Panel->Enabled());
     EXPECT_FALSE(IsCommandEnabled(cmGoToBookmark));
+}
+
+// A long list keeps the chosen bookmark in view, and each document keeps
+// its own top row when the panel shows another document meanwhile.
+TEST_F(BookmarkPanelTest, EachDocumentKeepsItsTopRowAndTheChosenBookmarkInView)
+{
+    auto marks = [](int n) {
+        std::string s = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Serif;}}\\f0\\fs24 ";
+        for (int i = 0; i < n; ++i) {
+            const std::string name = "m" + std::to_string(100 + i);
+            s += "\\pard {\\*\\bkmkstart " + name + "}p{\\*\\bkmkend " + name + "}\\par ";
+        }
+        return s + "}";
+    };
+    ASSERT_TRUE(Open(Write("long.rtf", marks(80))));
+    TDoc* first = GetActiveDoc();
+    ASSERT_TRUE(Open(Write("short.rtf", marks(75))));
+    TDoc* second = GetActiveDoc();
+    ActivateDocument(*first);
+    MoveCaretTo(*first, TDocPos{70, 0, 0, 0}, 0);
+    UpdateMainUINow();
+    Settle();
+    Panel = dynamic_cast<TBookmarkPanel*>(ToolPanel(ctBookmarks));
+    ASSERT_TRUE(Panel);
+    ASSERT_EQ(Panel->ItemIndex(), 70);
+    const int rows = Panel->ClientHeight() / Panel->RowHeight();
+    ASSERT_LT(rows, 60) << "the list must scroll";
+    const int top = Panel->TopIndex();
+    EXPECT_LE(top, 70);
+    EXPECT_GT(top + rows, 70);
+
+    ActivateDocument(*second);
+    UpdateMainUINow();
+    Settle();
+    EXPECT_EQ(Panel->ItemIndex(), 0);
+    EXPECT_EQ(Panel->TopIndex(), 0);
+
+    ActivateDocument(*first);
+    UpdateMainUINow();
+    Settle();
+    EXPECT_EQ(Panel->ItemIndex(), 70);
+    EXPECT_EQ(Panel->TopIndex(), top) << "the first document's own top row";
 }
 
 TEST_F(BookmarkPanelTest, TheDialogNeedsAnExistingName)

@@ -291,7 +291,7 @@ TEST_F(ControlBoardTest, TheInnerEdgeDragsTheBoardsWidth)
         uint8_t placement;
         int by;       // how far the edge is dragged away from the board's inside
         int expected; // the board's width after
-    } cases[] = {{0, 40, least + 40}, {1, 30, least + 30}, {0, -500, least}, {1, 5000, half}};
+    } cases[] = {{0, 40, least + 40}, {1, 30, least + 30}, {0, -500, least}, {1, 300, half}};
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.placement) * 10000 + c.by);
         View().ControlBoard[1] = c.placement;

@@ -9,8 +9,12 @@
 #include "document/Undo.h"
 #include "document/Navigation.h"
 #include "document/Selection.h"
+#include "editing/HeaderFooter.h"
 #include "editing/StyleImport.h"
+#include "layout/Box.h"
 #include "layout/Caret.h"
+#include "layout/Paginate.h"
+#include "layout/ViewState.h"
 #include "platform/Clipboard.h"
 #include "services/find_clip/Clipboard.h"
 #include "resources/CommandIds.h"
@@ -121,6 +125,29 @@ TEST_F(DocMapTest, HeadingsAreListedByLevelAndTheCaretsHeadingIsCurrent)
         SCOPED_TRACE(c.Par);
         EXPECT_EQ(FindCurrentHeading(*Map->Items, c.Par), c.Current);
     }
+}
+
+// While a header is edited, the heading of the edited page's first body
+// line is current, not the one nearest the header's own paragraphs.
+TEST_F(DocMapTest, WhileAHeaderIsEditedThePagesFirstBodyLineDecides)
+{
+    ASSERT_TRUE(Open(Write("header.rtf", "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Serif;}}"
+                                         "{\\stylesheet{\\s0 Normal;}{\\s1\\outlinelevel0 heading 1;}}\\f0\\fs24 "
+                                         "{\\header\\pard\\s0 Running head\\par}"
+                                         "\\pard\\s1\\outlinelevel0 Alpha\\par\\pard\\s0 one\\par "
+                                         "\\pard\\pagebb\\s1\\outlinelevel0 Beta\\par\\pard\\s0 two\\par "
+                                         "\\pard\\pagebb\\s1\\outlinelevel0 Gamma\\par\\pard\\s0 three\\par}")));
+    Doc = GetActiveDoc();
+    Paginate(*Doc, 0, 3);
+    TPage* second = PageAt(*Doc, 1);
+    ASSERT_TRUE(second && second->HeaderField);
+    EditHeaderFooter(*Doc, second->HeaderField, 1);
+    ASSERT_TRUE(ViewOf(*Doc).EditedHeaderFooter);
+    UpdateMainUINow();
+    Settle();
+    Map = static_cast<TDocMap*>(ToolPanel(ctHeadings));
+    ASSERT_TRUE(Map && Map->Items);
+    EXPECT_EQ(Map->Items->Current, 1) << "Beta opens the second page";
 }
 
 TEST_F(DocMapTest, DepthAndFoldingDecideTheLines)
