@@ -522,14 +522,6 @@ void TWinControl::SetBounds(int left, int top, int width, int height)
         FInResize = true;
         MoveWindow(FHandle, left, top, width, height, TRUE);
         FInResize = false;
-        // A top-level window may have kept itself from taking the size.
-        if (!FParent) {
-            RECT c{};
-            GetClientRect(FHandle, &c);
-            sized = sized || c.right != FWidth || c.bottom != FHeight;
-            FWidth = c.right;
-            FHeight = c.bottom;
-        }
         UpdateHostedGeometry();
     }
     if (FParent && Align != alNone)

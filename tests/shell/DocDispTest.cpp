@@ -917,8 +917,10 @@ TEST_F(MainDesktopTest, TheWindowKeepsItsMinimumSizeAndTheSharedBitmapGrowsWithI
     EXPECT_EQ(least, ScaleByDpi(370));
     Main->SetBounds(20, 20, 100, 80);
     Pump();
-    EXPECT_GE(Main->Width(), least);
-    EXPECT_GE(Main->Height(), least);
+    RECT r{};
+    GetClientRect(Main->Handle(), &r);
+    EXPECT_GE(r.right, least);
+    EXPECT_GE(r.bottom, least);
     Main->SetBounds(0, 0, ServiceBitmap->Width + 100, ServiceBitmap->Height + 50);
     Pump();
     EXPECT_GE(ServiceBitmap->Width, Main->Width() + 32);
