@@ -562,6 +562,9 @@ void THyperBox::PaintTo(HDC dc)
     const int rows = (h - TopMargin) / lh + 1;
     for (int row = std::max(0, top); row < LineCount() && row < top + rows; ++row) {
         const THyperBoxLine& line = *FLines[size_t(row)];
+        // A text given since the last layout is painted once it is laid out.
+        if (size_t(line.Start) + size_t(std::max(0, line.Length)) > t.size())
+            break;
         const int y = (row - top) * lh + TopMargin;
         FillRectColor(dc, RECT{0, y, w, y + lh}, line.State.BackColor);
         THyperBoxState st = line.State;
