@@ -33,7 +33,15 @@ TBlockSelectionX BlockSelectionX;
 
 namespace {
 
-std::vector<TLine*> LinePool;
+// Lines still pooled when the program ends belong to the pool.
+struct TLinePool : std::vector<TLine*> {
+    ~TLinePool()
+    {
+        for (TLine* line : *this)
+            delete line;
+    }
+};
+TLinePool LinePool;
 
 int32_t PixelRound(int64_t product, int32_t divisor)
 {
