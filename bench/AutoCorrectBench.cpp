@@ -110,19 +110,13 @@ void Completion_BuildList500Pages(benchmark::State& state)
         return;
     }
     TBenchSetup setup;
-    TEditOptions edit;
-    edit.Flags |= eoVudovUzoz;
-    TEditOptions* savedEdit = LiveOptions().Edit;
-    LiveOptions().Edit = &edit;
+    TBenchEditOptions options;
+    options.Edit.Flags |= eoVudovUzoz;
+    TSpellchecker* sc = EnglishCheckerWithWords(state, 20000);
+    if (!sc)
+        return;
     TDoc* doc = NewDocWithoutForm();
     BuildCorrectableDocument(*doc, 5000);
-    TSpellchecker* sc = GetSpellcheckManager().GetSpellchecker(1033, true);
-    if (!sc) {
-        LiveOptions().Edit = savedEdit;
-        state.SkipWithError("no English spell checker");
-        return;
-    }
-    CollectNumberWords(*sc, 20000);
     const int32_t par = doc->ParCount() / 2;
     TDocPos caret{};
     SetDocPos(par, 0, caret);
@@ -145,7 +139,6 @@ void Completion_BuildList500Pages(benchmark::State& state)
     CompletionState().Clear();
     CompletionState().Spellchecker = nullptr;
     delete doc;
-    LiveOptions().Edit = savedEdit;
 }
 BENCHMARK(Completion_BuildList500Pages)->Name("Completion/BuildList500Pages")->Unit(benchmark::kMillisecond);
 

@@ -2,9 +2,12 @@
 // Proofing for the benchmarks: a spell-check folder of their own for the
 // run, and collected words that share their first letters the way a
 // user's many words do.
+#include <benchmark/benchmark.h>
+
 #include <filesystem>
 #include <string>
 
+#include "foundation/Options.h"
 #include "platform/Unicode.h"
 #include "proofing/AutoCorrect.h"
 #include "proofing/Spellcheck.h"
@@ -43,4 +46,27 @@ inline void CollectNumberWords(TSpellchecker& sc, int count)
         w += "ry";
         sc.Collected.Add(w, i % 17);
     }
+}
+
+// The run's own edit options stand in for the live ones while it lasts.
+struct TBenchEditOptions {
+    TBenchEditOptions() { LiveOptions().Edit = &Edit; }
+    ~TBenchEditOptions() { LiveOptions().Edit = Saved; }
+    TBenchEditOptions(const TBenchEditOptions&) = delete;
+    TBenchEditOptions& operator=(const TBenchEditOptions&) = delete;
+    TEditOptions* Saved = LiveOptions().Edit;
+    TEditOptions Edit;
+};
+
+// The English spell checker with count collected words; nullptr, the run
+// marked skipped, when there is none.
+inline TSpellchecker* EnglishCheckerWithWords(benchmark::State& state, int count)
+{
+    TSpellchecker* sc = GetSpellcheckManager().GetSpellchecker(1033, true);
+    if (!sc) {
+        state.SkipWithError("no English spell checker");
+        return nullptr;
+    }
+    CollectNumberWords(*sc, count);
+    return sc;
 }

@@ -123,16 +123,10 @@ void Window_KeyToPaintProofing500Pages(benchmark::State& state)
     InstallEditing();
     InstallProofing();
     TBenchSpellFolder folder("zrv-bench-keys-proofing");
-    TEditOptions edit;
-    TEditOptions* savedEdit = LiveOptions().Edit;
-    LiveOptions().Edit = &edit;
-    TSpellchecker* sc = GetSpellcheckManager().GetSpellchecker(1033, true);
-    if (!sc) {
-        LiveOptions().Edit = savedEdit;
-        state.SkipWithError("no English spell checker");
+    TBenchEditOptions options;
+    TSpellchecker* sc = EnglishCheckerWithWords(state, 20000);
+    if (!sc)
         return;
-    }
-    CollectNumberWords(*sc, 20000);
     MoveCaretTo(*f.Doc, f.Doc->ParCount() / 2, 0, 0);
     f.Doc->CurCharFormat[cpLanguage] = 1033;
     ScrollToCaret(*f.Doc, smPlain);
@@ -166,7 +160,6 @@ void Window_KeyToPaintProofing500Pages(benchmark::State& state)
     FreeCompletionList();
     CompletionState().Clear();
     CompletionState().Spellchecker = nullptr;
-    LiveOptions().Edit = savedEdit;
 }
 BENCHMARK(Window_KeyToPaintProofing500Pages)
     ->Name("Window/KeyToPaintProofing500Pages")
