@@ -28,7 +28,8 @@ protected:
     int WaitEnd(pid_t& pid)
     {
         int status = 0;
-        if (!WaitForExit(pid, status))
+        // Unpacking the sanitized program takes minutes on a loaded machine.
+        if (!WaitForExit(pid, status, std::chrono::minutes(4)))
             return -1;
         pid = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
