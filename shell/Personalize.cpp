@@ -44,6 +44,7 @@
 #include "shell/DocDispTemplates.h"
 #include "shell/DocForm.h"
 #include "shell/Main.h"
+#include "shell/Ruler.h"
 #include "services/app/SoundScheme.h"
 #include "services/app/Sounds.h"
 #include "shell/ShellHooks.h"
@@ -136,6 +137,14 @@ bool RulerShown(int index)
 {
     TOptionsHolder* h = Holder();
     return h && h->NormalViewSet[index];
+}
+
+void InvalidateActiveRulers()
+{
+    if (TDocForm* f = GetActiveDocForm())
+        for (TRuler* r : {f->Ruler, f->VerRuler})
+            if (r)
+                r->Invalidate();
 }
 
 } // namespace
@@ -689,8 +698,7 @@ void TPersonalizeForm::Tick()
         break;
     case 6:
         if (flip(phRulers, RulerShown(0) || RulerShown(1)))
-            if (TDocForm* f = GetActiveDocForm())
-                f->Invalidate();
+            InvalidateActiveRulers();
         break;
     case 7: {
         PersonalizeHighlight |= phTyping;
@@ -725,9 +733,11 @@ void TPersonalizeForm::ClearHighlights()
             band->Invalidate();
     if (was & phDocBar)
         UpdateDocBar();
-    if (was & (phBoards | phRulers))
+    if (was & phBoards)
         if (TCustomForm* main = GetMainForm())
             main->Invalidate();
+    if (was & phRulers)
+        InvalidateActiveRulers();
     if (was & phBoards)
         InvalidateControlBoards();
     if (was & phTyping)

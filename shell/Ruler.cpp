@@ -641,6 +641,9 @@ void TRuler::PaintToBitmap()
         const int32_t gw = m.TabGlyph[kind][0], gh = m.TabGlyph[kind][1];
         DrawTabGlyph(kind, (sel - gw) / 2 + m.TabGlyph[kind][2], (sel + gh) / 2, dcRulerText);
     }
+    // The personalization wizard points at the active window's rulers.
+    if ((PersonalizeHighlight & phRulers) && Form && Form == GetActiveDocForm())
+        DrawHighlightFrame(ServiceDC(), RECT{0, 0, W, H});
     if (Doc)
         ApplyPaintPalette(*Doc, false);
     ServiceBitmap->ResetClipRect();

@@ -12,6 +12,7 @@
 #include "foundation/Units.h"
 #include "layout/PaintDocView.h"
 #include "layout/Pages.h"
+#include "platform/GuiTesting.h"
 #include "platform/WindowFocus.h"
 #include "shell/Ruler.h"
 #include "tests/shell/ShellFixture.h"
@@ -33,6 +34,7 @@ protected:
     void TearDown() override
     {
         MeasurementUnit = SavedUnit;
+        PersonalizeHighlight = 0;
         std::memcpy(GetOptionsHolder()->NormalViewSet, SavedSet, sizeof SavedSet);
         ShellTest::TearDown();
     }
@@ -498,6 +500,47 @@ TEST_F(RulerTest, RulersFollowTheViewSetAndTakeTheirPlaceInTheTextArea)
     EXPECT_FALSE(f->VerRuler->Visible());
     // The view kind chosen is remembered for new documents: back to print layout.
     SetViewMode(*f->Doc, vkPrintLayout);
+}
+
+// While the personalization wizard points at the rulers, the active
+// window's rulers wear a red frame two pixels thick inside their outline,
+// both in the drawn bitmap and in what the window shows.
+TEST_F(RulerTest, TheWizardsHighlightFramesTheActiveWindowsRulers)
+{
+    TDocForm* f = OpenWithRulers("\\pard Text\\par");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(GetActiveDocForm(), f);
+    const COLORREF red = RGB(255, 0, 0);
+    for (TRuler* r : {f->Ruler, f->VerRuler}) {
+        SCOPED_TRACE(r->Vertical ? "vertical" : "horizontal");
+        const int w = r->Width(), h = r->Height();
+        ASSERT_GT(w, 4);
+        ASSERT_GT(h, 4);
+        struct Point {
+            int x, y;
+            bool framed;
+        };
+        const Point points[] = {
+            {w / 2, 0, true},     {w / 2, 1, true},     {w / 2, 2, false},     {0, h / 2, true},
+            {1, h / 2, true},     {2, h / 2, false},    {w - 1, h / 2, true},  {w - 2, h / 2, true},
+            {w - 3, h / 2, false}, {w / 2, h - 1, true}, {w / 2, h - 2, true}, {w / 2, h - 3, false},
+        };
+        for (uint8_t bits : {uint8_t(0), uint8_t(phRulers), uint8_t(phDocBar)}) {
+            PersonalizeHighlight = bits;
+            r->Repaint();
+            for (const Point& p : points) {
+                SCOPED_TRACE(testing::Message() << "bits " << int(bits) << " at " << p.x << "," << p.y);
+                const bool want = p.framed && bits == phRulers;
+                EXPECT_EQ(RulerPixel(r, p.x, p.y) == red, want);
+                EXPECT_EQ(zrv::platform::testing::GrabPixel(r->Handle(), p.x, p.y) == 0xFF0000u, want) << "on screen";
+            }
+        }
+    }
+    // Another document becomes active: the first window's rulers go plain.
+    ASSERT_TRUE(Open(Write("other.rtf", "{\\rtf1\\ansi Other\\par}")));
+    ASSERT_NE(GetActiveDocForm(), f);
+    PersonalizeHighlight = phRulers;
+    EXPECT_NE(RulerPixel(f->Ruler, f->Ruler->Width() / 2, 0), red);
 }
 
 } // namespace
