@@ -34,6 +34,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "resources/CommandIds.h"
 #include "services/find_clip/FindCommands.h"
+#include "services/find_clip/FindMatch.h"
 #include "services/find_clip/FindPanel.h"
 #include "services/find_clip/FindReplaceForm.h"
 #include "services/find_clip/MakeControl.h"
@@ -557,6 +558,10 @@ void TFindPanel::Refresh()
         Ready = true;
         return;
     }
+    // A series of searches in the window ends when the window goes.
+    if (d)
+        for (TDoc* doc : d->OpenDocs)
+            ClearSearchAnchor(*doc);
     // The window's search, shown here.
     if (FindBox->Text() != WS().FindText)
         FindBox->SetText(WS().FindText);

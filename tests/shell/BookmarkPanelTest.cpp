@@ -205,6 +205,21 @@ TEST_F(BookmarkPanelTest, ThePanelListsTheBookmarksAndChoosesByTheCaret)
     EXPECT_FALSE(IsCommandEnabled(cmGoToBookmark));
 }
 
+// An update over unchanged bookmarks reloads nothing: the rows the user
+// marked for Delete keep their marks.
+TEST_F(BookmarkPanelTest, UpdatesOfAnUnchangedDocumentKeepTheMarkedRows)
+{
+    OpenBookmarks();
+    ASSERT_EQ(Panel->Count(), 3);
+    ASSERT_EQ(Panel->ItemIndex(), 0);
+    Panel->SetSelected(2, true);
+    for (int i = 0; i < 3; ++i)
+        UpdateMainUINow();
+    EXPECT_TRUE(Panel->Selected(0));
+    EXPECT_TRUE(Panel->Selected(2));
+    EXPECT_EQ(Panel->SelectedBookmarks().size(), 2u);
+}
+
 // A reload after the names changed marks only the chosen row: a mark kept
 // by its row would now stand on another bookmark, which Delete would remove.
 TEST_F(BookmarkPanelTest, RenamedBookmarksReloadWithOnlyTheChosenRowMarked)

@@ -11,6 +11,7 @@
 #include "layout/CollapsedHeadings.h"
 #include "platform/vcl/StdCtrls.h"
 #include "services/find_clip/FindCommands.h"
+#include "services/find_clip/FindMatch.h"
 #include "services/find_clip/FindReplaceForm.h"
 #include "shell/ControlBoard.h"
 #include "shell/DocDisp.h"
@@ -232,6 +233,35 @@ TEST_F(FindPanelTest, AFormatOnlySearchListsTheFormattedRuns)
     SearchOptions.Find.Clear();
     EXPECT_EQ(found, 2u);
     EXPECT_EQ(caption, "Results (2):");
+}
+
+// While the find window shows, the tool stands aside and the window's
+// series of searches goes on; once the window is gone, no open document
+// keeps the place its last series started from.
+TEST_F(FindPanelTest, TheToolWaitsForTheWindowWhichTakesItsSearchAnchorsAlong)
+{
+    OpenInPanel("one.rtf", "{\\rtf1\\ansi One cat\\par}");
+    ASSERT_FALSE(HasFatalFailure());
+    TDoc* first = Doc;
+    OpenInPanel("two.rtf", "{\\rtf1\\ansi Two cats\\par}");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NE(first, Doc);
+    TFindReplaceForm* window = GetFindReplaceForm();
+    window->SetVisible(true);
+    for (TDoc* doc : {first, Doc})
+        SetSearchAnchorAtCaret(*doc);
+    UpdateMainUINow();
+    EXPECT_EQ(Utf16ToUtf8(Panel->Results->Text()),
+              "This tool is unavailable because the \"Find/Replace\" dialog is displaying.");
+    EXPECT_FALSE(Panel->FindBox->Enabled());
+    EXPECT_TRUE(HasSearchAnchor(*first));
+    EXPECT_TRUE(HasSearchAnchor(*Doc));
+
+    window->SetVisible(false);
+    UpdateMainUINow();
+    EXPECT_TRUE(Panel->FindBox->Enabled());
+    EXPECT_FALSE(HasSearchAnchor(*first));
+    EXPECT_FALSE(HasSearchAnchor(*Doc));
 }
 
 } // namespace
