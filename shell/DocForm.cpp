@@ -287,30 +287,19 @@ void TDocForm::SplitRects(const RECT& client, RECT* active, RECT* splitter, RECT
             c = a - DocFormMetrics.SplitterWidth - c;
         c = std::max(0, c);
         RECT spl = client, ina = client;
-        if (vertical) {
-            if (!pane->ActiveSecond) {
-                act.right = act.left + c;
-                spl.left = act.right;
-                spl.right = spl.left + DocFormMetrics.SplitterWidth;
-                ina.left = spl.right;
-            } else {
-                act.left = act.right - c;
-                spl.right = act.left;
-                spl.left = spl.right - DocFormMetrics.SplitterWidth;
-                ina.right = spl.left;
-            }
+        // The same split across the width or across the height.
+        const decltype(&RECT::left) lo = vertical ? &RECT::left : &RECT::top;
+        const decltype(&RECT::left) hi = vertical ? &RECT::right : &RECT::bottom;
+        if (!pane->ActiveSecond) {
+            act.*hi = act.*lo + c;
+            spl.*lo = act.*hi;
+            spl.*hi = spl.*lo + DocFormMetrics.SplitterWidth;
+            ina.*lo = spl.*hi;
         } else {
-            if (!pane->ActiveSecond) {
-                act.bottom = act.top + c;
-                spl.top = act.bottom;
-                spl.bottom = spl.top + DocFormMetrics.SplitterWidth;
-                ina.top = spl.bottom;
-            } else {
-                act.top = act.bottom - c;
-                spl.bottom = act.top;
-                spl.top = spl.bottom - DocFormMetrics.SplitterWidth;
-                ina.bottom = spl.top;
-            }
+            act.*lo = act.*hi - c;
+            spl.*hi = act.*lo;
+            spl.*lo = spl.*hi - DocFormMetrics.SplitterWidth;
+            ina.*hi = spl.*lo;
         }
         if (splitter)
             *splitter = spl;

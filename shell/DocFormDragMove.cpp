@@ -50,6 +50,20 @@ RECT PageRect(const TShape& s)
     return r;
 }
 
+// The dragged shape while it stands on a page, null when this step does
+// nothing: a drag begins once the mouse has moved the drag distance, and
+// its later steps scroll the view at the window's edges.
+TShape* DraggedShape(TDocForm& f, int32_t handle, bool begun)
+{
+    TShape* s = ShapeOfHandle(handle);
+    if (!s || !s->Page)
+        return nullptr;
+    if (!begun)
+        return MovedDragDistance(f.DragStartCursorPos, CursorNow()) ? s : nullptr;
+    f.StartAutoscroll();
+    return s;
+}
+
 std::vector<TShape*> SelectedShapes(TDoc& doc)
 {
     std::vector<TShape*> out;
@@ -291,17 +305,13 @@ void TrackShapeMove(TDocForm& f, int32_t x, int32_t y)
 {
     TDoc& doc = *f.Doc;
     TShapeMoveDrag& d = DragsOf(f).Move;
-    TShape* s = ShapeOfHandle(d.Shape);
-    if (!s || !s->Page)
+    const bool begun = d.NewPos.x != NoHitPos;
+    TShape* s = DraggedShape(f, d.Shape, begun);
+    if (!s)
         return;
     const RECT own = PageRect(*s);
-    if (d.NewPos.x == NoHitPos) {
-        if (!MovedDragDistance(f.DragStartCursorPos, CursorNow()))
-            return;
+    if (!begun)
         d.NewPos = POINT{own.left, own.top};
-    } else {
-        f.StartAutoscroll();
-    }
     const POINT v = f.ClientToDoc(POINT{x, y});
     TDocView& view = ViewOf(doc);
     if (!view.EditedHeaderFooter)
@@ -424,19 +434,16 @@ void TrackShapeResize(TDocForm& f, int32_t x, int32_t y)
 {
     TDoc& doc = *f.Doc;
     TShapeResizeDrag& d = DragsOf(f).Resize;
-    TShape* s = ShapeOfHandle(d.Shape);
-    if (!s || !s->Page)
+    const bool begun = d.NewWidth != NoHitPos;
+    TShape* s = DraggedShape(f, d.Shape, begun);
+    if (!s)
         return;
     const RECT own = PageRect(*s);
     const int32_t w0 = own.right - own.left, h0 = own.bottom - own.top;
-    if (d.NewWidth == NoHitPos) {
-        if (!MovedDragDistance(f.DragStartCursorPos, CursorNow()))
-            return;
+    if (!begun) {
         d.NewWidth = w0;
         d.NewHeight = h0;
         d.PageIndex = s->Page->PageIndex;
-    } else {
-        f.StartAutoscroll();
     }
     TPage* page = PageAt(doc, d.PageIndex);
     if (!page)

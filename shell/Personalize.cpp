@@ -108,6 +108,17 @@ TLabel* Note(TWinControl* parent, const std::u16string& text, int top, int heigh
     return l;
 }
 
+// A plain area of a step's panel that shows or hides a group of choices together.
+TPanel* Group(TWinControl* parent, int top, int height)
+{
+    auto* g = new TPanel(parent);
+    g->SetParent(parent);
+    g->BevelOuter = bvNone;
+    g->ShowCaption = false;
+    g->SetBounds(0, top, S(460), height);
+    return g;
+}
+
 template <class C> C* Put(TWinControl* parent, const std::u16string& caption, int left, int top, int width,
                           const TNotifyEvent& change, bool bold = false)
 {
@@ -255,11 +266,7 @@ void TPersonalizeForm::Build()
         SizeBtns[i] = Put<TRadioButton>(p, sizes[i], x + S(16), S(34 + 24 * i), S(200), change);
         SizeBtns[i]->Tag = i;
     }
-    auto* spacing = new TPanel(p);
-    spacing->SetParent(p);
-    spacing->BevelOuter = bvNone;
-    spacing->ShowCaption = false;
-    spacing->SetBounds(0, S(120), S(460), S(100));
+    TPanel* spacing = Group(p, S(120), S(100));
     Note(spacing, u"Choose the spacing between toolbar buttons:", S(4), S(20));
     CompactBtn = Put<TRadioButton>(spacing, u"&Compact", x + S(16), S(28), S(200), change);
     CompactBtn->Tag = 1;
@@ -271,11 +278,7 @@ void TPersonalizeForm::Build()
             u"click.",
          S(10), S(34));
     DocBarChk = Put<TCheckBox>(p, u"&Show Document Bar", x, S(50), wide, change, true);
-    DocBarPosPanel = new TPanel(p);
-    DocBarPosPanel->SetParent(p);
-    DocBarPosPanel->BevelOuter = bvNone;
-    DocBarPosPanel->ShowCaption = false;
-    DocBarPosPanel->SetBounds(0, S(76), S(460), S(160));
+    DocBarPosPanel = Group(p, S(76), S(160));
     const char16_t* positions[5] = {u"&Top", u"&Left", u"&Right", u"B&ottom", u"&Embedded in toolbars"};
     for (int i = 0; i < 5; ++i) {
         DocBarPosBtns[i] = Put<TRadioButton>(DocBarPosPanel, positions[i], x + S(16), S(4 + 22 * i), S(300), change);
@@ -294,11 +297,7 @@ void TPersonalizeForm::Build()
             u"panels, each dealing with one specific characteristic of the active document.",
          S(10), S(50));
     BoardChk = Put<TCheckBox>(p, u"&Show Vederad Uvuva", x, S(66), wide, change, true);
-    BoardPosPanel = new TPanel(p);
-    BoardPosPanel->SetParent(p);
-    BoardPosPanel->BevelOuter = bvNone;
-    BoardPosPanel->ShowCaption = false;
-    BoardPosPanel->SetBounds(0, S(92), S(460), S(140));
+    BoardPosPanel = Group(p, S(92), S(140));
     Note(BoardPosPanel, u"Which side of the Scrivora main window do you want the Vederad Uvuva to be docked to?", S(4),
          S(34));
     const char16_t* sides[3] = {u"&Left", u"&Right", u"L&eft && Right"};

@@ -159,6 +159,8 @@ private:
     void GapStep(int32_t x, bool alt);
     void AddTabAt(int32_t x);
     void EndDrag();
+    // A drag step moved something: its click, the new picture, the value box.
+    void ShowStep(int sound);
     void ShowPendingHint();
     int32_t FeedbackPosition() const;
     // The scale's font, made on first use.

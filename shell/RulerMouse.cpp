@@ -692,6 +692,13 @@ void TRuler::MouseDown(int32_t x, int32_t y, bool dbl)
 
 // ---- drag steps ------------------------------------------------------------------------------------
 
+void TRuler::ShowStep(int sound)
+{
+    PlayEventSound(sound);
+    Draw(State);
+    ShowDragFeedback(FeedbackPosition());
+}
+
 void TRuler::MarginStep(int32_t x, int32_t y, bool alt)
 {
     TRulerModeInfo& mi = ModeInfo;
@@ -741,9 +748,7 @@ void TRuler::MarginStep(int32_t x, int32_t y, bool alt)
     p.TextWidth = p.Width - p.LeftMargin - p.RightMargin;
     if (!State.Section.EqualWidth && State.Section.ColumnCount >= 2)
         ScaleColumnWidths(State.Section, p);
-    PlayEventSound(11020);
-    Draw(State);
-    ShowDragFeedback(FeedbackPosition());
+    ShowStep(11020);
 }
 
 void TRuler::IndentStep(int32_t x, bool alt)
@@ -782,9 +787,7 @@ void TRuler::IndentStep(int32_t x, bool alt)
     }
     if (std::memcmp(&before, &w, sizeof w) == 0)
         return;
-    PlayEventSound(11040);
-    Draw(State);
-    ShowDragFeedback(FeedbackPosition());
+    ShowStep(11040);
 }
 
 void TRuler::TabStep(int32_t x, int32_t y, bool alt)
@@ -874,9 +877,7 @@ void TRuler::GapStep(int32_t x, bool alt)
     }
     if (!changed)
         return;
-    PlayEventSound(11020);
-    Draw(State);
-    ShowDragFeedback(FeedbackPosition());
+    ShowStep(11020);
 }
 
 void TRuler::MouseMove(int32_t x, int32_t y, bool alt)
