@@ -37,6 +37,7 @@
 #include "shell/DocForm.h"
 #include "shell/HighlightLayers.h"
 #include "shell/Main.h"
+#include "shell/PanelListBox.h"
 #include "shell/PanelState.h"
 
 const char16_t* const NoBookmarkText = u"<No bookmark in document>";
@@ -44,8 +45,6 @@ const char16_t* const NoBookmarkText = u"<No bookmark in document>";
 namespace {
 
 constexpr int RenamedLinksMessage = 38;
-constexpr COLORREF SelectionBack = 0xFF902A; // RGB(42, 144, 255)
-constexpr COLORREF GreyText = 0x808080;
 // Reasons of the panel commands.
 constexpr uint8_t urNoBookmarks = 60, urSeveralBookmarks = 91, urNoBookmarkChosen = 99;
 
@@ -395,15 +394,10 @@ void TBookmarkPanel::GoToSelected()
 void TBookmarkPanel::DrawItem(int index, HDC dc, const RECT& rect, UINT state)
 {
     const bool selected = (state & ODS_SELECTED) && !Empty;
-    const COLORREF back = selected ? SelectionBack : ToolbarColors().BarColor;
-    HBRUSH brush = CreateSolidBrush(back);
-    FillRect(dc, &rect, brush);
-    DeleteObject(brush);
+    DrawPanelRowBack(dc, rect, selected, !Enabled() || Empty);
     if (index < 0 || index >= Count())
         return;
     const std::u16string& text = Items()[size_t(index)];
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, selected ? 0xFFFFFF : (!Enabled() || Empty) ? GreyText : ToolbarColors().TextColor);
     const int x = rect.left + 3, y = rect.top + 1;
     // The beginning that matches the typed text shows inverted.
     size_t typed = 0;
@@ -417,7 +411,7 @@ void TBookmarkPanel::DrawItem(int index, HDC dc, const RECT& rect, UINT state)
         HBRUSH b = CreateSolidBrush(selected ? 0xFFFFFF : ToolbarColors().TextColor);
         FillRect(dc, &inv, b);
         DeleteObject(b);
-        SetTextColor(dc, selected ? SelectionBack : ToolbarColors().BarColor);
+        SetTextColor(dc, selected ? PanelChosenRowBack : ToolbarColors().BarColor);
         TextOutW(dc, x, y, text.c_str(), int(typed));
         SetTextColor(dc, selected ? 0xFFFFFF : ToolbarColors().TextColor);
         TextOutW(dc, x + size.cx, y, text.c_str() + typed, int(text.size() - typed));

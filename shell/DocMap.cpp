@@ -47,6 +47,7 @@
 #include "shell/HighlightLayers.h"
 #include "shell/Main.h"
 #include "shell/MainUI.h"
+#include "shell/PanelListBox.h"
 #include "shell/PanelState.h"
 
 namespace {
@@ -55,8 +56,6 @@ namespace {
 constexpr int IndentPerLevel = 22, Margin = 3, GlyphSize = 9;
 constexpr UINT_PTR tmAutoScroll = 7;
 constexpr UINT AutoScrollMs = 200;
-constexpr COLORREF SelectionBack = 0xFF902A; // RGB(42, 144, 255)
-constexpr COLORREF GreyText = 0x808080;
 constexpr int32_t sndCopySelection = 2320;
 bool Refuse(uint8_t reason)
 {
@@ -306,7 +305,7 @@ void TDocMap::Paint()
     c->Font.Assign(*Font());
     const int m = MarginPx();
     if (!Items || Lines.empty()) {
-        c->Font.SetColor(TColor(GreyText));
+        c->Font.SetColor(TColor(PanelGreyText));
         c->TextOut(m + 2, m + 1, NoHeadingText);
         return;
     }
@@ -328,7 +327,7 @@ void TDocMap::Paint()
         if (HasChildren(items, index)) {
             const int g = ScaleByDpi(GlyphSize);
             const int gx = x - Indent() / 2, gy = y + (LineHeight - g) / 2;
-            c->Pen.SetColor(TColor(GreyText));
+            c->Pen.SetColor(TColor(PanelGreyText));
             c->Brush.SetColor(TColor(back));
             c->Rectangle(gx, gy, gx + g, gy + g);
             c->Pen.SetColor(TColor(ToolbarColors().TextColor));
@@ -340,12 +339,12 @@ void TDocMap::Paint()
             }
         }
         const bool highlighted = IsSelected(item) || (selected == 0 && index == items.Current);
-        c->Brush.SetColor(TColor(highlighted ? SelectionBack : back));
+        c->Brush.SetColor(TColor(highlighted ? PanelChosenRowBack : back));
         c->Font.SetColor(TColor(highlighted ? COLORREF(0xFFFFFF) : ToolbarColors().TextColor));
         const RECT r{x, y, x + w, y + LineHeight};
         c->TextRect(r, x + 2, y + (LineHeight - c->TextHeight(item.Text)) / 2, item.Text);
         if (index == items.Current) {
-            c->Brush.SetColor(TColor(GreyText));
+            c->Brush.SetColor(TColor(PanelGreyText));
             c->FrameRect(r);
         }
     }

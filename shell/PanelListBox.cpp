@@ -133,3 +133,10 @@ bool TPanelListBox::DoKeyDown(WORD& key, TShiftState shift)
     }
     return true;
 }
+
+void DrawPanelRowBack(HDC dc, const RECT& rect, bool chosen, bool dimmed)
+{
+    FillRectColor(dc, rect, chosen ? PanelChosenRowBack : ToolbarColors().BarColor);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, chosen ? 0xFFFFFF : dimmed ? PanelGreyText : ToolbarColors().TextColor);
+}

@@ -7,6 +7,13 @@
 
 class TScrollBar;
 
+// The colours of the side panel's rows: a chosen row's background, dimmed text.
+constexpr COLORREF PanelChosenRowBack = 0xFF902A; // RGB(42, 144, 255)
+constexpr COLORREF PanelGreyText = 0x808080;
+// Fills a row's background, chosen or plain, and sets the colour its text
+// takes: white on a chosen row, grey when dimmed, else the panel's text.
+void DrawPanelRowBack(HDC dc, const RECT& rect, bool chosen, bool dimmed);
+
 class TPanelListBox : public TCustomControl {
 public:
     explicit TPanelListBox(TComponent* owner);

@@ -150,6 +150,18 @@ bool RulerShown(int index)
     return h && h->NormalViewSet[index];
 }
 
+// Runs commands on all of a document's text; false without a document.
+template <class F> bool OnWholeDocument(TDoc* doc, F run)
+{
+    if (!doc)
+        return false;
+    PushCommandTargetDoc(doc);
+    ExecuteCommand(cmSelectAll);
+    run();
+    PopCommandTargetDoc();
+    return true;
+}
+
 void InvalidateActiveRulers()
 {
     if (TDocForm* f = GetActiveDocForm())
@@ -645,26 +657,16 @@ TDoc* TPersonalizeForm::DemoTarget()
 
 void TPersonalizeForm::EmptyDemo()
 {
-    TDoc* doc = DemoTarget();
-    if (!doc)
-        return;
-    PushCommandTargetDoc(doc);
-    ExecuteCommand(cmSelectAll);
-    ExecuteCommand(cmDelete);
-    PopCommandTargetDoc();
-    TypingPos = 0;
+    if (OnWholeDocument(DemoTarget(), [] { ExecuteCommand(cmDelete); }))
+        TypingPos = 0;
 }
 
 void TPersonalizeForm::ApplySampleFont()
 {
-    TDoc* doc = DemoTarget();
-    if (!doc)
-        return;
-    PushCommandTargetDoc(doc);
-    ExecuteCommand(cmSelectAll);
-    ExecuteCommandWithParam(cmSetFont, &ChosenFace);
-    ExecuteCommandWithParam(cmSetFontSize, &ChosenSize);
-    PopCommandTargetDoc();
+    OnWholeDocument(DemoTarget(), [this] {
+        ExecuteCommandWithParam(cmSetFont, &ChosenFace);
+        ExecuteCommandWithParam(cmSetFontSize, &ChosenSize);
+    });
 }
 
 void TPersonalizeForm::Tick()

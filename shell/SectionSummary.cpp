@@ -85,6 +85,16 @@ void AppendNote(std::u16string& out, std::u16string_view text)
     out.append(text);
 }
 
+// A section whose bottom-aligned footnotes push the next one to a new page.
+void ForcedNewPageNote(std::u16string& out, const std::u16string& section, const std::u16string& next)
+{
+    NewLine(out);
+    AppendNote(out, Format(u" %s includes bottom-aligned footnotes on its last page. To avoid mixing footnotes from "
+                           u"different sections on the same page, %s will start on a new page despite the fact that "
+                           u"a continuous section break precedes it.",
+                           {section, next}));
+}
+
 void Breaks(std::u16string& out, TDoc& doc, int n)
 {
     const int count = doc.Sections->Count();
@@ -92,13 +102,8 @@ void Breaks(std::u16string& out, TDoc& doc, int n)
     if (n > 1) {
         const TSection* previous = doc.Sections.At(n - 2);
         out += Format(u"%s before.", {Link(slBreakBefore, Text(SectionBreakKindNames, size_t(BreakKindOf(previous))))});
-        if (ForcesNewPage(previous)) {
-            NewLine(out);
-            AppendNote(out, Format(u" %s includes bottom-aligned footnotes on its last page. To avoid mixing footnotes "
-                                   u"from different sections on the same page, Section %d will start on a new page "
-                                   u"despite the fact that a continuous section break precedes it.",
-                                   {SectionLink(n - 1), n}));
-        }
+        if (ForcesNewPage(previous))
+            ForcedNewPageNote(out, SectionLink(n - 1), Format(u"Section %d", {n}));
         any = true;
     }
     if (n < count) {
@@ -106,13 +111,8 @@ void Breaks(std::u16string& out, TDoc& doc, int n)
         if (any)
             NewLine(out);
         out += Format(u"%s after.", {Link(slBreakAfter, Text(SectionBreakKindNames, size_t(BreakKindOf(s))))});
-        if (ForcesNewPage(s)) {
-            NewLine(out);
-            AppendNote(out, Format(u" Section %d includes bottom-aligned footnotes on its last page. To avoid mixing "
-                                   u"footnotes from different sections on the same page, %s will start on a new page "
-                                   u"despite the fact that a continuous section break precedes it.",
-                                   {n, SectionLink(n + 1)}));
-        }
+        if (ForcesNewPage(s))
+            ForcedNewPageNote(out, Format(u"Section %d", {n}), SectionLink(n + 1));
     }
 }
 

@@ -27,12 +27,11 @@
 #include "shell/DocForm.h"
 #include "shell/HighlightLayers.h"
 #include "shell/Main.h"
+#include "shell/PanelListBox.h"
 
 namespace {
 
 constexpr size_t RowTextLimit = 100;
-constexpr COLORREF GreyText = 0x808080;
-constexpr COLORREF SelectionBack = 0xFF902A;
 
 // A lock list with nothing in it still holds one empty range.
 bool HasLockedFragments(TDoc& doc)
@@ -91,13 +90,7 @@ TSelPanel::TSelPanel(TComponent* owner) : TCustomControl(owner)
     List->OnDrawItem = [this](int index, HDC dc, const RECT& rect, UINT state) {
         if (index < 0 || index >= int(Texts.size()))
             return;
-        const bool selected = state & ODS_SELECTED;
-        const COLORREF back = selected ? SelectionBack : ToolbarColors().BarColor;
-        HBRUSH b = CreateSolidBrush(back);
-        FillRect(dc, &rect, b);
-        DeleteObject(b);
-        SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, selected ? 0xFFFFFF : List->Enabled() ? ToolbarColors().TextColor : GreyText);
+        DrawPanelRowBack(dc, rect, state & ODS_SELECTED, !List->Enabled());
         const std::u16string number = Format(u"%d. ", {index + 1});
         SIZE size{0, 0};
         GetTextExtentPoint32W(dc, number.c_str(), int(number.size()), &size);
@@ -121,7 +114,7 @@ TSelPanel::TSelPanel(TComponent* owner) : TCustomControl(owner)
 
 void TSelPanel::ApplyColors()
 {
-    Title->Font()->SetColor(TColor(Empty ? GreyText : ToolbarColors().TextColor));
+    Title->Font()->SetColor(TColor(Empty ? PanelGreyText : ToolbarColors().TextColor));
     List->SetColor(TColor(ToolbarColors().BarColor));
     SetColor(TColor(ToolbarColors().BarColor));
 }

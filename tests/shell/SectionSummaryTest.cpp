@@ -200,6 +200,25 @@ TEST_F(SectionSummaryTest, BreaksAndHeaderSentencesFollowTheSectionsPlace)
     }
 }
 
+// Bottom-aligned footnotes on the last page of a section that a continuous
+// break ends push the next section to a new page: both sections say so.
+TEST_F(SectionSummaryTest, FootnotesHeldBeforeAContinuousBreakAreNotedOnBothSides)
+{
+    TDoc* doc = OpenRtf(ThreeSections);
+    ASSERT_EQ(doc->Sections->Count(), 3);
+    TSection* first = doc->Sections.At(0);
+    first->FootnoteHold = 1;
+    first->Footnotes.Position = 1;
+    const std::string note = " includes bottom-aligned footnotes on its last page. To avoid mixing footnotes from "
+                             "different sections on the same page, ";
+    const std::string tail = " will start on a new page despite the fact that a continuous section break precedes it.";
+    EXPECT_EQ(Category(Report(doc, 0), "Breaks"),
+              "[8:continuous section break] after.\n*Note:* Section 1" + note + "[47:Section 2]" + tail);
+    EXPECT_EQ(Category(Report(doc, 1), "Breaks"),
+              "[7:continuous section break] before.\n*Note:* [46:Section 1]" + note + "Section 2" + tail +
+                  "\n[8:next page section break] after.");
+}
+
 TEST_F(SectionSummaryTest, TheToolFollowsTheCaretAndLeavesAnUnchangedDocumentAlone)
 {
     ShowSectionsTool();
