@@ -299,7 +299,7 @@ bool TAttachedFiles::AddFileToInstall(const TAttachedFile& e, const std::string&
         if (effectiveMode == 1 && GetFileWriteDate(item.TargetPath) == e.Date)
             return false;
     }
-    item.Logged = InstallLogSuspended == 0;
+    item.Logged = SetupRun.LogSuspended == 0;
     std::string target = item.TargetPath;
     ComponentFiles[component].push_back(std::move(item));
     if (StartsWithText(target, PublicFolder))

@@ -710,11 +710,11 @@ void TMainDlgForm::GoToPage(int fromPage, int toPage)
 
     // 3. The installation run.
     if (toPage == 5) {
-        delete InstallLog;
-        InstallLog = new TInstallLog;
+        delete SetupRun.Log;
+        SetupRun.Log = new TInstallLog;
         if (!IsPortable()) {
-            InstallLog->Path = GetInstallPath("Install.log");
-            LoadInstallLogFile(InstallLog->Path, InstallLog->Lines);
+            SetupRun.Log->Path = GetInstallPath("Install.log");
+            LoadInstallLogFile(SetupRun.Log->Path, SetupRun.Log->Lines);
         }
         FInstallStarted = true;
         SelectedComponents = 0;

@@ -56,8 +56,8 @@ int SetupMain(TSetupSite site)
         // For everyone, the log is not written where a link points either.
         struct stat st;
         const bool linked = everyone && lstat(form->Destination.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-        if (!InstallLog || linked || !SaveInstallLogFile(InstallLog->Path, InstallLog->Lines)) {
-            const std::string path = InstallLog ? InstallLog->Path : form->GetInstallPath("Install.log");
+        if (!SetupRun.Log || linked || !SaveInstallLogFile(SetupRun.Log->Path, SetupRun.Log->Lines)) {
+            const std::string path = SetupRun.Log ? SetupRun.Log->Path : form->GetInstallPath("Install.log");
             if (SetupRun.Silent) {
                 if (SetupRun.ExitCode == 0)
                     SetupRun.ExitCode = 2;
@@ -67,8 +67,8 @@ int SetupMain(TSetupSite site)
         }
     }
     delete form;
-    delete InstallLog;
-    InstallLog = nullptr;
+    delete SetupRun.Log;
+    SetupRun.Log = nullptr;
     if (!SetupRun.Silent)
         SetSetupMessageUI(nullptr);
     if (everyone)

@@ -1,13 +1,13 @@
 #include "setup/SetupMessages.h"
 
+#include "setup/SetupUtils.h"
+
 #include <cstdio>
 #include <string>
 
 const char* const SetupCaption = "Scrivora Word Processor - Setup";
 
 namespace {
-
-ISetupMessageUI* CurrentUI = nullptr;
 
 bool LayoutOffers(TSetupButtonLayout l, int answer)
 {
@@ -47,7 +47,7 @@ public:
 
 } // namespace
 
-void SetSetupMessageUI(ISetupMessageUI* ui) { CurrentUI = ui; }
+void SetSetupMessageUI(ISetupMessageUI* ui) { SetupRun.MessageUI = ui; }
 
 TSetupButtonLayout SetupButtonLayout(int buttons)
 {
@@ -66,7 +66,7 @@ int SetupMessageBox(const std::string& text, int kind, int buttons)
     TSetupMsgKind icon = (kind >= smkWarning && kind <= smkQuestion) ? TSetupMsgKind(kind) : smkError;
     TSetupButtonLayout layout = SetupButtonLayout(buttons);
     static TConsoleMessageUI Console;
-    ISetupMessageUI* ui = CurrentUI ? CurrentUI : &Console;
+    ISetupMessageUI* ui = SetupRun.MessageUI ? SetupRun.MessageUI : &Console;
     int answer = ui->Show(SetupCaption, text, icon, layout);
     return LayoutOffers(layout, answer) ? answer : saOK;
 }

@@ -3,6 +3,7 @@
 #include "platform/FileIO.h"
 #include "setup/PayloadFormat.h"
 #include "setup/Sha256.h"
+#include "setup/SetupUtils.h"
 
 #include <cerrno>
 #include <cstring>
@@ -11,13 +12,6 @@
 #include <unistd.h>
 
 using namespace zrv::setup;
-
-namespace {
-
-std::string ProgramPathOverride;
-
-
-} // namespace
 
 TSetupResources::TSetupResources(const std::string& path)
 {
@@ -110,12 +104,12 @@ std::vector<uint8_t> TSetupResources::Load(const TEntry& e) const
 
 std::string GetSetupProgramPath()
 {
-    if (!ProgramPathOverride.empty())
-        return ProgramPathOverride;
+    if (!SetupRun.ProgramPath.empty())
+        return SetupRun.ProgramPath;
     return "/proc/self/exe";
 }
 
-void SetSetupProgramPath(const std::string& path) { ProgramPathOverride = path; }
+void SetSetupProgramPath(const std::string& path) { SetupRun.ProgramPath = path; }
 
 bool LoadResourceData(const std::string& name, const std::string& type, std::vector<uint8_t>& data)
 {

@@ -28,13 +28,9 @@ using zrv::platform::Utf8ToUtf16;
 
 const char* const SetupTempPrefix = "~ScrivoraWordProcessorSetup";
 
-TInstallLog* InstallLog = nullptr;
-int InstallLogSuspended = 0;
+TSetupRun SetupRun;
 
 namespace {
-
-std::vector<std::string> FolderStack;
-std::string TempFolder;
 
 std::string HomeFolder()
 {
@@ -111,16 +107,16 @@ std::string GetCurrentFolder()
     return buf;
 }
 
-void PushSetupFolder() { FolderStack.push_back(GetCurrentFolder()); }
+void PushSetupFolder() { SetupRun.FolderStack.push_back(GetCurrentFolder()); }
 
 void PopSetupFolder()
 {
-    if (FolderStack.empty())
+    if (SetupRun.FolderStack.empty())
         return;
-    if (!FolderStack.back().empty() && chdir(FolderStack.back().c_str()) != 0) {
+    if (!SetupRun.FolderStack.back().empty() && chdir(SetupRun.FolderStack.back().c_str()) != 0) {
         // the folder went away meanwhile; stay where we are
     }
-    FolderStack.pop_back();
+    SetupRun.FolderStack.pop_back();
 }
 
 std::u16string AnsiUpperCase(std::u16string s)
@@ -172,8 +168,8 @@ std::string GetSpecialFolder(int csidl)
 
 std::string GetSetupTempFolder()
 {
-    if (!TempFolder.empty() && IsDir(TempFolder))
-        return TempFolder;
+    if (!SetupRun.TempFolder.empty() && IsDir(SetupRun.TempFolder))
+        return SetupRun.TempFolder;
     std::vector<std::string> bases;
     if (const char* r = std::getenv("XDG_RUNTIME_DIR"); r && *r == '/')
         bases.push_back(r);
@@ -186,8 +182,8 @@ std::string GetSetupTempFolder()
             continue;
         std::string templ = JoinPath(base, std::string(SetupTempPrefix) + ".XXXXXX");
         if (mkdtemp(templ.data())) { // mode 0700
-            TempFolder = templ + "/";
-            return TempFolder;
+            SetupRun.TempFolder = templ + "/";
+            return SetupRun.TempFolder;
         }
     }
     return std::string();
@@ -213,10 +209,10 @@ std::string GetUniqueTempName()
 
 void DeleteSetupTempFiles()
 {
-    if (TempFolder.empty())
+    if (SetupRun.TempFolder.empty())
         return;
-    DeleteSetupFolderTree(TempFolder);
-    TempFolder.clear();
+    DeleteSetupFolderTree(SetupRun.TempFolder);
+    SetupRun.TempFolder.clear();
 }
 
 // --- sizes and drives ---
@@ -584,20 +580,20 @@ double GetFileWriteDate(const std::string& path) { return GetSetupFileDate(path,
 
 void AddToInstallLog(const std::string& line)
 {
-    if (!InstallLog || InstallLogSuspended > 0)
+    if (!SetupRun.Log || SetupRun.LogSuspended > 0)
         return;
-    for (const std::string& l : InstallLog->Lines)
+    for (const std::string& l : SetupRun.Log->Lines)
         if (SameTextAnsi(l, line))
             return;
-    InstallLog->Lines.push_back(line);
+    SetupRun.Log->Lines.push_back(line);
 }
 
-void SuspendInstallLog() { ++InstallLogSuspended; }
+void SuspendInstallLog() { ++SetupRun.LogSuspended; }
 
 void ResumeInstallLog()
 {
-    if (InstallLogSuspended > 0)
-        --InstallLogSuspended;
+    if (SetupRun.LogSuspended > 0)
+        --SetupRun.LogSuspended;
 }
 
 // --- the word processor ---
@@ -625,4 +621,3 @@ bool IsInstanceRunning()
     return up;
 }
 
-TSetupRun SetupRun;

@@ -111,8 +111,7 @@ struct TInstallLog {
     std::vector<std::string> Lines;
     std::string Path;
 };
-extern TInstallLog* InstallLog;    // made by the wizard; null: nothing is recorded
-extern int InstallLogSuspended;    // 0 = recording on
+// Recorded into SetupRun.Log while SetupRun.LogSuspended is 0.
 void AddToInstallLog(const std::string& line);
 void SuspendInstallLog();
 void ResumeInstallLog();
@@ -124,8 +123,19 @@ bool IsInstanceRunning();
 // --- program state of the setup run ---
 // A silent run shows no window; its outcome is the exit code (0 ok, 1 word
 // processor running, 2 file not written, 3 no space).
+class ISetupMessageUI;
 struct TSetupRun {
     bool Silent = false;
     int ExitCode = 0;
+    TInstallLog* Log = nullptr; // made by the wizard; null: nothing is recorded
+    int LogSuspended = 0;       // 0 = recording on
+    // The folders PushSetupFolder left, innermost last.
+    std::vector<std::string> FolderStack;
+    // The run's own temporary folder ("/"-terminated), made at first use.
+    std::string TempFolder;
+    // Where messages go; null: the console.
+    ISetupMessageUI* MessageUI = nullptr;
+    // The setup program's own file when not /proc/self/exe (tests).
+    std::string ProgramPath;
 };
 extern TSetupRun SetupRun;

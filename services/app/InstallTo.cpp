@@ -255,8 +255,8 @@ bool FinishInstall(uint8_t target, const std::u16string& destination)
     TInstallLog log;
     log.Path = d + "Install.log";
     LoadInstallLogFile(log.Path, log.Lines);
-    TInstallLog* previous = InstallLog;
-    InstallLog = &log;
+    TInstallLog* previous = SetupRun.Log;
+    SetupRun.Log = &log;
     // The launchers show the program's own icon.
     const std::string icon = d + "scrivora.svg";
     const auto svg = zrv::platform::FindResourceData("ICON", "1");
@@ -269,7 +269,7 @@ bool FinishInstall(uint8_t target, const std::u16string& destination)
                          true);
     AddToInstallLog("File Copy: " + exe);
     bool ok = SaveInstallLogFile(log.Path, log.Lines);
-    InstallLog = previous;
+    SetupRun.Log = previous;
     TRegistryWrite w;
     w.MainDir = d;
     w.ProgramPath = exe;

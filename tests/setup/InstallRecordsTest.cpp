@@ -160,10 +160,10 @@ TEST(InstallRecords, InstallLogKeepsOldLinesAndAddsNewOnes)
     TInstallLog log;
     ASSERT_TRUE(LoadInstallLogFile(path, log.Lines));
     EXPECT_EQ(log.Lines, (std::vector<std::string>{"Made Dir: /opt/S/", "File Copy: /opt/S/zrv"}));
-    InstallLog = &log;
+    SetupRun.Log = &log;
     AddToInstallLog("File Copy: /opt/S/ZRV");
     AddToInstallLog("File Copy: /opt/S/License.txt");
-    InstallLog = nullptr;
+    SetupRun.Log = nullptr;
     ASSERT_TRUE(SaveInstallLogFile(path, log.Lines));
     EXPECT_EQ(ReadAll(path), "Made Dir: /opt/S/\r\nFile Copy: /opt/S/zrv\r\nFile Copy: /opt/S/License.txt\r\n");
 

@@ -127,8 +127,8 @@ protected:
         SetSetupProgramPath(program);
         Files = TAttachedFiles::FromSetupProgram();
         Files->PublicFolder = Dir + "/public/";
-        InstallLog = &Log;
-        InstallLogSuspended = 0;
+        SetupRun.Log = &Log;
+        SetupRun.LogSuspended = 0;
         SetupRun.Silent = false;
         SetupRun.ExitCode = 0;
         SetSetupMessageUI(&UI);
@@ -137,8 +137,8 @@ protected:
     {
         SetSetupMessageUI(nullptr);
         SetSetupProgramPath("");
-        InstallLog = nullptr;
-        InstallLogSuspended = 0;
+        SetupRun.Log = nullptr;
+        SetupRun.LogSuspended = 0;
         SetupRun.Silent = false;
         SetupRun.ExitCode = 0;
     }

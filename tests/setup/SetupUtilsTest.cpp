@@ -35,13 +35,13 @@ class InstallLogFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        InstallLog = &Log;
-        InstallLogSuspended = 0;
+        SetupRun.Log = &Log;
+        SetupRun.LogSuspended = 0;
     }
     void TearDown() override
     {
-        InstallLog = nullptr;
-        InstallLogSuspended = 0;
+        SetupRun.Log = nullptr;
+        SetupRun.LogSuspended = 0;
     }
     TInstallLog Log;
 };

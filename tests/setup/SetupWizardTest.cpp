@@ -355,8 +355,8 @@ protected:
     void TearDown() override
     {
         delete Form;
-        delete InstallLog;
-        InstallLog = nullptr;
+        delete ::SetupRun.Log;
+        ::SetupRun.Log = nullptr;
         SetupRun::TearDown();
     }
     TMainDlgForm* Make(std::vector<std::string> params = {})
