@@ -27,7 +27,6 @@ struct TPointerShape {
 };
 
 TPointerShape pointer;
-std::map<LPCWSTR_ID, std::unique_ptr<HCURSOR__>> standard;
 
 void Apply()
 {
@@ -49,6 +48,8 @@ void Apply()
 
 HCURSOR LoadCursorW(LPCWSTR_ID id)
 {
+    // The standard shapes, made at first use and shared.
+    static std::map<LPCWSTR_ID, std::unique_ptr<HCURSOR__>> standard;
     auto it = standard.find(id);
     if (it != standard.end())
         return it->second.get();

@@ -111,8 +111,13 @@ void RemoveFilters(QWidget* w)
         }
 }
 
-bool dragRunning = false;
-zrv::platform::testing::TDragLoop dragLoop = nullptr;
+// The drag this program started: whether its loop runs, and the loop a test
+// runs in place of the toolkit's.
+struct TOutgoingDrag {
+    bool Running = false;
+    zrv::platform::testing::TDragLoop TestLoop = nullptr;
+};
+TOutgoingDrag outgoing;
 
 } // namespace
 
@@ -133,33 +138,33 @@ DWORD DoDragDrop(HWND source, DWORD allowed)
 {
     CaptureClipboardWrites(false);
     std::unique_ptr<QMimeData> content = TakeCapturedClipboard();
-    if (!content || dragRunning || !source || !IsLive(source) || !source->widget)
+    if (!content || outgoing.Running || !source || !IsLive(source) || !source->widget)
         return DROPEFFECT_NONE;
     const Qt::DropActions actions = (allowed & DROPEFFECT_COPY ? Qt::CopyAction : Qt::IgnoreAction) |
                                     (allowed & DROPEFFECT_MOVE ? Qt::MoveAction : Qt::IgnoreAction);
-    if (dragLoop) {
+    if (outgoing.TestLoop) {
         std::vector<std::pair<std::string, std::string>> pairs;
         for (const QString& type : content->formats()) {
             const QByteArray bytes = content->data(type);
             pairs.emplace_back(type.toStdString(), std::string(bytes.constData(), size_t(bytes.size())));
         }
-        return dragLoop(pairs, allowed);
+        return outgoing.TestLoop(pairs, allowed);
     }
-    dragRunning = true;
+    outgoing.Running = true;
     auto* drag = new QDrag(source->widget);
     drag->setMimeData(content.release());
     const Qt::DropAction done = drag->exec(actions, allowed & DROPEFFECT_MOVE ? Qt::MoveAction : Qt::CopyAction);
-    dragRunning = false;
+    outgoing.Running = false;
     return done == Qt::MoveAction ? DROPEFFECT_MOVE : done == Qt::CopyAction ? DROPEFFECT_COPY : DROPEFFECT_NONE;
 }
 
 void CancelDragDrop()
 {
-    if (dragRunning)
+    if (outgoing.Running)
         QDrag::cancel();
 }
 
-bool DragDropRunning() { return dragRunning; }
+bool DragDropRunning() { return outgoing.Running; }
 
 void RegisterDragDrop(HWND hwnd, TDropTarget* target)
 {
@@ -181,7 +186,7 @@ void RevokeDragDrop(HWND hwnd)
 
 namespace zrv::platform::testing {
 
-void SetDragLoop(TDragLoop loop) { dragLoop = loop; }
+void SetDragLoop(TDragLoop loop) { outgoing.TestLoop = loop; }
 
 DWORD DragOverWindow(HWND hwnd, const std::vector<POINT>& points, const TDragData& data, DWORD keys, TDragEnd end,
                      const std::string& rtf, const std::vector<std::pair<std::string, std::string>>& more)

@@ -14,12 +14,17 @@ struct Watch {
     std::unique_ptr<QSocketNotifier> notifier;
     std::function<void()> callback;
 };
-std::map<int, Watch>& Watches()
+// The live watches by id, and the last id given.
+struct TWatchTable {
+    std::map<int, Watch> Live;
+    int LastId = 0;
+};
+TWatchTable& Table()
 {
-    static std::map<int, Watch> w;
-    return w;
+    static TWatchTable t;
+    return t;
 }
-int g_nextId = 0;
+std::map<int, Watch>& Watches() { return Table().Live; }
 }
 
 int WatchReadable(int fd, std::function<void()> onReadable)
@@ -27,7 +32,7 @@ int WatchReadable(int fd, std::function<void()> onReadable)
     if (fd < 0)
         return 0;
     EnsureApplication();
-    int id = ++g_nextId;
+    int id = ++Table().LastId;
     Watch& w = Watches()[id];
     w.callback = std::move(onReadable);
     w.notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);

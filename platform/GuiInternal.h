@@ -106,7 +106,7 @@ void FlushPainters();
 void FlushPaintersOn(const QImage* image);
 // Set while a test resizes a top-level window as the window manager does
 // for a user dragging its frame.
-extern bool resizeAsUser;
+void SetResizeAsUser(bool on);
 
 }
 

@@ -40,7 +40,13 @@ Qt::MouseButton ButtonOf(int vk)
     }
 }
 
-Qt::MouseButtons held;
+// What the test driver holds: the mouse buttons pressed and not released,
+// and the desktop's palette from before a test switched it.
+struct TTestDriver {
+    Qt::MouseButtons Held;
+    std::optional<QPalette> DesktopPalette;
+};
+TTestDriver driver;
 
 Qt::KeyboardModifiers ModsOf(WPARAM keys)
 {
@@ -64,22 +70,22 @@ void SendMouse(HWND hwnd, MouseAction action, int x, int y, int button, WPARAM k
     switch (action) {
     case MouseAction::Press:
         type = QEvent::MouseButtonPress;
-        held |= b;
+        driver.Held |= b;
         break;
     case MouseAction::DoubleClick:
         type = QEvent::MouseButtonDblClick;
-        held |= b;
+        driver.Held |= b;
         break;
     case MouseAction::Release:
         type = QEvent::MouseButtonRelease;
-        held &= ~b;
+        driver.Held &= ~b;
         break;
     case MouseAction::Move:
     case MouseAction::MoveReportingNoButton: b = Qt::NoButton; break;
     }
     QPointF local(x, y + ClientTop(hwnd));
     QPointF global = w->mapToGlobal(local.toPoint());
-    const Qt::MouseButtons buttons = action == MouseAction::MoveReportingNoButton ? Qt::NoButton : held;
+    const Qt::MouseButtons buttons = action == MouseAction::MoveReportingNoButton ? Qt::NoButton : driver.Held;
     QCoreApplication::postEvent(w, new QMouseEvent(type, local, global, b, buttons, ModsOf(keys)));
 }
 
@@ -94,7 +100,7 @@ void MovePointerAsUser(HWND hwnd, int screenX, int screenY)
     if (!under)
         under = top;
     QCoreApplication::postEvent(under, new QMouseEvent(QEvent::MouseMove, QPointF(under->mapFromGlobal(global)),
-                                                       QPointF(global), Qt::NoButton, held, Qt::NoModifier));
+                                                       QPointF(global), Qt::NoButton, driver.Held, Qt::NoModifier));
 }
 
 void SendWheel(HWND hwnd, int x, int y, int deltaY, int deltaX)
@@ -104,7 +110,7 @@ void SendWheel(HWND hwnd, int x, int y, int deltaY, int deltaX)
         return;
     QPointF local(x, y + ClientTop(hwnd));
     QPointF global = w->mapToGlobal(local.toPoint());
-    QCoreApplication::postEvent(w, new QWheelEvent(local, global, QPoint(), QPoint(deltaX, deltaY), held,
+    QCoreApplication::postEvent(w, new QWheelEvent(local, global, QPoint(), QPoint(deltaX, deltaY), driver.Held,
                                                    Qt::NoModifier, Qt::NoScrollPhase, false));
 }
 
@@ -187,9 +193,9 @@ void ResizeAsUser(HWND hwnd, int width, int height)
     QWidget* w = WidgetOf(hwnd);
     if (!w)
         return;
-    resizeAsUser = true;
+    SetResizeAsUser(true);
     w->resize(width, height + ClientTop(hwnd));
-    resizeAsUser = false;
+    SetResizeAsUser(false);
 }
 
 void ResizeByWindowSystem(HWND hwnd, int width, int height)
@@ -208,10 +214,6 @@ SIZE MinimumClientSizeHint(HWND hwnd)
     return SIZE{m.width(), std::max(0, m.height() - ClientTop(hwnd))};
 }
 
-namespace {
-std::optional<QPalette> g_desktopPalette;
-}
-
 void SendApplicationActive(bool active)
 {
     EnsureApplication();
@@ -221,9 +223,9 @@ void SendApplicationActive(bool active)
 void SwitchDesktopPalette(bool dark)
 {
     EnsureApplication();
-    if (!g_desktopPalette)
-        g_desktopPalette = QApplication::palette();
-    QPalette p = *g_desktopPalette;
+    if (!driver.DesktopPalette)
+        driver.DesktopPalette = QApplication::palette();
+    QPalette p = *driver.DesktopPalette;
     p.setColor(QPalette::Window, dark ? QColor(32, 32, 32) : QColor(240, 240, 240));
     p.setColor(QPalette::WindowText, dark ? QColor(230, 230, 230) : QColor(0, 0, 0));
     QApplication::setPalette(p);
@@ -235,9 +237,9 @@ void SwitchDesktopPalette(bool dark)
 
 void RestoreDesktopPalette()
 {
-    if (g_desktopPalette)
-        QApplication::setPalette(*g_desktopPalette);
-    g_desktopPalette.reset();
+    if (driver.DesktopPalette)
+        QApplication::setPalette(*driver.DesktopPalette);
+    driver.DesktopPalette.reset();
 }
 
 void Pump(int ms)

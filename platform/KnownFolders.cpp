@@ -9,8 +9,14 @@ namespace zrv::platform {
 
 namespace {
 
-int g_everyoneOverride = -1;
-std::string g_systemRoot;
+// Where a system-wide install goes, as tests set it: whether setup runs for
+// everyone (-1: as the user id says) and the root the system folders are
+// found under (empty: "/").
+struct TSystemInstall {
+    int EveryoneOverride = -1;
+    std::string Root;
+};
+TSystemInstall systemInstall;
 
 std::string HomeFolder()
 {
@@ -62,7 +68,7 @@ std::string UserDir(const std::string& key, const char* fallback)
     return home + "/" + fallback;
 }
 
-std::string System(const char* path) { return g_systemRoot + path; }
+std::string System(const char* path) { return systemInstall.Root + path; }
 
 bool StartsWithFolder(const std::string& path, const std::string& folder)
 {
@@ -89,13 +95,13 @@ std::string KnownFolderPath(int folder, bool forEveryone)
     }
 }
 
-bool SetupRunsForEveryone() { return g_everyoneOverride >= 0 ? g_everyoneOverride != 0 : geteuid() == 0; }
+bool SetupRunsForEveryone() { return systemInstall.EveryoneOverride >= 0 ? systemInstall.EveryoneOverride != 0 : geteuid() == 0; }
 
-void SetRunsForEveryoneOverride(int value) { g_everyoneOverride = value; }
+void SetRunsForEveryoneOverride(int value) { systemInstall.EveryoneOverride = value; }
 
-void SetSystemFolderRoot(const std::string& root) { g_systemRoot = root == "/" ? std::string() : WithoutSlash(root); }
+void SetSystemFolderRoot(const std::string& root) { systemInstall.Root = root == "/" ? std::string() : WithoutSlash(root); }
 
-const std::string& SystemFolderRoot() { return g_systemRoot; }
+const std::string& SystemFolderRoot() { return systemInstall.Root; }
 
 bool IsInsideProgramFolders(const std::string& folder)
 {

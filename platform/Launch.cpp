@@ -15,8 +15,14 @@ namespace zrv::platform {
 
 namespace {
 
-LaunchHook g_hook = nullptr;
-bool g_busHidden = false;
+// How other programs are started: a test's stand-in for starting them, and
+// whether the children's environment leaves out the bus address this
+// process hid from the D-Bus library.
+struct TLaunching {
+    LaunchHook TestHook = nullptr;
+    bool BusHidden = false;
+};
+TLaunching launching;
 constexpr char kBusVariable[] = "DBUS_SESSION_BUS_ADDRESS";
 
 // The environment a started program gets: ours, less the bus address that
@@ -26,7 +32,7 @@ std::vector<char*> ChildEnvironment()
     std::vector<char*> env;
     const size_t n = std::strlen(kBusVariable);
     for (char** e = environ; *e; ++e)
-        if (!g_busHidden || std::strncmp(*e, kBusVariable, n) != 0 || (*e)[n] != '=')
+        if (!launching.BusHidden || std::strncmp(*e, kBusVariable, n) != 0 || (*e)[n] != '=')
             env.push_back(*e);
     env.push_back(nullptr);
     return env;
@@ -34,7 +40,7 @@ std::vector<char*> ChildEnvironment()
 
 }
 
-void SetLaunchHook(LaunchHook hook) { g_hook = hook; }
+void SetLaunchHook(LaunchHook hook) { launching.TestHook = hook; }
 
 void NoSessionBusAutolaunch()
 {
@@ -42,14 +48,14 @@ void NoSessionBusAutolaunch()
     // this whole process, the first time the toolkit looks for screen readers
     // or a global menu; neither could answer on a bus started that way.
     const char* address = std::getenv(kBusVariable);
-    if (g_busHidden || (address && *address))
+    if (launching.BusHidden || (address && *address))
         return;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     struct stat st;
     if (runtime && *runtime && ::stat((std::string(runtime) + "/bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode))
         return;
     ::setenv(kBusVariable, "disabled:", 1);
-    g_busHidden = true;
+    launching.BusHidden = true;
 }
 
 namespace {
@@ -81,8 +87,8 @@ int RunAndWait(const std::vector<std::string>& argv)
 {
     if (argv.empty() || argv[0].empty())
         return -1;
-    if (g_hook)
-        return g_hook(argv) == 0 ? 0 : -1;
+    if (launching.TestHook)
+        return launching.TestHook(argv) == 0 ? 0 : -1;
     pid_t pid = 0;
     if (Spawn(argv, true, pid) != 0)
         return -1;
@@ -97,8 +103,8 @@ int LaunchDetached(const std::vector<std::string>& argv)
 {
     if (argv.empty() || argv[0].empty())
         return EINVAL;
-    if (g_hook)
-        return g_hook(argv);
+    if (launching.TestHook)
+        return launching.TestHook(argv);
     pid_t pid = 0;
     if (int rc = Spawn(argv, false, pid); rc != 0)
         return rc;

@@ -21,7 +21,6 @@ namespace zrv::platform {
 
 namespace {
 int dpiOverride = 0;
-std::map<QScreen*, HMONITOR__> monitors;
 
 QScreen* Primary()
 {
@@ -33,6 +32,8 @@ HMONITOR MonitorOf(QScreen* s)
 {
     if (!s)
         return nullptr;
+    // One handle per screen for the run, so that handles compare equal.
+    static std::map<QScreen*, HMONITOR__> monitors;
     auto& m = monitors[s];
     m.screen = s;
     return &m;

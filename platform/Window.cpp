@@ -36,8 +36,6 @@
 
 namespace zrv::platform {
 
-bool resizeAsUser = false;
-
 namespace {
 
 // The window manager: the windows made and not yet destroyed, which of them
@@ -50,6 +48,8 @@ struct TWindowManager {
     HWND Capture = nullptr;
     HWND Active = nullptr;
     void (*CaptureWatch)(HWND) = nullptr;
+    // A test's resize counts as the user's (SetResizeAsUser).
+    bool ResizeAsUser = false;
 };
 
 TWindowManager windows;
@@ -265,7 +265,7 @@ protected:
     bool sizedByUser(QResizeEvent* e)
     {
         static bool sizing = false;
-        if (sizing || !(e->spontaneous() || resizeAsUser) || parentWidget() || hwnd->frame || !e->oldSize().isValid() ||
+        if (sizing || !(e->spontaneous() || windows.ResizeAsUser) || parentWidget() || hwnd->frame || !e->oldSize().isValid() ||
             (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
             return false;
         const bool wide = e->size().width() != e->oldSize().width(), high = e->size().height() != e->oldSize().height();
@@ -1179,6 +1179,7 @@ BOOL EnableWindow(HWND hwnd, BOOL enable)
 BOOL IsWindowEnabled(HWND hwnd) { return IsLive(hwnd) && hwnd->widget->isEnabled(); }
 
 void zrv::platform::WatchMouseCapture(void (*changed)(HWND capture)) { windows.CaptureWatch = changed; }
+void zrv::platform::SetResizeAsUser(bool on) { windows.ResizeAsUser = on; }
 
 HWND SetCapture(HWND hwnd)
 {
