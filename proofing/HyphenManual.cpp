@@ -18,9 +18,6 @@ namespace {
 constexpr TColor kSilver = 0xC0C0C0, kGrey = 0x808080, kDarkGrey = 0x404040, kWhite = 0xFFFFFF;
 constexpr TColor kRed = 0x0000FF, kBlue = 0xFF0000, kBlack = 0;
 
-// Where the previous dialog ended: its left edge and bottom edge.
-std::optional<std::pair<int, int>> g_lastPlace;
-
 }
 
 THyphenationBox::THyphenationBox(TComponent* AOwner, TManualHyphForm* form) : TCustomControl(AOwner), FForm(form)
@@ -250,8 +247,9 @@ bool ShowManualHyphenation(const std::u16string& word, int32_t language, const s
         }
     f.Box->SetBreak(initial);
     f.Arrange();
-    if (g_lastPlace) {
-        f.SetBounds(g_lastPlace->first, g_lastPlace->second - f.Height(), f.Width(), f.Height());
+    std::optional<std::pair<int, int>>& lastPlace = GetHyphManager().LastManualPlace;
+    if (lastPlace) {
+        f.SetBounds(lastPlace->first, lastPlace->second - f.Height(), f.Width(), f.Height());
     } else if (TCustomForm* main = GetMainForm()) {
         const int left = main->Left() + (main->Width() - f.Width()) / 2;
         const int top = main->Top() + main->Height() - f.Height() - main->ClientHeight() * 15 / 100;
@@ -260,7 +258,7 @@ bool ShowManualHyphenation(const std::u16string& word, int32_t language, const s
         f.Position = poScreenCenter;
     }
     const int result = ShowDialog(f);
-    g_lastPlace = std::make_pair(f.Left(), f.Top() + f.Height());
+    lastPlace = std::make_pair(f.Left(), f.Top() + f.Height());
     if (result == mrYes && f.Box->chosen >= 0) {
         chosen = f.Box->chosen;
         return true;

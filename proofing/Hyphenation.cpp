@@ -28,8 +28,7 @@ using zrv::platform::Utf8ToUtf16;
 
 namespace {
 
-std::u16string g_systemFolder = u"/usr/share/hyphen/";
-std::unique_ptr<THyphManager> g_manager;
+THyphManager g_manager;
 
 bool ReadBytes(const std::u16string& path, std::string& out)
 {
@@ -165,7 +164,7 @@ std::u16string SystemPatternFile(TSpellchecker* checker, int32_t language)
         stems.push_back(locale.substr(0, locale.find('_')));
     }
     for (const std::string& stem : stems) {
-        const std::u16string path = g_systemFolder + u"hyph_" + Utf8ToUtf16(stem) + u".dic";
+        const std::u16string path = g_manager.SystemFolder + u"hyph_" + Utf8ToUtf16(stem) + u".dic";
         if (IsFile(path))
             return path;
     }
@@ -176,14 +175,14 @@ std::u16string SystemPatternFile(TSpellchecker* checker, int32_t language)
 
 std::u16string SystemHyphenationFolder()
 {
-    return g_systemFolder;
+    return g_manager.SystemFolder;
 }
 
 void SetSystemHyphenationFolder(const std::u16string& folder)
 {
-    g_systemFolder = folder;
-    if (!g_systemFolder.empty() && g_systemFolder.back() != u'/')
-        g_systemFolder += u'/';
+    g_manager.SystemFolder = folder;
+    if (!g_manager.SystemFolder.empty() && g_manager.SystemFolder.back() != u'/')
+        g_manager.SystemFolder += u'/';
 }
 
 // ---- pattern matching ----------------------------------------------------------
@@ -440,14 +439,12 @@ void TLangHyphData::GetBreakPoints(const std::u16string& word, std::vector<int32
 
 THyphManager& GetHyphManager()
 {
-    if (!g_manager)
-        g_manager = std::make_unique<THyphManager>();
-    return *g_manager;
+    return g_manager;
 }
 
 void FreeHyphManager()
 {
-    g_manager.reset();
+    g_manager.Items.clear();
 }
 
 TLangHyphData& THyphManager::GetLangData(int32_t language)

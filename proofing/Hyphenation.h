@@ -5,9 +5,11 @@
 // One manager holds the data of every language asked for this run.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class TIniFile;
@@ -75,6 +77,10 @@ constexpr uint8_t HyphenationNotificationKind = 5;
 class THyphManager {
 public:
     std::vector<std::unique_ptr<TLangHyphData>> Items;
+    // Where the system's hyphen dictionaries lie ("/"-terminated).
+    std::u16string SystemFolder = u"/usr/share/hyphen/";
+    // Where the manual hyphenation dialog ended last: its left and bottom edges.
+    std::optional<std::pair<int, int>> LastManualPlace;
 
     TLangHyphData& GetLangData(int32_t language);
     void SaveExceptions(TIniFile* storage);

@@ -32,8 +32,12 @@ using zrv::platform::Utf8ToUtf16;
 
 namespace {
 
-std::u16string g_systemFolder = u"/usr/share/mythes/";
-std::map<std::u16string, std::unique_ptr<TThesData>> g_loaded;
+// The thesauri read so far by file, and the folder of the system's own.
+struct TThesauri {
+    std::u16string SystemFolder = u"/usr/share/mythes/";
+    std::map<std::u16string, std::unique_ptr<TThesData>> Loaded;
+};
+TThesauri thesauri;
 
 uint32_t UserLanguage()
 {
@@ -209,9 +213,9 @@ bool ThesaurusSupportsLanguage(int32_t language)
 
 void SetSystemThesaurusFolder(const std::u16string& folder)
 {
-    g_systemFolder = folder;
-    if (!g_systemFolder.empty() && g_systemFolder.back() != u'/')
-        g_systemFolder += u'/';
+    thesauri.SystemFolder = folder;
+    if (!thesauri.SystemFolder.empty() && thesauri.SystemFolder.back() != u'/')
+        thesauri.SystemFolder += u'/';
 }
 
 std::u16string SystemThesaurusFileName(int32_t language)
@@ -223,7 +227,7 @@ std::u16string SystemThesaurusFileName(int32_t language)
     if (locale.empty())
         return {};
     for (const std::string& name : {"th_" + locale + "_v2.dat", "th_" + locale.substr(0, locale.find('_')) + "_v2.dat"}) {
-        const std::u16string path = g_systemFolder + Utf8ToUtf16(name);
+        const std::u16string path = thesauri.SystemFolder + Utf8ToUtf16(name);
         if (IsFile(path))
             return path;
     }
@@ -232,7 +236,7 @@ std::u16string SystemThesaurusFileName(int32_t language)
 
 TThesData& LoadedThesaurus(const std::u16string& path, bool systemFile)
 {
-    auto& slot = g_loaded[path];
+    auto& slot = thesauri.Loaded[path];
     if (!slot)
         slot = std::make_unique<TThesData>(path, systemFile);
     return *slot;
@@ -240,7 +244,7 @@ TThesData& LoadedThesaurus(const std::u16string& path, bool systemFile)
 
 void FreeThesauri()
 {
-    g_loaded.clear();
+    thesauri.Loaded.clear();
 }
 
 // ---- dialog ------------------------------------------------------------------------------------
@@ -513,7 +517,7 @@ std::u16string ShowThesaurus(const std::u16string& word, int32_t language)
     }
     std::u16string path = GetThesaurusFileName(language);
     bool system = false;
-    if (path.empty() || (!g_loaded.count(path) && !IsFile(path))) {
+    if (path.empty() || (!thesauri.Loaded.count(path) && !IsFile(path))) {
         path = SystemThesaurusFileName(language);
         system = true;
     }

@@ -28,7 +28,16 @@
 
 namespace {
 
-bool Loaded = false;
+// The saved searches, read from the settings at the first use.
+struct TSavedSearchList {
+    std::vector<TSavedSearch> Items;
+    bool Loaded = false;
+};
+TSavedSearchList& List()
+{
+    static TSavedSearchList list;
+    return list;
+}
 
 // Case-insensitive order of names.
 int CompareNames(const std::u16string& a, const std::u16string& b)
@@ -63,12 +72,12 @@ void PlaceCaretAtStart(TDoc& doc)
 
 std::vector<TSavedSearch>& SavedSearches()
 {
-    static std::vector<TSavedSearch> list;
-    if (!Loaded) {
-        Loaded = true;
+    TSavedSearchList& list = List();
+    if (!list.Loaded) {
+        list.Loaded = true;
         LoadSavedSearches();
     }
-    return list;
+    return list.Items;
 }
 
 std::vector<std::u16string>& Batches()
@@ -205,7 +214,7 @@ std::vector<TSavedSearch> SavedSearchesFromRtf(const std::string& rtf)
 
 void LoadSavedSearches()
 {
-    Loaded = true;
+    List().Loaded = true;
     if (const TGeneralOptions* g = LiveOptions().General) {
         SavedSearches() = SavedSearchesFromRtf(g->SavedSearches);
         SortSavedSearches();
