@@ -947,6 +947,10 @@ void InstallFindPanel()
             SearchStateOf(doc).PanelValid = false;
     });
     FindWindowServices.FindPanelShown = FindPanelShown;
+    FindWindowServices.OpenDocs = [] {
+        const TDocDispatcher* d = GetDocDispatcher();
+        return d ? d->OpenDocs : std::vector<TDoc*>();
+    };
     FindWindowServices.FlushUIUpdate = UpdateMainUINow;
     FindWindowServices.InactiveCaret = [](bool show) { show ? ShowInactiveCaret() : HideInactiveCaret(); };
     FindWindowServices.ActivateDoc = [](TDoc& doc) {

@@ -281,7 +281,7 @@ TFindReplaceForm::TFindReplaceForm(TComponent* AOwner) : TFloatingNonModalForm(A
     ReplaceCmbBx->OnChange = [this](TObject*) { BoxChanged(ReplaceCmbBx); };
     OnClose = [](TObject*, TCloseAction& action) {
         action = caHide;
-        if (TDoc* doc = FindWindowServices.ActiveDoc())
+        for (TDoc* doc : FindWindowServices.OpenDocs())
             ClearSearchAnchor(*doc);
     };
     // The scope choice works only while the window is active.

@@ -2,6 +2,7 @@
 // What the commands reach of the find and Go To windows, without the
 // toolkit-shaped headers of the forms themselves.
 #include <cstdint>
+#include <vector>
 
 class TDoc;
 
@@ -28,6 +29,8 @@ void HideFindWindow();
 // document, nothing runs, no panel (the window is used).
 struct TFindWindowServices {
     TDoc* (*ActiveDoc)() = [] { return static_cast<TDoc*>(nullptr); };
+    // Every open document (closing the window ends a series of searches in each).
+    std::vector<TDoc*> (*OpenDocs)() = [] { return std::vector<TDoc*>(); };
     void (*RunCommand)(int32_t id) = [](int32_t) {};
     // Shows the find tool in the window's place on the page's terms; false
     // when the side panel cannot be shown now.

@@ -257,7 +257,14 @@ TEST_F(FindPanelTest, TheToolWaitsForTheWindowWhichTakesItsSearchAnchorsAlong)
     EXPECT_TRUE(HasSearchAnchor(*first));
     EXPECT_TRUE(HasSearchAnchor(*Doc));
 
-    window->SetVisible(false);
+    // Closing the window clears them in every document at once.
+    window->Close();
+    EXPECT_FALSE(window->Visible());
+    EXPECT_FALSE(HasSearchAnchor(*first));
+    EXPECT_FALSE(HasSearchAnchor(*Doc));
+    // Searches run without the window start no series that outlives the update.
+    for (TDoc* doc : {first, Doc})
+        SetSearchAnchorAtCaret(*doc);
     UpdateMainUINow();
     EXPECT_TRUE(Panel->FindBox->Enabled());
     EXPECT_FALSE(HasSearchAnchor(*first));
