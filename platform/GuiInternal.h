@@ -68,6 +68,9 @@ bool LastInputFromKeyboard();
 bool DrawProgramMenuItem(const QStyleOption* option, QPainter* p, const QWidget* widget, const QStyle* style);
 bool SizeProgramMenuItem(const QStyleOption* option, const QWidget* widget, QSize& size);
 int ProgramMenuUnderlines(const QWidget* widget);
+// Takes a menu bar off its menu's items, which may go before the bar does:
+// its open menus close and none of its actions names an item any more.
+void ReleaseMenuBar(QWidget* bar);
 // Where a window's client area starts inside its widget (below a menu bar).
 inline int ClientTop(HWND hwnd) { return hwnd ? hwnd->menuInset : 0; }
 // Client coordinates of a window to those of its widget and back.

@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QMenuBar>
 #include <QWidget>
 
 #include <algorithm>
@@ -55,6 +54,9 @@ TCustomForm::~TCustomForm()
     if (FMenu)
         FMenu->SetForm(nullptr);
     FMenu = nullptr;
+    // The bar goes with the window, after the owned menu's items.
+    if (FHandle)
+        zrv::platform::ReleaseMenuBar(FHandle->menuBar);
     // Controls and owned components go while this is still a form.
     FActiveControl = nullptr;
     DestroyControls();
@@ -113,9 +115,7 @@ void TCustomForm::SetMenu(TMainMenu* menu, bool rebuild)
 
 void TCustomForm::AttachMenu()
 {
-    if (QWidget* old = FHandle->menuBar)
-        if (auto* bar = qobject_cast<QMenuBar*>(old))
-            bar->clear(); // its actions name items that may be going
+    zrv::platform::ReleaseMenuBar(FHandle->menuBar);
     zrv::platform::SetMenuBarWidget(FHandle, FMenu ? static_cast<QWidget*>(FMenu->MakeBar()) : nullptr);
 }
 

@@ -447,6 +447,19 @@ bool SizeProgramMenuItem(const QStyleOption* option, const QWidget* widget, QSiz
     return true;
 }
 
+void ReleaseMenuBar(QWidget* widget)
+{
+    auto* bar = qobject_cast<QMenuBar*>(widget);
+    if (!bar)
+        return;
+    for (QMenu* menu : bar->findChildren<QMenu*>()) {
+        menu->hide();
+        for (QAction* a : menu->actions())
+            a->setData(QVariant());
+    }
+    bar->clear();
+}
+
 int ProgramMenuUnderlines(const QWidget* widget)
 {
     if (!widget || !widget->property(ProgramMenuProperty).toBool())
@@ -728,7 +741,10 @@ void FillMenu(QMenu* menu, TMenuItem* parent, const TChoose& choose)
             a->setCheckable(true);
             a->setChecked(item->Checked);
         }
-        QObject::connect(a, &QAction::triggered, a, [item, choose] { choose(item); });
+        QObject::connect(a, &QAction::triggered, a, [a, choose] {
+            if (TMenuItem* item = ItemOf(a))
+                choose(item);
+        });
     }
 }
 
