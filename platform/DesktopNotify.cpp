@@ -19,23 +19,36 @@ const char* const Service = "org.freedesktop.Notifications";
 const char* const Path = "/org/freedesktop/Notifications";
 const char* const Interface = "org.freedesktop.Notifications";
 
-// Made at the first notification, with the connection to the bus.
+const char* const Connection = "zrv-notify";
+
+// The receiver of the service's signals, a child of the application with a
+// connection of its own to the session bus. Made at the first notification
+// and again once that bus went away (its daemon restarted): a closed
+// connection stays closed. Null without a bus.
 TNotifySignals* Signals()
 {
-    static TNotifySignals* receiver = [] {
-        auto* s = new TNotifySignals;
-        QObject::connect(qApp, &QObject::destroyed, [s] { delete s; });
-        QDBusConnection bus = QDBusConnection::sessionBus();
-        bus.connect(Service, Path, Interface, "ActionInvoked", s, SLOT(ActionInvoked(uint, QString)));
-        bus.connect(Service, Path, Interface, "NotificationClosed", s, SLOT(NotificationClosed(uint, uint)));
-        // A service that reads markup would take "<" in the text as a tag.
-        QDBusMessage caps = QDBusMessage::createMethodCall(Service, Path, Interface, "GetCapabilities");
-        QDBusMessage reply = bus.call(caps, QDBus::Block, 2000);
-        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
-            s->Markup = reply.arguments().first().toStringList().contains("body-markup");
+    auto* s = qApp->findChild<TNotifySignals*>(QString(), Qt::FindDirectChildrenOnly);
+    if (s && QDBusConnection(Connection).isConnected())
         return s;
-    }();
-    return receiver;
+    delete s;
+    QDBusConnection::disconnectFromBus(Connection);
+    // The bus of now, not the one the bus library read at its first use.
+    const QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    QDBusConnection bus = address.isEmpty()
+                              ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, Connection)
+                              : QDBusConnection::connectToBus(QString::fromUtf8(address), Connection);
+    if (!bus.isConnected())
+        return nullptr;
+    s = new TNotifySignals;
+    s->setParent(qApp);
+    bus.connect(Service, Path, Interface, "ActionInvoked", s, SLOT(ActionInvoked(uint, QString)));
+    bus.connect(Service, Path, Interface, "NotificationClosed", s, SLOT(NotificationClosed(uint, uint)));
+    // A service that reads markup would take "<" in the text as a tag.
+    QDBusMessage caps = QDBusMessage::createMethodCall(Service, Path, Interface, "GetCapabilities");
+    QDBusMessage reply = bus.call(caps, QDBus::Block, 2000);
+    if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+        s->Markup = reply.arguments().first().toStringList().contains("body-markup");
+    return s;
 }
 
 } // namespace
@@ -55,17 +68,17 @@ void TNotifySignals::NotificationClosed(uint id, uint) { Actions.erase(id); }
 
 bool SendDesktopNotification(const std::string& summary, const std::string& body, std::function<void()> onActivate)
 {
-    if (!qApp || !QDBusConnection::sessionBus().isConnected())
+    TNotifySignals* s = qApp ? Signals() : nullptr;
+    if (!s)
         return false;
-    TNotifySignals* s = Signals();
     QString text = QString::fromUtf8(body.data(), qsizetype(body.size()));
     if (s->Markup)
         text = text.toHtmlEscaped();
     QDBusMessage m = QDBusMessage::createMethodCall(Service, Path, Interface, "Notify");
     m << QString("Scrivora") << uint(0) << QString() << QString::fromUtf8(summary.c_str()) << text
       << QStringList{"default", "Open"} << QVariantMap() << int(-1);
-    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(m));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [s, watcher, onActivate](QDBusPendingCallWatcher*) {
+    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection(Connection).asyncCall(m), s);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, s, [s, watcher, onActivate](QDBusPendingCallWatcher*) {
         QDBusPendingReply<uint> reply = *watcher;
         if (!reply.isError())
             s->Actions[reply.value()] = onActivate;

@@ -89,7 +89,7 @@ TEST(DesktopNotifyTest, AFakeServiceOnAPrivateBusReceivesTheNotification)
     const pid_t bus = Spawn({"/usr/bin/dbus-daemon", "--config-file=" + config, "--nofork", "--nopidfile"});
     ASSERT_NE(bus, 0);
     ASSERT_TRUE(PumpUntil([&] { return Exists(dir + "/bus"); }));
-    // Qt connects to the session bus at its first use, which is this test's.
+    // The notifier connects to the bus the environment names when it sends.
     setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + dir + "/bus").c_str(), 1);
     const pid_t fake = Spawn({"/usr/bin/python3", script, received});
     ASSERT_NE(fake, 0);
