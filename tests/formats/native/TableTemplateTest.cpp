@@ -37,6 +37,7 @@ protected:
     {
         saved = TableTemplateServices;
         savedDoc = DocServices;
+        savedIO = DocIOHooks;
         StartNativeFormats();
         UseRtfFontManager();
         TDocOpeningOptions o;
@@ -49,12 +50,14 @@ protected:
         rows.FreeMemItems();
         TableTemplateServices = saved;
         DocServices = savedDoc;
+        DocIOHooks = savedIO;
         FreeRtfFontManager();
     }
     TableRowData& Row(int i) { return *static_cast<TableRowData*>(rows.Get(i)); }
 
     TTableTemplateServices saved;
     TDocServices savedDoc;
+    TDocIOHooks savedIO;
     ScopedDoc templ;
     TList rows;
 };

@@ -272,11 +272,14 @@ protected:
     {
         // The style manager maps "heading 1" to its built-in number; a case
         // before this one may have stopped the formats.
+        Saved = DocIOHooks;
         StartNativeFormats();
         InstallPostLoadFixUps();
         RegisterDocReader();
         RegisterDocWriter();
     }
+    void TearDown() override { DocIOHooks = Saved; }
+    TDocIOHooks Saved;
 
     std::string Path(const std::string& name) { return Dir + "/" + name; }
 
