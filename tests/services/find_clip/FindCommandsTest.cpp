@@ -40,7 +40,7 @@ protected:
     void TearDown() override
     {
         ForgetSearchState(doc);
-        SearchOptions.Flags = 0;
+        SearchOptions = TSearchOptions{};
         OpsFixture::TearDown();
     }
     static std::vector<std::string>& Prompts()

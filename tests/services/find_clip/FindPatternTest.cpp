@@ -11,8 +11,8 @@ namespace {
 using zrv::platform::Utf16ToUtf8;
 
 struct FindPatternTest : ::testing::Test {
-    void SetUp() override { SearchOptions.Flags = 0; }
-    void TearDown() override { SearchOptions.Flags = 0; }
+    void SetUp() override { SearchOptions = TSearchOptions{}; }
+    void TearDown() override { SearchOptions = TSearchOptions{}; }
     bool Find(const std::u16string& text, bool wildcards) { return CompilePattern(FindPattern(), text, wildcards, pmFind); }
     bool Replace(const std::u16string& text, bool wildcards)
     {
