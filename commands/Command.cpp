@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <memory>
 
+#include "commands/CommandAvail.h"
 #include "commands/CommandHooks.h"
 #include "commands/CommandTable.h"
+#include "commands/HotKeys.h"
 #include "document/Doc.h"
 #include "document/Selection.h"
 #include "document/Undo.h"
@@ -13,9 +15,6 @@
 #include "foundation/Folders.h"
 #include "platform/Format.h"
 #include "resources/CommandIds.h"
-
-uint32_t CommandStateFlags = 0;
-uint8_t MouseToolMode = mtNone;
 
 void RefreshMainUI()
 {
@@ -31,9 +30,6 @@ TCommandHooks& CommandHooks()
 namespace {
 
 std::unique_ptr<TCommandManager> g_manager;
-
-// The pushed targets, the current one last.
-std::vector<TDoc*> g_pushedTargets;
 
 constexpr int32_t FormatBrushCommands[] = {cmFormatBrush, cmParagraphFormat, cmLeftAlign, cmCenteredAlign, cmRightAlign,
                                            cmJustifiedAlign, cmSingleLineSpacing, cmOneAndHalfLineSpacing,
@@ -55,8 +51,6 @@ const char16_t* const BrowseTargets[] = {
 
 } // namespace
 
-uint8_t BrowseTarget = 0;
-
 bool IsFormatBrushCommand(int32_t id)
 {
     return std::find(std::begin(FormatBrushCommands), std::end(FormatBrushCommands), id) !=
@@ -74,7 +68,18 @@ int32_t CommandAlias(int32_t id)
 
 // ---- manager -----------------------------------------------------------------
 
-TCommandManager::TCommandManager() = default;
+TCommandManager::TCommandManager()
+    : NameTable(LoadIdTable("COMMANDHINTS", "COMMANDHINTS")), HintTable(LoadIdTable("COMMANDHINTS", "COMMANDEXTHINTS")),
+      AvailabilityState(std::make_unique<TAvailabilityState>())
+{
+}
+
+TCommandManager::~TCommandManager() = default;
+
+TAvailabilityState& Availability()
+{
+    return *GetCommandManager()->AvailabilityState;
+}
 
 TCommandManager* GetCommandManager()
 {
@@ -88,14 +93,11 @@ void CreateCommandManager()
     if (g_manager)
         return;
     g_manager = std::make_unique<TCommandManager>();
-    g_pushedTargets.clear();
-    CommandStateFlags = csfInitial;
 }
 
 void FreeCommandManager()
 {
     g_manager.reset();
-    g_pushedTargets.clear();
 }
 
 bool ExecuteCommand(int32_t id)
@@ -107,17 +109,19 @@ bool ExecuteCommand(int32_t id)
 
 TDoc* GetCommandTargetDoc()
 {
-    if (!g_pushedTargets.empty() && g_pushedTargets.back())
-        return g_pushedTargets.back();
+    const std::vector<TDoc*>& pushed = GetCommandManager()->PushedTargets;
+    if (!pushed.empty() && pushed.back())
+        return pushed.back();
     return CommandHooks().ActiveDoc();
 }
 
-void PushCommandTargetDoc(TDoc* doc) { g_pushedTargets.push_back(doc); }
+void PushCommandTargetDoc(TDoc* doc) { GetCommandManager()->PushedTargets.push_back(doc); }
 
 void PopCommandTargetDoc()
 {
-    if (!g_pushedTargets.empty())
-        g_pushedTargets.pop_back();
+    std::vector<TDoc*>& pushed = GetCommandManager()->PushedTargets;
+    if (!pushed.empty())
+        pushed.pop_back();
 }
 
 // ---- names -----------------------------------------------------------------------
@@ -143,7 +147,7 @@ void TCommandManager::GetCommandName(int32_t id, uint32_t flags, std::u16string&
         name = IsPortable() ? u"Install as non-portable" : u"Install as portable";
     else if (id == cmBrowsePrevious || id == cmBrowseNext)
         name = Format(id == cmBrowsePrevious ? u"Previous %s" : u"Next %s",
-                      {BrowseTargets[BrowseTarget < std::size(BrowseTargets) ? BrowseTarget : 0]});
+                      {BrowseTargets[GetCommandManager()->BrowseTarget < std::size(BrowseTargets) ? GetCommandManager()->BrowseTarget : 0]});
     else
         name = LookupIdText(CommandNameTable(), id);
     if (!name.empty()) {

@@ -4,11 +4,19 @@
 // availability, and runs it. Menus, toolbars, hot keys and dialogs hold only
 // ids and call in here.
 #include <cstdint>
+#include <memory>
+#include <set>
+#include <span>
 #include <string>
 #include <vector>
 
 
+class TAutoList;
 class TDoc;
+class THotKeyManager;
+class TMainMenu;
+class TMenuItem;
+struct TAvailabilityState;
 
 // Band edges of the plain command ids; each band has one executor.
 enum class TCommandBand : uint8_t {
@@ -46,9 +54,9 @@ enum : uint8_t { csUnchecked = 0, csChecked = 1, csMixed = 2 };
 // Flags of GetCommandName.
 enum : uint32_t { cnWithHotKey = 1, cnEmptyWhenUnnamed = 2, cnWithCategory = 4 };
 
-// The command layer's state bits. The file formats keep their own
-// program-state word whose bits mean other things, so the command layer's
-// bits live in a word of their own.
+// The command layer's state bits (TCommandManager::StateFlags). The file
+// formats keep their own program-state word whose bits mean other things, so
+// the command layer's bits live in a word of their own.
 enum : uint32_t {
     csfClipboardChanged = 0x1,    // read the clipboard's contents again
     csfFavoritesChanged = 0x20,   // rebuild the Favorites menu
@@ -58,12 +66,10 @@ enum : uint32_t {
     csfApplyingPaletteItem = 0x20000, // a Format Palette item is applied through the brush command
     csfInitial = 0xE1,
 };
-extern uint32_t CommandStateFlags;
 
-// The active mouse tool (mtNone ... of the selection unit, and the two it
-// does not name): commands 700-706 select mode id - 700.
+// Mouse tools of TCommandManager::MouseToolMode that the selection unit does
+// not name.
 constexpr uint8_t mtMagnifyingGlass = 3, mtPickNewFormat = 6;
-extern uint8_t MouseToolMode;
 
 
 // The commands that act on the Format Brush's formats while it is on.
@@ -71,12 +77,10 @@ bool IsFormatBrushCommand(int32_t id);
 // 4537 stands for 4531 and 5301 for 5300.
 int32_t CommandAlias(int32_t id);
 
-// The browse target of 4225 and 4226 (0 find ... 12 table).
-extern uint8_t BrowseTarget;
-
 class TCommandManager {
 public:
     TCommandManager();
+    ~TCommandManager();
 
     // Runs one plain command: hides the typing popups, ends the target's
     // temporary show, and hands an available id to its band's executor. The
@@ -95,6 +99,41 @@ public:
     // The innermost command being run, 0 between commands: a missing dialog
     // names the command that asked for it.
     int32_t Running = 0;
+    // The command layer's state bits (csf...).
+    uint32_t StateFlags = csfInitial;
+    // The active mouse tool (mtNone ... of the selection unit, and the two
+    // above): commands 700-706 select mode id - 700.
+    uint8_t MouseToolMode = 0;
+    // The browse target of 4225 and 4226 (0 find ... 12 table).
+    uint8_t BrowseTarget = 0;
+    // Overwrite when set; one switch for the whole program.
+    bool InsertModeOverwrite = false;
+    // The table-selection kind of the selection being copied (255 none).
+    uint8_t CopiedTableSelectionKind = 255;
+    // The documents pushed as command targets, the current one last.
+    std::vector<TDoc*> PushedTargets;
+    // The executor registered for each band and each parameter band.
+    TBandExecutor BandExecutors[CommandBandCount] = {};
+    TParamBandExecutor ParamBandExecutors[6] = {};
+    // What the list commands apply in the default list's place while a
+    // gallery entry is applied (csfApplyingPickedList; null: no list).
+    const TAutoList* PickedList = nullptr;
+    // The commands' names and long hints of the resources.
+    std::span<const uint8_t> NameTable, HintTable;
+    // The hot-key manager (HotKeys.h), made by the command layer's start-up.
+    std::unique_ptr<THotKeyManager> HotKeys;
+    // The menu bar whose lists (favourites, recent files, windows) follow
+    // the state bits; roots of the menus bound as pop-ups (their clicks set
+    // the pop-up flag).
+    TMainMenu* MainMenu = nullptr;
+    std::set<const TMenuItem*> PopupRoots;
+    // What the favourites folder held at the last scan: its links and its
+    // folders, full paths.
+    struct TFavorites {
+        std::vector<std::u16string> Links, Folders;
+    } Favorites;
+    // What the availability rules keep between tests (CommandAvail.h).
+    std::unique_ptr<TAvailabilityState> AvailabilityState;
 };
 
 TCommandManager* GetCommandManager();

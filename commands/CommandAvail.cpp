@@ -16,18 +16,10 @@
 
 namespace {
 
-// Deep enough for any nesting of tests asking about other ids; deeper
-// levels share the last byte rather than running off the end.
-constexpr int ReasonStackSize = 16;
-// A reason per nesting level of the test; slot 0 stays below the outermost.
-struct TReasonStack {
-    uint8_t Reasons[ReasonStackSize] = {};
-    int Level = 0;
-} g_reasons;
-
 uint8_t& CurrentSlot()
 {
-    return g_reasons.Reasons[g_reasons.Level < ReasonStackSize ? g_reasons.Level : ReasonStackSize - 1];
+    TAvailabilityState& a = Availability();
+    return a.Reasons[a.Level < ReasonStackSize ? a.Level : ReasonStackSize - 1];
 }
 
 bool Refuse(uint8_t reason)
@@ -91,32 +83,16 @@ bool ParamCommandEnabled(int32_t id)
     return id != cmSetOutlineLevel || NotBrush();
 }
 
-// Facts about the selection that several rules read: gathered once per
-// selection state, not once per command (a whole-document selection makes
-// each of them a walk over the text).
-struct TSelectionFacts {
-    TDoc* Doc = nullptr;
-    uint64_t Generation = 0;
-    int32_t Serial = 0, HistoryPos = 0, ParCount = 0;
-    TDocPos Caret{};
-    bool Selection = false, RowEndsOnly = false, AtRowEnd = false, InNotes = false;
-};
-// The facts last gathered, and the generation ForgetSelectionFacts moves on
-// to outdate them.
-struct TSelectionFactsCache {
-    TSelectionFacts Facts;
-    uint64_t Generation = 1;
-} g_selectionFacts;
-
 const TSelectionFacts& Facts(TDoc& doc)
 {
-    TSelectionFacts& f = g_selectionFacts.Facts;
-    if (f.Doc != &doc || f.Serial != doc.Serial || f.Generation != g_selectionFacts.Generation ||
+    TAvailabilityState& a = Availability();
+    TSelectionFacts& f = a.SelectionFacts;
+    if (f.Doc != &doc || f.Serial != doc.Serial || f.Generation != a.Generation ||
         f.HistoryPos != doc.HistoryPos ||
         f.ParCount != doc.ParCount() || CompareDocPos(f.Caret, doc.Caret) != 0) {
         f.Doc = &doc;
         f.Serial = doc.Serial;
-        f.Generation = g_selectionFacts.Generation;
+        f.Generation = a.Generation;
         f.HistoryPos = doc.HistoryPos;
         f.ParCount = doc.ParCount();
         f.Caret = doc.Caret;
@@ -132,12 +108,12 @@ const TSelectionFacts& Facts(TDoc& doc)
 
 void ForgetSelectionFacts()
 {
-    ++g_selectionFacts.Generation;
+    ++Availability().Generation;
 }
 
 uint64_t SelectionFactsGeneration()
 {
-    return g_selectionFacts.Generation;
+    return Availability().Generation;
 }
 
 // ---- reason stack --------------------------------------------------------------
@@ -155,7 +131,7 @@ uint8_t CurrentUnavailableReason()
 std::u16string GetUnavailableReasonText()
 {
     // The outermost test's reason is the first byte above the base.
-    const uint8_t reason = g_reasons.Reasons[1];
+    const uint8_t reason = Availability().Reasons[1];
     if (reason >= ReasonCount)
         return {};
     std::string_view text = UnavailabilityReasons[size_t(reason) + 2];
@@ -190,7 +166,7 @@ bool NoRowEndOnlySelection(TDoc& doc)
 
 bool NotBrush()
 {
-    return MouseToolMode == mtFormatBrush ? Refuse(urFormatBrush) : true;
+    return GetCommandManager()->MouseToolMode == mtFormatBrush ? Refuse(urFormatBrush) : true;
 }
 
 bool NotHeaderFooter(TDoc& doc)
@@ -316,10 +292,10 @@ bool BandCommandEnabled(int32_t id);
 bool IsCommandEnabled(int32_t id)
 {
     if (CustomizingToolbars()) {
-        g_reasons.Reasons[1] = urNoReason;
+        Availability().Reasons[1] = urNoReason;
         return id >= cmCompactButtonSpacing && id <= cmShowPreviews;
     }
-    ++g_reasons.Level;
+    ++Availability().Level;
     if (TDoc* doc = GetCommandTargetDoc())
         CollectSelectionObjects(*doc, 255, &SelectionOf(*doc), doc->Caret);
     bool enabled;
@@ -329,6 +305,6 @@ bool IsCommandEnabled(int32_t id)
         SetUnavailableReason(urNoDocument);
         enabled = BandCommandEnabled(id);
     }
-    --g_reasons.Level;
+    --Availability().Level;
     return enabled;
 }

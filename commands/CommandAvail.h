@@ -2,6 +2,9 @@
 // Availability of commands: the reason stack and the shorthand tests the
 // band rules share. The public entry is IsCommandEnabled (Command.h).
 #include <cstdint>
+#include <vector>
+
+#include "document/Formats.h"
 
 class TDoc;
 
@@ -20,6 +23,46 @@ enum : uint8_t {
     urCollapsedHeadings = 103, urNoDeletableDocs = 109, ReasonCount = 110,
     urNoReason = 255, // refused without a reason to show
 };
+
+// Facts about the selection that several rules read: gathered once per
+// selection state, not once per command (a whole-document selection makes
+// each of them a walk over the text).
+struct TSelectionFacts {
+    TDoc* Doc = nullptr;
+    uint64_t Generation = 0;
+    int32_t Serial = 0, HistoryPos = 0, ParCount = 0;
+    TDocPos Caret{};
+    bool Selection = false, RowEndsOnly = false, AtRowEnd = false, InNotes = false;
+};
+
+// The selected pictures and shapes, gathered once per selection state: with
+// a whole document selected, gathering walks its text.
+struct TShapeFacts {
+    TDoc* Doc = nullptr;
+    uint64_t Generation = 0;
+    uint32_t LastOperation = 0;
+    int32_t Serial = 0, HistoryPos = 0, ParCount = 0, Floating = 0;
+    TDocPos Caret{};
+    std::vector<int32_t> Handles;
+};
+
+// Deep enough for any nesting of tests asking about other ids; deeper
+// levels share the last byte rather than running off the end.
+constexpr int ReasonStackSize = 16;
+
+// What the availability rules keep from one test to the next; the command
+// manager holds it.
+struct TAvailabilityState {
+    // A reason per nesting level of the test; slot 0 stays below the outermost.
+    uint8_t Reasons[ReasonStackSize] = {};
+    int Level = 0;
+    // The facts last gathered, and the generation ForgetSelectionFacts moves
+    // on to outdate them.
+    TSelectionFacts SelectionFacts;
+    uint64_t Generation = 1;
+    TShapeFacts ShapeFacts;
+};
+TAvailabilityState& Availability();
 
 // Records a reason at the current level of the stack.
 void SetUnavailableReason(uint8_t reason);

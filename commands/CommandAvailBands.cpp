@@ -438,9 +438,9 @@ void RefreshClipboardState()
     static uint32_t seen = 0;
     if (const uint32_t now = CommandHooks().ClipboardSequence(); now != seen) {
         seen = now;
-        CommandStateFlags |= csfClipboardChanged;
+        GetCommandManager()->StateFlags |= csfClipboardChanged;
     }
-    if (!(CommandStateFlags & csfClipboardChanged))
+    if (!(GetCommandManager()->StateFlags & csfClipboardChanged))
         return;
     TCommandManager& m = *GetCommandManager();
     bool hasData = false;
@@ -450,7 +450,7 @@ void RefreshClipboardState()
     m.ClipboardHasData = hasData;
     m.ClipboardTableShape = opened ? shape : 255;
     if (opened)
-        CommandStateFlags &= ~uint32_t(csfClipboardChanged);
+        GetCommandManager()->StateFlags &= ~uint32_t(csfClipboardChanged);
     else // try again on the next refresh
         RefreshMainUI();
 }

@@ -97,7 +97,7 @@ int32_t ToolButtonColor(int32_t id)
     const bool highlight = id == cmHighlight;
     const TGeneralOptions* g = LiveOptions().General;
     int32_t c = int32_t(highlight ? (g ? g->HiliteCol : 0xFFFF) : (g ? g->FontCol : 255));
-    if (MouseToolMode == mtFormatBrush) {
+    if (GetCommandManager()->MouseToolMode == mtFormatBrush) {
         const int32_t v = FormatBrush().CharFormat[highlight ? cpHighlight : cpColor];
         if (v != PropUndefined)
             c = v;
@@ -174,7 +174,7 @@ const std::vector<uint32_t>& TCommandBarButton::Picture()
                          uint64_t(brightness) << 30 | uint64_t(colors.BarColor) << 33 | uint64_t(colors.Dark) << 57 |
                          uint64_t(m.ImageSize & 0x3F) << 58;
     const bool colorStrip = (Command == cmFontColor || Command == cmHighlight) && !IsArrowPart && enabled && !customizing;
-    const bool brushFrame = MouseToolMode == mtFormatBrush && !customizing && IsFormatBrushCommand(Command);
+    const bool brushFrame = GetCommandManager()->MouseToolMode == mtFormatBrush && !customizing && IsFormatBrushCommand(Command);
     const uint64_t key2 = uint64_t(uint32_t(colorStrip ? ToolButtonColor(Command) : 0)) | uint64_t(brushFrame) << 32;
     // A painted image may change without the state: it is drawn every time.
     if (!PaintHandler && key == FPictureKey && key2 == FPictureKey2 && FPicture.size() == size_t(w) * size_t(h))
@@ -607,7 +607,7 @@ void TCommandBar::UpdateButtonStates()
                     if (names != k->Items())
                         k->SetItems(names);
                     // The selection's one style (the brush's in its mode).
-                    const TParFormat& par = CommandFormats(cmSetStyle).Par;
+                    const TParFormat par = CommandFormats(cmSetStyle).Par;
                     const int32_t style = IsParAttrUndefined(par, ppStyle) ? -1 : GetParAttr(par, ppStyle);
                     if (style >= 0 && style < int32_t(names.size()))
                         text = names[size_t(style)];
@@ -622,7 +622,7 @@ void TCommandBar::UpdateButtonStates()
                     k->SetItems(items);
                 }
                 // Levels 0..8 are "Level 1".."Level 9", 9 is body text; none when mixed.
-                const TParFormat& par = CommandFormats(cmSetOutlineLevel).Par;
+                const TParFormat par = CommandFormats(cmSetOutlineLevel).Par;
                 const int32_t level = doc && !IsParAttrUndefined(par, ppOutlineLevel) ? GetParAttr(par, ppOutlineLevel) : -1;
                 const int index = level == 9 ? 0 : level >= 0 && level < 9 ? level + 1 : -1;
                 if (k->ItemIndex() != index)
@@ -639,7 +639,7 @@ void TCommandBar::UpdateButtonStates()
                     k->SetItems(names);
                     k->Tag = intptr_t(FontRegistry.Generation);
                 }
-                const TCommandFormats& f = CommandFormats(cmSetFont);
+                const TCommandFormats f = CommandFormats(cmSetFont);
                 if (f.Char[cpFont] != PropUndefined)
                     if (TRegFont* font = RegFontOfHandle(f.Char[cpFont]))
                         text = font->Name;
@@ -652,7 +652,7 @@ void TCommandBar::UpdateButtonStates()
                         items.push_back(HalfPointsText(half));
                 if (items != k->Items())
                     k->SetItems(items);
-                const TCommandFormats& f = CommandFormats(cmSetFontSize);
+                const TCommandFormats f = CommandFormats(cmSetFontSize);
                 if (f.Char[cpSize] != PropUndefined)
                     text = HalfPointsText(f.Char[cpSize]);
                 break;

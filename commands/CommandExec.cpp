@@ -17,12 +17,6 @@ constexpr TBandRange Bands[CommandBandCount] = {
 
 constexpr int32_t ParamBandStart = 200000, ParamBandEnd = 217999, ParamBandWidth = 3000;
 
-// The executor registered for each band and each parameter band.
-struct TExecutors {
-    TBandExecutor Bands[CommandBandCount] = {};
-    TParamBandExecutor ParamBands[6] = {};
-} g_executors;
-
 bool InBand(int32_t id, int band)
 {
     // Unsigned, so ids below the start fall outside too.
@@ -58,26 +52,26 @@ TCommandBand BandOfCommand(int32_t id)
 void RegisterBandExecutor(TCommandBand band, TBandExecutor executor)
 {
     if (band != TCommandBand::None)
-        g_executors.Bands[int(band)] = executor;
+        GetCommandManager()->BandExecutors[int(band)] = executor;
 }
 
 TBandExecutor GetBandExecutor(TCommandBand band)
 {
-    return band == TCommandBand::None ? nullptr : g_executors.Bands[int(band)];
+    return band == TCommandBand::None ? nullptr : GetCommandManager()->BandExecutors[int(band)];
 }
 
 void RegisterParamBandExecutor(int32_t bandStart, TParamBandExecutor executor)
 {
     const int32_t index = (bandStart - ParamBandStart) / ParamBandWidth;
     if (bandStart >= ParamBandStart && bandStart <= ParamBandEnd && (bandStart - ParamBandStart) % ParamBandWidth == 0)
-        g_executors.ParamBands[index] = executor;
+        GetCommandManager()->ParamBandExecutors[index] = executor;
 }
 
 TParamBandExecutor GetParamBandExecutor(int32_t bandStart)
 {
     if (bandStart < ParamBandStart || bandStart > ParamBandEnd || (bandStart - ParamBandStart) % ParamBandWidth)
         return nullptr;
-    return g_executors.ParamBands[(bandStart - ParamBandStart) / ParamBandWidth];
+    return GetCommandManager()->ParamBandExecutors[(bandStart - ParamBandStart) / ParamBandWidth];
 }
 
 namespace {
@@ -122,7 +116,7 @@ bool ExecuteCommandWithParam(int32_t id, const void* param)
     PrepareTarget();
     bool ran = false;
     if (IsCommandEnabled(id) && id >= ParamBandStart && id <= ParamBandEnd)
-        if (TParamBandExecutor executor = g_executors.ParamBands[(id - ParamBandStart) / ParamBandWidth]) {
+        if (TParamBandExecutor executor = GetCommandManager()->ParamBandExecutors[(id - ParamBandStart) / ParamBandWidth]) {
             TRunningCommand running(id);
             executor(id, param);
             ran = true;

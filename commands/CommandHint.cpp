@@ -139,7 +139,7 @@ void AddSentence(std::u16string& hint, std::u16string_view sentence)
 void AddColorToolSentences(std::u16string& hint, int32_t id, TDoc* doc)
 {
     const bool highlight = id == cmHighlight;
-    if (MouseToolMode == mtFormatBrush) {
+    if (GetCommandManager()->MouseToolMode == mtFormatBrush) {
         std::u16string s = BrushOnText;
         s += u"^p^p";
         const int prop = highlight ? cpHighlight : cpColor;
@@ -158,7 +158,7 @@ void AddColorToolSentences(std::u16string& hint, int32_t id, TDoc* doc)
         AddSentence(hint, s);
         return;
     }
-    if (MouseToolMode == (highlight ? mtHighlight : mtFontColor)) {
+    if (GetCommandManager()->MouseToolMode == (highlight ? mtHighlight : mtFontColor)) {
         AddSentence(hint,
                     highlight
                         ? u"The Highlight mode is on. Now you can apply the chosen highlight color to text fragments "
@@ -195,10 +195,10 @@ void AddColorToolSentences(std::u16string& hint, int32_t id, TDoc* doc)
 
 void AddFormatSentences(std::u16string& hint, int32_t id, TDoc* doc)
 {
-    const bool brush = MouseToolMode == mtFormatBrush && IsFormatBrushCommand(id);
+    const bool brush = GetCommandManager()->MouseToolMode == mtFormatBrush && IsFormatBrushCommand(id);
     const bool selection = doc && HasSelection(*doc);
     if (id == cmFormatBrush) {
-        if (MouseToolMode != mtFormatBrush)
+        if (GetCommandManager()->MouseToolMode != mtFormatBrush)
             AddSentence(hint, FromAscii(UnavailabilityReasons[selection ? 1 : 0]));
         return;
     }

@@ -98,7 +98,7 @@ void InstallCommands()
     o.ExecuteCommand = [](int id) { ExecuteCommand(id); };
     o.PushCommandTargetDoc = PushCommandTargetDoc;
     o.PopCommandTargetDoc = PopCommandTargetDoc;
-    o.CurrentMouseMode = [] { return int(MouseToolMode); };
+    o.CurrentMouseMode = [] { return int(GetCommandManager()->MouseToolMode); };
 
     HeaderFooterServices.RunCommand = [](TDoc& doc, int32_t command) {
         PushCommandTargetDoc(&doc);

@@ -203,7 +203,7 @@ void ParagraphBand(int32_t id, const void* param)
     EditingPreamble(*doc);
     if (id == cmSetStyle && param) {
         const std::u16string& name = *static_cast<const std::u16string*>(param);
-        if (MouseToolMode == mtFormatBrush) {
+        if (GetCommandManager()->MouseToolMode == mtFormatBrush) {
             FormatBrush().StyleName = name;
             return;
         }
@@ -228,7 +228,7 @@ void FontBand(int32_t id, const void* param)
     if (!doc || !param)
         return;
     EditingPreamble(*doc);
-    const bool brush = MouseToolMode == mtFormatBrush && IsFormatBrushCommand(id);
+    const bool brush = GetCommandManager()->MouseToolMode == mtFormatBrush && IsFormatBrushCommand(id);
     TCharFormat f;
     if (brush)
         f = FormatBrush().CharFormat;

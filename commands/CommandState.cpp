@@ -27,8 +27,6 @@
 
 namespace {
 
-TCommandFormats g_formats;
-
 bool HasFloatingObjects(TDoc& doc)
 {
     const TList* shapes = doc.SelectionLists[slSelectedShapes];
@@ -64,25 +62,25 @@ int32_t UnderlineKindOf(int32_t id)
     return Kinds[id - cmUnderline];
 }
 
-const TCommandFormats& CommandFormats(int32_t id)
+TCommandFormats CommandFormats(int32_t id)
 {
-    g_formats.FromBrush = g_formats.FromDoc = false;
-    if (MouseToolMode == mtFormatBrush && IsFormatBrushCommand(id)) {
-        g_formats.Char = FormatBrush().CharFormat;
-        g_formats.Par = FormatBrush().ParFormat;
-        g_formats.FromBrush = true;
-        return g_formats;
+    TCommandFormats f;
+    if (GetCommandManager()->MouseToolMode == mtFormatBrush && IsFormatBrushCommand(id)) {
+        f.Char = FormatBrush().CharFormat;
+        f.Par = FormatBrush().ParFormat;
+        f.FromBrush = true;
+        return f;
     }
     TDoc* doc = GetCommandTargetDoc();
     if (doc && !HasFloatingObjects(*doc)) {
-        g_formats.Char = doc->CurCharFormat;
-        g_formats.Par = doc->CurParFormat;
-        g_formats.FromDoc = true;
-        return g_formats;
+        f.Char = doc->CurCharFormat;
+        f.Par = doc->CurParFormat;
+        f.FromDoc = true;
+        return f;
     }
-    SetCharFormatUndefined(g_formats.Char);
-    SetParFormatUndefined(g_formats.Par);
-    return g_formats;
+    SetCharFormatUndefined(f.Char);
+    SetParFormatUndefined(f.Par);
+    return f;
 }
 
 void SelectionStateChanged(TDoc& doc)
@@ -165,9 +163,9 @@ uint8_t GetCommandState(int32_t id)
 {
     TDoc* doc = GetCommandTargetDoc();
     if (id >= cmMouseToolOff && id <= cmFormatPicker)
-        return MouseToolMode == id - cmMouseToolOff ? csChecked : csUnchecked;
+        return GetCommandManager()->MouseToolMode == id - cmMouseToolOff ? csChecked : csUnchecked;
     if (id >= cmBrowseFind && id <= cmBrowseTable)
-        return BrowseTarget == id - cmBrowseFind ? csChecked : csUnchecked;
+        return GetCommandManager()->BrowseTarget == id - cmBrowseFind ? csChecked : csUnchecked;
     if (const int state = CommandHooks().ExternalCommandState(id); state >= 0)
         return uint8_t(state);
     if (const int state = CommandHooks().ShellCommandState(id); state >= 0)
@@ -207,7 +205,7 @@ uint8_t GetCommandState(int32_t id)
     case cmDraftView: return doc && doc->ViewKind == vkDraft ? csChecked : csUnchecked;
     case cmPrintLayoutView: return doc && doc->ViewKind == vkPrintLayout ? csChecked : csUnchecked;
     case cmDraftViewWrapToWindow: return doc && doc->ViewKind == vkDraftWrapped ? csChecked : csUnchecked;
-    case cmBrushFromPaletteFormat: return MouseToolMode == mtFormatBrush ? csChecked : csUnchecked;
+    case cmBrushFromPaletteFormat: return GetCommandManager()->MouseToolMode == mtFormatBrush ? csChecked : csUnchecked;
     case cmShowDocumentText: return BoxPaintOptions.HideDocumentText ? csUnchecked : csChecked;
     case cmSpotlight: return doc && doc->View && ViewOf(*doc).Spotlight ? csChecked : csUnchecked;
     case cmSplit: return doc && doc->View && ViewOf(*doc).Split ? csChecked : csUnchecked;
@@ -258,7 +256,7 @@ uint8_t GetCommandState(int32_t id)
                         (id >= cmUnderline && id <= cmHeavyWaveUnderline) || id == cmSuperscript || id == cmSubscript;
     if (!paragraphId && !fontId)
         return csUnchecked;
-    const TCommandFormats& f = CommandFormats(id);
+    const TCommandFormats f = CommandFormats(id);
     if (!f.FromBrush && !f.FromDoc && id >= cmLeftAlign && id <= cmJustifiedAlign)
         return csUnchecked;
     if (id >= cmLeftAlign && id <= cmJustifiedAlign)

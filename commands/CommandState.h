@@ -17,7 +17,7 @@ struct TCommandFormats {
 // For id: the brush formats when the Format Brush is on and id is one of its
 // commands; else the target document's selection formats (unset means
 // mixed) when no floating objects are selected; else all unset.
-const TCommandFormats& CommandFormats(int32_t id);
+TCommandFormats CommandFormats(int32_t id);
 
 // The selection of some document changed: gathered formats and selection
 // objects are read again on next use.

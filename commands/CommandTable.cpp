@@ -4,7 +4,6 @@
 #include "resources/CommandIds.h"
 
 #include <algorithm>
-#include <optional>
 
 namespace {
 
@@ -168,27 +167,9 @@ const TCommandCategory CommandCategories[CommandCategoryCount] = {
     {u"Document Bar", 27, {}},
 };
 
-namespace {
+TIdTable CommandNameTable() { return GetCommandManager()->NameTable; }
 
-// The commands' names and hints of the resources, read on first use.
-struct TCommandTexts {
-    TIdTable Names, Hints;
-};
-std::optional<TCommandTexts> g_texts;
-
-const TCommandTexts& Texts()
-{
-    if (!g_texts)
-        g_texts = TCommandTexts{LoadIdTable("COMMANDHINTS", "COMMANDHINTS"),
-                                LoadIdTable("COMMANDHINTS", "COMMANDEXTHINTS")};
-    return *g_texts;
-}
-
-} // namespace
-
-TIdTable CommandNameTable() { return Texts().Names; }
-
-TIdTable CommandHintTable() { return Texts().Hints; }
+TIdTable CommandHintTable() { return GetCommandManager()->HintTable; }
 
 std::u16string CategoryNameOneLine(int index)
 {

@@ -29,7 +29,7 @@ uint8_t GetBarByPersistentId(int32_t persistentId);
 template <class Strings>
 void AddCategoryCommands(Strings& list, uint32_t mask);
 
-// The loaded tables (loaded together on first use, never freed).
+// The tables the command manager loaded.
 TIdTable CommandNameTable();
 TIdTable CommandHintTable();
 

@@ -149,7 +149,7 @@ bool EditTextCommandEnabled(TDoc& doc, int32_t id, bool& handled)
         return HasSelection(doc) || GetWordAt(doc, doc.Caret).Length > 0 ? true : Refuse(urNoSelection);
     case cmBrowsePrevious: case cmBrowseNext:
         // Pages are browsed only where pages are shown.
-        return BrowseTarget != BrowseByPage || PrintLayout(doc);
+        return GetCommandManager()->BrowseTarget != BrowseByPage || PrintLayout(doc);
     default: handled = false; return true;
     }
 }

@@ -55,8 +55,6 @@
 #include "services/find_clip/SavedSearches.h"
 #include "platform/Format.h"
 
-bool InsertModeOverwrite = false;
-uint8_t CopiedTableSelectionKind = 255;
 
 namespace {
 
@@ -360,10 +358,10 @@ bool Delete(TDoc& doc, int32_t id)
 
 bool Copy(TDoc& doc)
 {
-    CommandStateFlags |= csfCopying;
-    CopiedTableSelectionKind = IsWholeCellsFragment(doc, SelectionOf(doc)) ? GetTableSelectionKind(doc) : 255;
+    GetCommandManager()->StateFlags |= csfCopying;
+    GetCommandManager()->CopiedTableSelectionKind = IsWholeCellsFragment(doc, SelectionOf(doc)) ? GetTableSelectionKind(doc) : 255;
     const bool ok = CopyToClipboard(doc);
-    CommandStateFlags &= ~uint32_t(csfCopying);
+    GetCommandManager()->StateFlags &= ~uint32_t(csfCopying);
     return ok;
 }
 
@@ -371,15 +369,15 @@ bool Copy(TDoc& doc)
 // is written (3680, or 5250 as a clip: whole cells go to "Tables").
 void SaveSelectionCommand(TDoc& doc, bool clip)
 {
-    CommandStateFlags |= csfSavingSelection;
+    GetCommandManager()->StateFlags |= csfSavingSelection;
     const bool cells = IsWholeCellsFragment(doc, SelectionOf(doc));
-    CopiedTableSelectionKind = cells ? GetTableSelectionKind(doc) : 255;
+    GetCommandManager()->CopiedTableSelectionKind = cells ? GetTableSelectionKind(doc) : 255;
     if (clip)
         AddSelectionToClipLibrary(doc, cells);
     else
         doc.SaveSelectionAs();
-    CopiedTableSelectionKind = 255;
-    CommandStateFlags &= ~uint32_t(csfSavingSelection);
+    GetCommandManager()->CopiedTableSelectionKind = 255;
+    GetCommandManager()->StateFlags &= ~uint32_t(csfSavingSelection);
 }
 
 void Duplicate(TDoc& doc)
@@ -717,7 +715,7 @@ void ExecuteEditCommand(int32_t id)
         case cmCut:
             if (!Copy(doc))
                 break;
-            if (CopiedTableSelectionKind >= 1 && CopiedTableSelectionKind <= 3)
+            if (const uint8_t kind = GetCommandManager()->CopiedTableSelectionKind; kind >= 1 && kind <= 3)
                 ExecuteCommand(cmDeleteCells);
             else if (DeleteSelection(doc, true))
                 JoinTablesAtCaret(doc);
@@ -754,7 +752,7 @@ void ExecuteEditCommand(int32_t id)
         case cmInsertSymbol: ShowSymbolsWindow(); break;
         case cmInsertHorizontalLine: InsertHorizontalLineCommand(doc); break;
         case cmToggleOverwrite:
-            InsertModeOverwrite = !InsertModeOverwrite;
+            GetCommandManager()->InsertModeOverwrite ^= true;
             RecreateSystemCaret(doc);
             RefreshMainUI();
             Sound(sndInsertMode);
@@ -842,5 +840,5 @@ void InstallEditBand()
     f.FindParFormat = [](bool replacement) { return &SearchOptions.Format(replacement).Par; };
     f.FindLanguage = [](bool replacement) { return &SearchOptions.Format(replacement).Char.P[cpLanguage]; };
     f.RefreshFindWindow = RefreshFindWindowLayout;
-    EditingServices.Overtype = [] { return InsertModeOverwrite; };
+    EditingServices.Overtype = [] { return GetCommandManager()->InsertModeOverwrite; };
 }

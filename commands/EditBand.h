@@ -9,14 +9,10 @@
 
 class TDoc;
 
-// Overwrite when set; one switch for the whole program.
-extern bool InsertModeOverwrite;
-
 // Bits of the command layer's state word while the selection is copied or
-// saved (the clipboard code reads them with the table-selection kind).
+// saved (the clipboard code reads them with the command manager's
+// CopiedTableSelectionKind).
 enum : uint32_t { csfCopying = 0x2000, csfSavingSelection = 0x4000 };
-// The table-selection kind of the selection being copied (255 none).
-extern uint8_t CopiedTableSelectionKind;
 
 // The character of ids 3000 to 3027.
 char16_t SpecialCharacterOf(int32_t id);

@@ -175,7 +175,7 @@ void ClearRecentList(std::unique_ptr<TFileList>& list, bool all, bool markMenu)
         removed = list->RemoveMissing();
     }
     if (markMenu && (removed || all))
-        CommandStateFlags |= csfRecentChanged;
+        GetCommandManager()->StateFlags |= csfRecentChanged;
 }
 
 void SelectAllDocuments(bool select)

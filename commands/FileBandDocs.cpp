@@ -176,7 +176,7 @@ void CloseAndDeleteDocuments(bool selected)
         RecycleFile(path);
         if (!FileExists(path)) {
             H().RemoveRecentDocument(path);
-            CommandStateFlags |= csfRecentChanged;
+            GetCommandManager()->StateFlags |= csfRecentChanged;
         } else {
             left.push_back(path);
         }
@@ -423,7 +423,7 @@ bool AddFavoriteLink(const TAddToFavoritesOptions& options)
     const size_t slash = options.FileName.find_last_of(u"/\\");
     const std::u16string workingFolder = slash == std::u16string::npos ? u"" : options.FileName.substr(0, slash);
     const bool made = CreateShellLink(link, options.FileName, &stored, nullptr, workingFolder);
-    CommandStateFlags |= csfFavoritesChanged;
+    GetCommandManager()->StateFlags |= csfFavoritesChanged;
     RefreshMainUI();
     return made;
 }

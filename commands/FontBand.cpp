@@ -50,7 +50,7 @@ struct TFontWork {
     uint8_t Flags = 0;
     uint8_t Name = NoNameOverride;
 
-    TFontWork(TDoc& doc, int32_t id) : Doc(doc), Brush(MouseToolMode == mtFormatBrush && IsFormatBrushCommand(id))
+    TFontWork(TDoc& doc, int32_t id) : Doc(doc), Brush(GetCommandManager()->MouseToolMode == mtFormatBrush && IsFormatBrushCommand(id))
     {
         if (Brush) {
             Work = FormatBrush().CharFormat;

@@ -88,7 +88,7 @@ void Refresh()
 
 void BrushFromItem(TFormatPalette& p, int i)
 {
-    if (MouseToolMode == mtFormatBrush) {
+    if (GetCommandManager()->MouseToolMode == mtFormatBrush) {
         ExecuteCommand(cmMouseToolOff);
     } else {
         ExecuteCommand(cmFormatBrush);
@@ -103,9 +103,9 @@ void ApplyItem(TFormatPalette& p, int i)
     if (i < 0 || i >= p.Count())
         return;
     LoadIntoBrush(p, i);
-    CommandStateFlags |= csfApplyingPaletteItem;
+    GetCommandManager()->StateFlags |= csfApplyingPaletteItem;
     ExecuteCommand(cmApplyFormatBrush);
-    CommandStateFlags &= ~csfApplyingPaletteItem;
+    GetCommandManager()->StateFlags &= ~csfApplyingPaletteItem;
     ToolbarServices().FocusActiveDocument();
 }
 
@@ -389,11 +389,11 @@ void UsePaletteItem(int i)
     if (!p.Item(i))
         return;
     TDoc* doc = GetCommandTargetDoc();
-    if (doc && HasSelection(*doc) && MouseToolMode != mtFormatBrush) {
+    if (doc && HasSelection(*doc) && GetCommandManager()->MouseToolMode != mtFormatBrush) {
         ApplyItem(p, i);
         return;
     }
-    if (MouseToolMode != mtFormatBrush)
+    if (GetCommandManager()->MouseToolMode != mtFormatBrush)
         ExecuteCommand(cmFormatBrush);
     LoadIntoBrush(p, i);
     Refresh();

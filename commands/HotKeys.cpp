@@ -26,8 +26,6 @@
 
 namespace {
 
-std::unique_ptr<THotKeyManager> g_manager;
-
 constexpr uint8_t vkKey = 0x4B; // K
 
 // Commands refused without the message.
@@ -782,17 +780,18 @@ void THotKeyManager::UnregisterEscapeHotKey()
         UnregisterHotKey(window, EscapeHotKeyId);
 }
 
-THotKeyManager* GetHotKeyManager() { return g_manager.get(); }
+THotKeyManager* GetHotKeyManager() { return GetCommandManager()->HotKeys.get(); }
 
 THotKeyManager* CreateHotKeyManager()
 {
-    g_manager = std::make_unique<THotKeyManager>();
+    std::unique_ptr<THotKeyManager>& keys = GetCommandManager()->HotKeys;
+    keys = std::make_unique<THotKeyManager>();
     const auto data = zrv::platform::FindResourceData("HOTKEYTABLE", "HOTKEYTABLE");
-    g_manager->LoadDefaultTable(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
-    return g_manager.get();
+    keys->LoadDefaultTable(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+    return keys.get();
 }
 
-void FreeHotKeyManager() { g_manager.reset(); }
+void FreeHotKeyManager() { GetCommandManager()->HotKeys.reset(); }
 
 void InstallHotKeys()
 {

@@ -43,15 +43,6 @@
 
 namespace {
 
-TMainMenu* g_mainMenu = nullptr;
-// Roots of the menus bound as pop-ups (their clicks set the pop-up flag).
-std::set<const TMenuItem*> g_popupRoots;
-// What the favourites folder held at the last scan: its links and its
-// folders, full paths.
-struct TFavorites {
-    std::vector<std::u16string> Links, Folders;
-} g_favorites;
-
 constexpr int SoundOpened = 2020;
 
 const TMenuItem* RootOf(const TMenuItem* item)
@@ -278,7 +269,7 @@ void UpdateItem(TMenuItem* item, bool mainMenu)
     case 1600:
     case cmInsertClip: item->Default = true; break;
     case cmPaste: caption = WithKey(GetPasteCommandCaption(ChoosePasteCommand()), 3360); break;
-    case cmToggleOverwrite: checked = !InsertModeOverwrite; break;
+    case cmToggleOverwrite: checked = !GetCommandManager()->InsertModeOverwrite; break;
     case cmUndo:
     case cmRedo: {
         caption = id == cmUndo ? u"&Undo" : u"&Redo";
@@ -455,10 +446,10 @@ TMenuHooks& MenuHooks()
     return hooks;
 }
 
-const std::vector<std::u16string>& FavoriteLinks() { return g_favorites.Links; }
+const std::vector<std::u16string>& FavoriteLinks() { return GetCommandManager()->Favorites.Links; }
 
-void SetMainMenu(TMainMenu* menu) { g_mainMenu = menu; }
-TMainMenu* GetMainMenu() { return g_mainMenu; }
+void SetMainMenu(TMainMenu* menu) { GetCommandManager()->MainMenu = menu; }
+TMainMenu* GetMainMenu() { return GetCommandManager()->MainMenu; }
 
 void BindMenuItems(TMenuItem* root)
 {
@@ -483,7 +474,7 @@ void BindMenu(TMenu* menu)
     if (!menu)
         return;
     if (dynamic_cast<TPopupMenu*>(menu))
-        g_popupRoots.insert(menu->Items());
+        GetCommandManager()->PopupRoots.insert(menu->Items());
     BindMenuItems(menu->Items());
 }
 
@@ -492,19 +483,19 @@ void ExecuteMenuItem(TObject* sender)
     auto* item = dynamic_cast<TMenuItem*>(sender);
     if (!item || !GetCommandManager())
         return;
-    const bool popup = g_popupRoots.count(RootOf(item)) > 0;
+    const bool popup = GetCommandManager()->PopupRoots.count(RootOf(item)) > 0;
     if (popup)
-        CommandStateFlags |= csfFromPopupMenu;
+        GetCommandManager()->StateFlags |= csfFromPopupMenu;
     GetCommandManager()->Execute(int32_t(item->Tag));
     if (popup)
-        CommandStateFlags &= ~uint32_t(csfFromPopupMenu);
+        GetCommandManager()->StateFlags &= ~uint32_t(csfFromPopupMenu);
 }
 
 void UpdateMenu(TMenu* menu)
 {
     if (!menu)
         return;
-    const bool mainMenu = menu == g_mainMenu;
+    const bool mainMenu = menu == GetCommandManager()->MainMenu;
     TMenuItem* root = menu->Items();
     UpdateTree(root, mainMenu);
     for (int i = 1; i < root->Count(); ++i)
@@ -595,7 +586,8 @@ void RemoveRedundantSeparators(TMenuItem* submenu)
 
 static void ScanFavorites()
 {
-    g_favorites = {};
+    auto& favorites = GetCommandManager()->Favorites;
+    favorites = {};
     const TOptionsHolder* o = GetOptionsHolder();
     const std::u16string folder = o ? o->FavoritesFolder : std::u16string();
     if (!folder.empty()) {
@@ -604,9 +596,9 @@ static void ScanFavorites()
         for (auto it = std::filesystem::recursive_directory_iterator(base, ec);
              !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
             if (it->is_directory(ec))
-                g_favorites.Folders.push_back(zrv::platform::Utf8ToUtf16(it->path().string()));
+                favorites.Folders.push_back(zrv::platform::Utf8ToUtf16(it->path().string()));
             else if (it->is_regular_file(ec) && IsShellLinkFile(zrv::platform::Utf8ToUtf16(it->path().filename().string())))
-                g_favorites.Links.push_back(zrv::platform::Utf8ToUtf16(it->path().string()));
+                favorites.Links.push_back(zrv::platform::Utf8ToUtf16(it->path().string()));
         }
     }
 }
@@ -639,12 +631,13 @@ static void FillFavoritesList(TMenuItem* parent)
         }
         return level;
     };
-    for (const std::u16string& f : g_favorites.Folders) {
+    const auto& favorites = GetCommandManager()->Favorites;
+    for (const std::u16string& f : favorites.Folders) {
         std::u16string rel = (f.rfind(prefix, 0) == 0 ? f.substr(prefix.size()) : FileNameOfPath(f)) + u"/";
         levelOf(rel);
     }
-    for (size_t n = 0; n < g_favorites.Links.size(); ++n) {
-        const std::u16string& link = g_favorites.Links[n];
+    for (size_t n = 0; n < favorites.Links.size(); ++n) {
+        const std::u16string& link = favorites.Links[n];
         std::u16string rel = link.rfind(prefix, 0) == 0 ? link.substr(prefix.size()) : FileNameOfPath(link);
         TMenuItem* level = levelOf(rel);
         const std::u16string target = ResolveShellLink(link);
@@ -652,9 +645,10 @@ static void FillFavoritesList(TMenuItem* parent)
         entry->OnClick = [](TObject* s) {
             auto* it = static_cast<TMenuItem*>(s);
             const size_t index = size_t(-it->Tag);
-            if (index >= g_favorites.Links.size())
+            const std::vector<std::u16string>& links = GetCommandManager()->Favorites.Links;
+            if (index >= links.size())
                 return;
-            const std::u16string path = ResolveShellLink(g_favorites.Links[index]);
+            const std::u16string path = ResolveShellLink(links[index]);
             if (!path.empty() && FileBandHooks().OpenDocument(path, -1, 0))
                 PlayEventSound(SoundOpened);
         };
@@ -705,12 +699,12 @@ static void FillFavoritesList(TMenuItem* parent)
 
 void UpdateFavoritesMenu()
 {
-    if (!(CommandStateFlags & csfFavoritesChanged) || !g_mainMenu)
+    if (!(GetCommandManager()->StateFlags & csfFavoritesChanged) || !GetCommandManager()->MainMenu)
         return;
-    CommandStateFlags &= ~uint32_t(csfFavoritesChanged);
+    GetCommandManager()->StateFlags &= ~uint32_t(csfFavoritesChanged);
     ScanFavorites();
     std::vector<TMenuItem*> parents;
-    CollectMarkerParents(g_mainMenu->Items(), mkFavoritesStart, parents);
+    CollectMarkerParents(GetCommandManager()->MainMenu->Items(), mkFavoritesStart, parents);
     for (TMenuItem* parent : parents)
         FillFavoritesList(parent);
 }
@@ -749,11 +743,11 @@ static void FillRecentList(TMenuItem* parent)
 
 void UpdateRecentFilesMenu()
 {
-    if (!(CommandStateFlags & csfRecentChanged) || !g_mainMenu)
+    if (!(GetCommandManager()->StateFlags & csfRecentChanged) || !GetCommandManager()->MainMenu)
         return;
-    CommandStateFlags &= ~uint32_t(csfRecentChanged);
+    GetCommandManager()->StateFlags &= ~uint32_t(csfRecentChanged);
     std::vector<TMenuItem*> parents;
-    CollectMarkerParents(g_mainMenu->Items(), mkRecentStart, parents);
+    CollectMarkerParents(GetCommandManager()->MainMenu->Items(), mkRecentStart, parents);
     for (TMenuItem* parent : parents)
         FillRecentList(parent);
 }
@@ -766,7 +760,8 @@ void FillMenuLists(TMenu* menu)
         FillRecentList(parent);
     parents.clear();
     CollectMarkerParents(menu->Items(), mkFavoritesStart, parents);
-    if (!parents.empty() && g_favorites.Links.empty() && g_favorites.Folders.empty())
+    if (const auto& favorites = GetCommandManager()->Favorites;
+        !parents.empty() && favorites.Links.empty() && favorites.Folders.empty())
         ScanFavorites();
     for (TMenuItem* parent : parents)
         FillFavoritesList(parent);
@@ -774,13 +769,13 @@ void FillMenuLists(TMenu* menu)
 
 void UpdateWindowListMenu()
 {
-    if (!(CommandStateFlags & csfWindowListChanged) || !g_mainMenu)
+    if (!(GetCommandManager()->StateFlags & csfWindowListChanged) || !GetCommandManager()->MainMenu)
         return;
-    CommandStateFlags &= ~uint32_t(csfWindowListChanged);
+    GetCommandManager()->StateFlags &= ~uint32_t(csfWindowListChanged);
     const std::vector<TDoc*> open = CommandHooks().OpenDocuments();
     TDoc* active = CommandHooks().ActiveDoc();
     std::vector<TMenuItem*> parents;
-    CollectMarkerParents(g_mainMenu->Items(), mkWindowsStart, parents);
+    CollectMarkerParents(GetCommandManager()->MainMenu->Items(), mkWindowsStart, parents);
     for (TMenuItem* parent : parents) {
         int at = ClearList(parent, mkWindowsStart, mkWindowsEnd);
         if (at < 0 || open.empty())

@@ -114,7 +114,8 @@ void ToggleMouseTool(int32_t id)
 {
     TDoc* doc = GetCommandTargetDoc();
     const uint8_t tool = uint8_t(id - cmMouseToolOff);
-    const bool brushBefore = MouseToolMode == mtFormatBrush;
+    uint8_t& mode = GetCommandManager()->MouseToolMode;
+    const bool brushBefore = mode == mtFormatBrush;
     if (brushBefore && (tool == mtHighlight || tool == mtFontColor)) {
         int32_t& entry = FormatBrush().CharFormat[tool == mtHighlight ? cpHighlight : cpColor];
         if (entry != PropUndefined)
@@ -123,21 +124,21 @@ void ToggleMouseTool(int32_t id)
         BandHooks().RefreshDropDowns();
         return;
     }
-    MouseToolMode = MouseToolMode == tool ? uint8_t(mtNone) : tool;
-    if (MouseToolMode == mtFormatBrush && doc)
+    mode = mode == tool ? uint8_t(mtNone) : tool;
+    if (mode == mtFormatBrush && doc)
         TakeBrush(*doc);
-    if ((MouseToolMode == mtHighlight || MouseToolMode == mtFontColor) && doc && HasSelection(*doc)) {
-        const uint8_t colouring = MouseToolMode;
-        MouseToolMode = mtNone;
+    if ((mode == mtHighlight || mode == mtFontColor) && doc && HasSelection(*doc)) {
+        const uint8_t colouring = mode;
+        mode = mtNone;
         ColourSelection(colouring);
         BandHooks().RefreshDropDowns();
     }
     if (doc)
         BandHooks().PointerFollowsTool(*doc);
     if (TOptionsHolder* holder = GetOptionsHolder())
-        (TOptionsHolder::DocInPrintPreview(doc) ? holder->PreviewViewSet : holder->NormalViewSet)[4] = MouseToolMode;
+        (TOptionsHolder::DocInPrintPreview(doc) ? holder->PreviewViewSet : holder->NormalViewSet)[4] = mode;
     RefreshMainUI();
-    if (brushBefore || MouseToolMode == mtFormatBrush)
+    if (brushBefore || mode == mtFormatBrush)
         BandHooks().RefreshDropDowns();
 }
 
@@ -146,10 +147,11 @@ void ApplyToolToSelection()
     TDoc* doc = GetCommandTargetDoc();
     if (!doc || !HasSelection(*doc))
         return;
-    switch (MouseToolMode) {
+    const uint8_t mode = GetCommandManager()->MouseToolMode;
+    switch (mode) {
     case mtFormatBrush: ExecuteCommand(cmApplyFormatBrush); break;
     case mtHighlight:
-    case mtFontColor: ColourSelection(MouseToolMode); break;
+    case mtFontColor: ColourSelection(mode); break;
     default: break;
     }
 }

@@ -908,7 +908,7 @@ constexpr int SoundFormatBrush = 10080;
 void ApplyBrush(TDoc& doc)
 {
     RunOperation(&doc, opApplyFormatBrush);
-    if (!(CommandStateFlags & csfApplyingPaletteItem))
+    if (!(GetCommandManager()->StateFlags & csfApplyingPaletteItem))
         CancelSelection(doc, 0);
     PlayCommandSound(SoundFormatBrush);
 }

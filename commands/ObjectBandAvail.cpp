@@ -43,21 +43,9 @@ bool Refuse(uint8_t reason)
     return false;
 }
 
-// The selected pictures and shapes, gathered once per selection state: with
-// a whole document selected, gathering walks its text.
-struct TShapeFacts {
-    TDoc* Doc = nullptr;
-    uint64_t Generation = 0;
-    uint32_t LastOperation = 0;
-    int32_t Serial = 0, HistoryPos = 0, ParCount = 0, Floating = 0;
-    TDocPos Caret{};
-    std::vector<int32_t> Handles;
-};
-TShapeFacts g_shapeFacts;
-
 std::vector<TShape*> SelectedShapes(TDoc& doc)
 {
-    TShapeFacts& f = g_shapeFacts;
+    TShapeFacts& f = Availability().ShapeFacts;
     const int32_t floating = doc.SelectionLists[slSelectedShapes]->Count() + doc.SelectionLists[slAnchoredShapes]->Count();
     // A document opened at a closed one's address is not the same document.
     if (f.Doc != &doc || f.Serial != doc.Serial || f.Generation != SelectionFactsGeneration() || f.LastOperation != GetLastOperationId(&doc) ||

@@ -140,7 +140,7 @@ struct TParWork {
     TParFormat Current;
     bool Apply = false;
 
-    TParWork(TDoc& doc, int32_t id) : Doc(doc), Brush(MouseToolMode == mtFormatBrush && IsFormatBrushCommand(id))
+    TParWork(TDoc& doc, int32_t id) : Doc(doc), Brush(GetCommandManager()->MouseToolMode == mtFormatBrush && IsFormatBrushCommand(id))
     {
         if (Brush) {
             Work = FormatBrush().ParFormat;
@@ -364,7 +364,13 @@ struct TListDeleter {
 };
 using TListPtr = std::unique_ptr<TAutoList, TListDeleter>;
 
-TListPtr DefaultList(int kind) { return TListPtr(FormatBandHooks().DefaultGalleryList(kind)); }
+TListPtr DefaultList(int kind)
+{
+    // While a gallery entry is applied, a copy of the entry stands in for the default.
+    if (const TCommandManager* m = GetCommandManager(); m->StateFlags & csfApplyingPickedList)
+        return TListPtr(m->PickedList ? CloneAutoList(*m->PickedList) : nullptr);
+    return TListPtr(FormatBandHooks().DefaultGalleryList(kind));
+}
 
 // A list of the document with the same levels, else the given one (which
 // the apply step copies in).
@@ -715,7 +721,7 @@ void ToggleDefaultList(int kind)
     TDoc& doc = *docp;
     TListPtr list = DefaultList(kind);
     bool remove = !list;
-    if (list && !(CommandStateFlags & csfApplyingPickedList)) {
+    if (list && !(GetCommandManager()->StateFlags & csfApplyingPickedList)) {
         const TParFormat& f = doc.CurParFormat;
         const int32_t level = ParValue(f, ppListLevel);
         if (IsParAttrUndefined(f, ppList)) {

@@ -66,7 +66,7 @@ bool ThesaurusWordRange(TDoc& doc, TDocPiece& piece)
             sel.GetBounds(r);
         } else {
             // From a popup menu: the range of the click, which holds the caret.
-            const int at = (CommandStateFlags & csfFromPopupMenu) ? sel.IndexOfContainingRange({doc.Caret, doc.Caret}) : -1;
+            const int at = (GetCommandManager()->StateFlags & csfFromPopupMenu) ? sel.IndexOfContainingRange({doc.Caret, doc.Caret}) : -1;
             if (at < 0)
                 return false;
             r = sel.GetRange(at);

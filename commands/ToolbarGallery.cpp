@@ -241,7 +241,7 @@ void FrameCell(HDC dc, const RECT& r, bool hot) { FrameColor(dc, r, hot ? 0xFF00
 
 int32_t CurrentUnderline()
 {
-    if (MouseToolMode == mtFormatBrush)
+    if (GetCommandManager()->MouseToolMode == mtFormatBrush)
         return FormatBrush().CharFormat[cpUnderline];
     TDoc* doc = GetCommandTargetDoc();
     return doc ? doc->CurCharFormat[cpUnderline] : PropUndefined;
@@ -282,10 +282,6 @@ const TAutoList* CaretList(TDoc* doc)
     const int32_t handle = GetParAttr(doc->CurParFormat, ppList);
     return handle ? ListOfHandle(handle) : nullptr;
 }
-
-// What the list button's command finds in the gallery's place while a
-// gallery entry is applied: a copy of the entry (null: no list).
-const TAutoList* g_pickedList = nullptr;
 
 // The quick tables' files: table documents anywhere under the folder.
 std::vector<TQuickTable> QuickTableFiles()
@@ -406,15 +402,12 @@ bool IsGridPopupCommand(int32_t command)
 
 void ApplyGalleryList(int kind, const TAutoList* list)
 {
-    TFormatBandHooks& h = FormatBandHooks();
-    const auto saved = h.DefaultGalleryList;
-    g_pickedList = list;
-    h.DefaultGalleryList = [](int) -> TAutoList* { return g_pickedList ? CloneAutoList(*g_pickedList) : nullptr; };
-    CommandStateFlags |= csfApplyingPickedList;
+    TCommandManager* m = GetCommandManager();
+    m->PickedList = list;
+    m->StateFlags |= csfApplyingPickedList;
     ExecuteCommand(cmBullets + kind);
-    CommandStateFlags &= ~uint32_t(csfApplyingPickedList);
-    h.DefaultGalleryList = saved;
-    g_pickedList = nullptr;
+    m->StateFlags &= ~uint32_t(csfApplyingPickedList);
+    m->PickedList = nullptr;
 }
 
 void ApplyColumnPreset(TDoc& doc, int index)

@@ -158,10 +158,10 @@ void SetLanguageItem(TObject* sender)
     const int32_t language = -int32_t(static_cast<TMenuItem*>(sender)->Tag);
     if (!doc)
         return;
-    const uint32_t held = CommandStateFlags & csfFromPopupMenu;
-    CommandStateFlags |= csfFromPopupMenu;
+    const uint32_t held = GetCommandManager()->StateFlags & csfFromPopupMenu;
+    GetCommandManager()->StateFlags |= csfFromPopupMenu;
     ApplyLanguage(*doc, language);
-    CommandStateFlags = (CommandStateFlags & ~uint32_t(csfFromPopupMenu)) | held;
+    GetCommandManager()->StateFlags = (GetCommandManager()->StateFlags & ~uint32_t(csfFromPopupMenu)) | held;
     GetLangManager().AddToHistory(language);
     RefreshMainUI();
 }
@@ -204,7 +204,7 @@ bool IsColorPopupCommand(int32_t command)
 
 int32_t ColorPopupCurrent(int32_t command)
 {
-    const bool brush = MouseToolMode == mtFormatBrush;
+    const bool brush = GetCommandManager()->MouseToolMode == mtFormatBrush;
     switch (command) {
     case cmHighlight:
     case cmFontColor: {
@@ -228,7 +228,7 @@ int32_t ColorPopupCurrent(int32_t command)
 
 void TToolbarManager::ApplyPopupColor(int32_t command, int32_t color)
 {
-    const bool brush = MouseToolMode == mtFormatBrush;
+    const bool brush = GetCommandManager()->MouseToolMode == mtFormatBrush;
     TDoc* doc = GetCommandTargetDoc();
     switch (command) {
     case cmUnderlineColor:
@@ -267,7 +267,7 @@ void TToolbarManager::ApplyPopupColor(int32_t command, int32_t color)
             return;
         (highlight ? g->HiliteCol : g->FontCol) = COLORREF(color);
         const uint8_t tool = highlight ? mtHighlight : mtFontColor;
-        if (MouseToolMode != tool)
+        if (GetCommandManager()->MouseToolMode != tool)
             ExecuteCommand(command);
         else if (doc && HasSelection(*doc))
             ExecuteCommand(highlight ? cmApplyHighlight : cmApplyFontColor);
@@ -509,7 +509,7 @@ void TToolbarManager::ComboInput(TCommandBarComboBox* combo)
             ExecuteCommandWithParam(cmSetFont, &text);
         break;
     case cmSetFontSize: {
-        if (text.empty() && MouseToolMode == mtFormatBrush) {
+        if (text.empty() && GetCommandManager()->MouseToolMode == mtFormatBrush) {
             const int32_t unset = int32_t(0x80000000u);
             ExecuteCommandWithParam(cmSetFontSize, &unset);
             break;

@@ -136,7 +136,7 @@ void PaintFontPreview(TComboBoxHint& hint, HDC target, int index, const TFontPre
         font = MakeFont(InterfaceFontName, PointsToPixels(14), false, false, false);
         color = MapColorToBackground(ToolbarColors().WarningColor, TComboBoxHint::Background());
     } else {
-        const TCharFormat& f = CommandFormats(cmSetFont).Char;
+        const TCharFormat f = CommandFormats(cmSetFont).Char;
         int points = look.Points;
         if (f[cpSize] != PropUndefined)
             points = std::max(points, f[cpSize] / 2);
@@ -179,7 +179,7 @@ void PaintFontSizePreview(TComboBoxHint& hint, HDC target, int index)
         if (c >= u'0' && c <= u'9')
             half = half * 10 + (c - u'0');
     half *= 2;
-    const TCharFormat& f = CommandFormats(cmSetFontSize).Char;
+    const TCharFormat f = CommandFormats(cmSetFontSize).Char;
     const TRegFont* face = f[cpFont] == PropUndefined ? nullptr : RegFontOfHandle(f[cpFont]);
     const std::u16string text = WithHotKey(points, ParametricKey(1, Format(u"%d", {half})));
     TMeasureDC dc(target);

@@ -249,7 +249,7 @@ void BrowseObject(bool next)
     TDoc* doc = GetActiveDoc();
     if (!doc)
         return;
-    switch (BrowseTarget) {
+    switch (GetCommandManager()->BrowseTarget) {
     case bwFind:
         if (FindWindowState().FindText.empty()) {
             ExecuteCommand(cmFind);
@@ -267,8 +267,8 @@ void BrowseObject(bool next)
     if (doc->View && ViewOf(*doc).EditedHeaderFooter)
         ExecuteCommand(cmHeaderFooter);
     TBrowseTarget t;
-    if (FindBrowseTarget(*doc, BrowseTarget, next, t))
-        MoveToTarget(*doc, t, BrowseTarget == bwPage && GetKeyState(VK_SHIFT) < 0);
+    if (FindBrowseTarget(*doc, GetCommandManager()->BrowseTarget, next, t))
+        MoveToTarget(*doc, t, GetCommandManager()->BrowseTarget == bwPage && GetKeyState(VK_SHIFT) < 0);
     else if (doc->View)
         ScrollToCaret(*doc, smUpperHalf);
 }
@@ -280,7 +280,7 @@ void InstallBrowseCommands()
     RegisterCommandRoutine(cmSelectBrowseObject, [](int32_t) { ShowBrowsePalette(); });
     for (int32_t id = cmBrowseFind; id <= cmBrowseTable; ++id)
         RegisterCommandRoutine(id, [](int32_t command) {
-            BrowseTarget = uint8_t(command - cmBrowseFind);
+            GetCommandManager()->BrowseTarget = uint8_t(command - cmBrowseFind);
             if (TFloatingToolbar* palette = BrowsePalette())
                 palette->HidePalette();
             InvalidateMainUI();

@@ -18,7 +18,6 @@ namespace {
 
 constexpr int32_t PaletteHelp = 37900;
 constexpr LRESULT MaNoActivate = 3;
-TFloatingToolbar* g_palette = nullptr;
 
 struct TPaletteKind {
     const char16_t* Caption;
@@ -83,8 +82,8 @@ TFloatingToolbar::TFloatingToolbar(TComponent* AOwner, uint8_t kind) : TFormEx(A
 
 TFloatingToolbar::~TFloatingToolbar()
 {
-    if (g_palette == this)
-        g_palette = nullptr;
+    if (TMainForm* main = GetMainForm2(); main && main->BrowsePaletteForm == this)
+        main->BrowsePaletteForm = nullptr;
 }
 
 void TFloatingToolbar::PlaceAt(int32_t left, int32_t top)
@@ -142,27 +141,35 @@ POINT BrowsePalettePlacement(const RECT& anchor, SIZE size, const RECT& workArea
     return p;
 }
 
-TFloatingToolbar* BrowsePalette() { return g_palette; }
+TFloatingToolbar* BrowsePalette()
+{
+    TMainForm* main = GetMainForm2();
+    return main ? main->BrowsePaletteForm : nullptr;
+}
 
 void ShowBrowsePalette()
 {
+    TMainForm* main = GetMainForm2();
+    if (!main)
+        return;
     TDocForm* form = GetActiveDocForm();
-    if (!g_palette)
-        g_palette = new TFloatingToolbar(GetMainForm2(), 0);
+    TFloatingToolbar*& palette = main->BrowsePaletteForm;
+    if (!palette)
+        palette = new TFloatingToolbar(main, 0);
     RECT anchor{0, 0, 0, 0};
     if (form && form->VertScrollBar && form->VertScrollBar->Visible()) {
         const RECT& b = form->VertScrollBar->Parts[sbpBrowse];
         const POINT tl = form->VertScrollBar->ClientToScreen(POINT{b.left, b.top});
         anchor = RECT{tl.x, tl.y, tl.x + (b.right - b.left), tl.y + (b.bottom - b.top)};
-    } else if (TMainForm* main = GetMainForm2()) {
+    } else {
         const POINT tl = main->ClientToScreen(POINT{main->ClientWidth(), 0});
         anchor = RECT{tl.x, tl.y, tl.x, tl.y};
     }
-    const POINT at = BrowsePalettePlacement(anchor, SIZE{g_palette->Width(), g_palette->Height()},
+    const POINT at = BrowsePalettePlacement(anchor, SIZE{palette->Width(), palette->Height()},
                                             GetMainMonitorWorkArea());
-    g_palette->PlaceAt(at.x, at.y);
-    ShowWindow(g_palette->Handle(), SW_SHOWNOACTIVATE);
-    g_palette->Bar->UpdateButtonStates();
+    palette->PlaceAt(at.x, at.y);
+    ShowWindow(palette->Handle(), SW_SHOWNOACTIVATE);
+    palette->Bar->UpdateButtonStates();
     HoldBrowseButtons(true);
 }
 

@@ -36,8 +36,6 @@
 #include "shell/DocDisp.h"
 #include "shell/Main.h"
 
-void (*OpenClipPreview)(const std::u16string& path) = ShowClipPreview;
-
 namespace {
 
 
@@ -376,7 +374,7 @@ void TClipLibPanel::PreviewBtnClick()
         SetClipLibFlags(flags);
     }
     if (PreviewShown)
-        OpenClipPreview(CurrentClip());
+        OpenPreview(CurrentClip());
 }
 
 int TClipLibPanel::ListTop() const { return List->Top(); }

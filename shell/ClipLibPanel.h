@@ -75,6 +75,8 @@ public:
     void ThumbChkBxClick();
     void ShowPreviewChkBxClick();
     void PreviewBtnClick();
+    // How "Preview" opens the clip's preview window (tests look instead).
+    void (*OpenPreview)(const std::u16string& path) = ShowClipPreview;
     // The first pixel of the list's first item and the list's rows (tests).
     int ListTop() const;
 
@@ -91,9 +93,6 @@ private:
     int FListHeight = 0;
     int FLastPaneWidth = 0, FLastPaneHeight = 0;
 };
-
-// How "Preview" opens the clip's preview window (tests look instead).
-extern void (*OpenClipPreview)(const std::u16string& path);
 
 TWinControl* CreateClipLibPanel(TWinControl* host);
 // The panel while it exists.

@@ -106,14 +106,12 @@ constexpr int HelpTopicControlBoard = 222100;
 // The second board's menu ids lie this far above the first's.
 constexpr int32_t SecondBoardShift = cmSecondBoardHeadings - cmBoardHeadings;
 
-// The two boards, the tool panels they host (the panels belong to the
-// program and move between the boards) and the second board's menu; all
-// owned by the main window.
-struct TBoardSet {
-    TControlBoard* Boards[2] = {nullptr, nullptr};
-    TWinControl* Panels[ControlBoardToolCount] = {};
-    TPopupMenu* SecondMenu = nullptr;
-} g_set;
+// The main window's boards; none without the window.
+TControlBoardSet* BoardSet()
+{
+    TMainForm* main = GetMainForm2();
+    return main ? main->Boards.get() : nullptr;
+}
 
 TViewOptions& View() { return *LiveOptions().View; }
 
@@ -154,17 +152,20 @@ TPopupMenu* BoardMenu(int board)
 {
     if (board == 0)
         return LoadPopupMenu("CBOARD");
-    if (g_set.SecondMenu)
-        return g_set.SecondMenu;
     TMainForm* main = GetMainForm2();
-    if (!main || zrv::platform::FindResourceData("_MENU", "CBOARD").empty())
+    if (!main)
         return nullptr;
-    g_set.SecondMenu = new TPopupMenu(main);
-    LoadMenuResource(g_set.SecondMenu, "CBOARD");
-    ShiftBoardMenuIds(g_set.SecondMenu->Items());
-    BindMenu(g_set.SecondMenu);
-    g_set.SecondMenu->OnPopup = [](TObject* sender) { UpdateMenu(static_cast<TPopupMenu*>(sender)); };
-    return g_set.SecondMenu;
+    TControlBoardSet* set = main->Boards.get();
+    if (set->SecondMenu)
+        return set->SecondMenu;
+    if (zrv::platform::FindResourceData("_MENU", "CBOARD").empty())
+        return nullptr;
+    set->SecondMenu = new TPopupMenu(main);
+    LoadMenuResource(set->SecondMenu, "CBOARD");
+    ShiftBoardMenuIds(set->SecondMenu->Items());
+    BindMenu(set->SecondMenu);
+    set->SecondMenu->OnPopup = [](TObject* sender) { UpdateMenu(static_cast<TPopupMenu*>(sender)); };
+    return set->SecondMenu;
 }
 
 void FocusActiveDocument()
@@ -188,7 +189,7 @@ void HideBoard(TControlBoard* board)
 void ShowBoard(int index, TAlign align)
 {
     TMainForm* main = GetMainForm2();
-    TControlBoard*& board = g_set.Boards[index];
+    TControlBoard*& board = main->Boards->Boards[index];
     if (!board) {
         board = new TControlBoard(main, index);
         board->SetWidth(board->PreferredWidth());
@@ -214,9 +215,17 @@ int GetControlBoardMinWidth()
     return 7 * m.ButtonPixels + 8 * m.ButtonGap;
 }
 
-TControlBoard* GetControlBoard() { return g_set.Boards[0]; }
+TControlBoard* GetControlBoard()
+{
+    const TControlBoardSet* set = BoardSet();
+    return set ? set->Boards[0] : nullptr;
+}
 
-TControlBoard* GetSecondControlBoard() { return View().ControlBoard[1] == 2 ? g_set.Boards[1] : nullptr; }
+TControlBoard* GetSecondControlBoard()
+{
+    const TControlBoardSet* set = BoardSet();
+    return set && View().ControlBoard[1] == 2 ? set->Boards[1] : nullptr;
+}
 
 bool BoardShowsTool(int tool)
 {
@@ -226,11 +235,18 @@ bool BoardShowsTool(int tool)
     return false;
 }
 
-TWinControl* ToolPanel(int tool) { return tool >= 0 && tool < ControlBoardToolCount ? g_set.Panels[tool] : nullptr; }
+TWinControl* ToolPanel(int tool)
+{
+    const TControlBoardSet* set = BoardSet();
+    return set && tool >= 0 && tool < ControlBoardToolCount ? set->Panels[tool] : nullptr;
+}
 
 void ForgetToolPanel(const TWinControl* panel)
 {
-    for (TWinControl*& p : g_set.Panels)
+    TControlBoardSet* set = BoardSet();
+    if (!set)
+        return;
+    for (TWinControl*& p : set->Panels)
         if (p == panel)
             p = nullptr;
 }
@@ -310,11 +326,15 @@ TControlBoard::TControlBoard(TComponent* owner, int boardIndex) : TCustomControl
 TControlBoard::~TControlBoard()
 {
     SetResizeGrip(this, nullptr);
+    // Gone with the main window, which frees the panels with itself.
+    TControlBoardSet* set = BoardSet();
+    if (!set)
+        return;
     // The panels belong to the program, not to this board's hosts.
-    for (TWinControl*& panel : g_set.Panels)
+    for (TWinControl*& panel : set->Panels)
         if (panel && panel->Parent() && panel->Parent()->Owner() == this)
             panel->SetParent(nullptr);
-    for (TControlBoard*& b : g_set.Boards)
+    for (TControlBoard*& b : set->Boards)
         if (b == this)
             b = nullptr;
 }
@@ -392,9 +412,10 @@ void TControlBoard::Relayout()
     for (TBoardBevel* bevel : Bevels)
         bevel->Invalidate();
 
-    for (int n = 0; n < ControlBoardToolCount; ++n)
-        if (g_set.Panels[n])
-            BoardToolClass(n).ApplyColors(g_set.Panels[n]);
+    if (const TControlBoardSet* set = BoardSet())
+        for (int n = 0; n < ControlBoardToolCount; ++n)
+            if (set->Panels[n])
+                BoardToolClass(n).ApplyColors(set->Panels[n]);
 
     BottomBar->TooltipMode = tooltips;
     const int H = B + 2 * G;
@@ -435,7 +456,7 @@ void TControlBoard::SelectTool(int tool)
     if (tool == ctFindReplace)
         if (TFindReplaceForm* f = ExistingFindReplaceForm(); f && f->Visible())
             f->SetVisible(false);
-    if (tool != ctFormatPalette && MouseToolMode == mtPickNewFormat)
+    if (tool != ctFormatPalette && GetCommandManager()->MouseToolMode == mtPickNewFormat)
         ExecuteCommand(cmMouseToolOff);
     FillToolCommandBar();
     for (int n = 0; n < ControlBoardToolCount; ++n)
@@ -448,7 +469,10 @@ void TControlBoard::SelectTool(int tool)
 void TControlBoard::EnsureToolPanel(int tool)
 {
     TPanel* host = Hosts[size_t(tool)];
-    if (TWinControl* panel = g_set.Panels[tool]) {
+    TControlBoardSet* set = BoardSet();
+    if (!set)
+        return;
+    if (TWinControl* panel = set->Panels[tool]) {
         if (panel->Parent() != host) {
             panel->SetParent(host);
             panel->SetBounds(0, 0, host->Width(), host->Height());
@@ -458,7 +482,7 @@ void TControlBoard::EnsureToolPanel(int tool)
     TWinControl* panel = BoardToolClass(tool).Create(host);
     if (!panel)
         return;
-    g_set.Panels[tool] = panel;
+    set->Panels[tool] = panel;
     panel->Align = alClient;
     if (panel->Parent() != host)
         panel->SetParent(host);
@@ -475,7 +499,7 @@ void TControlBoard::RefreshContent()
     for (TCommandBarButton* b : ToolBar->Buttons())
         b->SetCheckState(b->Command == ToolCommandId(tool));
     EnsureToolPanel(tool);
-    if (TWinControl* panel = g_set.Panels[tool])
+    if (TWinControl* panel = ToolPanel(tool))
         BoardToolClass(tool).Refresh(panel);
     BottomBar->UpdateButtonStates();
     LayoutAllowed = true;
@@ -483,7 +507,7 @@ void TControlBoard::RefreshContent()
 
 void TControlBoard::RepaintCurrentPanel()
 {
-    if (TWinControl* panel = g_set.Panels[CurrentTool()])
+    if (TWinControl* panel = ToolPanel(CurrentTool()))
         panel->Invalidate();
 }
 
@@ -543,7 +567,10 @@ void TControlBoard::Paint()
 
 void InvalidateControlBoards()
 {
-    for (TControlBoard* b : g_set.Boards)
+    const TControlBoardSet* set = BoardSet();
+    if (!set)
+        return;
+    for (TControlBoard* b : set->Boards)
         if (b)
             b->Invalidate();
 }
@@ -602,13 +629,14 @@ void ShowControlBoardTool(int tool)
 
 void UpdateControlBoards()
 {
-    if (!GetMainForm2())
+    const TControlBoardSet* set = BoardSet();
+    if (!set)
         return;
     if (BoardsHidden()) {
-        for (TControlBoard* b : g_set.Boards)
+        for (TControlBoard* b : set->Boards)
             HideBoard(b);
         // The heading list may go with its document while the map is hidden.
-        if (auto* map = static_cast<TDocMap*>(g_set.Panels[ctHeadings]))
+        if (auto* map = static_cast<TDocMap*>(set->Panels[ctHeadings]))
             map->SetItems(nullptr, nullptr);
         return;
     }
@@ -624,22 +652,25 @@ void UpdateControlBoards()
     if (placement == 2)
         ShowBoard(1, alRight);
     else
-        HideBoard(g_set.Boards[1]);
+        HideBoard(set->Boards[1]);
 }
 
 void RepaintBoardListPanels()
 {
+    const TControlBoardSet* set = BoardSet();
+    if (!set)
+        return;
     // The clip library's preview is drawn again in the new colours.
-    if (auto* clips = static_cast<TClipLibPanel*>(g_set.Panels[ctClipLibrary]); clips && clips->GetSelectedFolder())
+    if (auto* clips = static_cast<TClipLibPanel*>(set->Panels[ctClipLibrary]); clips && clips->GetSelectedFolder())
         clips->PreviewWanted = true;
-    if (!View().ControlBoard[0] || !g_set.Boards[0])
+    if (!View().ControlBoard[0] || !set->Boards[0])
         return;
     // The tools whose lists paint in the colour mode's colours.
-    for (TControlBoard* board : {g_set.Boards[0], GetSecondControlBoard()}) {
+    for (TControlBoard* board : {set->Boards[0], GetSecondControlBoard()}) {
         const int tool = board ? board->CurrentTool() : -1;
         if (tool != ctStyles && tool != ctLists && tool != ctFormatPalette && tool != ctClipLibrary)
             continue;
-        if (TWinControl* panel = g_set.Panels[tool]) {
+        if (TWinControl* panel = set->Panels[tool]) {
             panel->Invalidate();
             for (int i = 0; i < panel->ControlCount(); ++i)
                 if (auto* list = dynamic_cast<TCustomListBox*>(panel->Controls(i)))
@@ -650,7 +681,10 @@ void RepaintBoardListPanels()
 
 void ApplyToolbarLayoutToBoards()
 {
-    for (TControlBoard* b : g_set.Boards)
+    const TControlBoardSet* set = BoardSet();
+    if (!set)
+        return;
+    for (TControlBoard* b : set->Boards)
         if (b) {
             b->LayoutAllowed = false;
             b->SetWidth(b->PreferredWidth());
@@ -663,7 +697,8 @@ void ApplyToolbarLayoutToBoards()
 
 void ForgetControlBoards()
 {
-    g_set = {};
+    if (TControlBoardSet* set = BoardSet())
+        *set = {};
 }
 
 void InstallControlBoard()

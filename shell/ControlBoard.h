@@ -46,6 +46,16 @@ int32_t ToolCommandId(int tool);
 // refreshes it, and what takes the colour mode again. A tool whose unit
 // has not made its panel yet leaves Create returning null: its host stays
 // empty.
+// The two boards, the tool panels they host (the panels belong to the
+// program and move between the boards) and the second board's menu; all
+// owned by the main window.
+class TControlBoard;
+struct TControlBoardSet {
+    TControlBoard* Boards[2] = {nullptr, nullptr};
+    TWinControl* Panels[ControlBoardToolCount] = {};
+    TPopupMenu* SecondMenu = nullptr;
+};
+
 struct TBoardToolClass {
     TWinControl* (*Create)(TWinControl* host) = [](TWinControl*) -> TWinControl* { return nullptr; };
     void (*Refresh)(TWinControl* panel) = [](TWinControl*) {};

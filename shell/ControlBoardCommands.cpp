@@ -127,7 +127,7 @@ void ToggleBoards()
     if (!v.ControlBoard[0]) {
         if (TDocForm* f = GetActiveDocForm())
             f->SetFocus();
-        if (MouseToolMode == mtPickNewFormat)
+        if (GetCommandManager()->MouseToolMode == mtPickNewFormat)
             ExecuteCommand(cmMouseToolOff);
     }
 }

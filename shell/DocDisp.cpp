@@ -42,12 +42,9 @@
 using zrv::platform::Utf16ToUtf8;
 using zrv::platform::Utf8ToUtf16;
 
-uint16_t ShellStateFlags = 0;
-
 namespace {
 
 TDocDispatcher* g_dispatcher = nullptr;
-TDoc* g_activeDoc = nullptr;
 
 bool IsFormattedExtension(const std::u16string& path)
 {
@@ -89,8 +86,16 @@ void FreeDocDispatcher()
     g_dispatcher = nullptr;
 }
 
-TDoc* GetActiveDoc() { return g_activeDoc; }
-void SetActiveDoc(TDoc* doc) { g_activeDoc = doc; }
+uint16_t ShellStateFlags() { return g_dispatcher ? g_dispatcher->StateFlags : 0; }
+uint16_t& ShellStateFlagsToChange() { return CreateDocDispatcher()->StateFlags; }
+
+TDoc* GetActiveDoc() { return g_dispatcher ? g_dispatcher->ActiveDoc : nullptr; }
+
+void SetActiveDoc(TDoc* doc)
+{
+    if (doc || g_dispatcher)
+        CreateDocDispatcher()->ActiveDoc = doc;
+}
 
 std::u16string ExpandDocPath(const std::u16string& path)
 {
@@ -131,13 +136,16 @@ TDoc* FindDocById(int32_t id)
 bool CheckDocumentLimit()
 {
     const int32_t open = g_dispatcher ? int32_t(g_dispatcher->OpenDocs.size()) : 0;
-    if (open < MaxOpenDocuments || (ShellStateFlags & ssLimitLifted))
+    if (open < MaxOpenDocuments || (ShellStateFlags() & ssLimitLifted))
         return true;
     ShowInfoBoxFmtInt("No more than %d documents can be opened at a time.", MaxOpenDocuments);
     return false;
 }
 
-TDocDispatcher::TDocDispatcher() = default;
+TDocDispatcher::TDocDispatcher()
+    : ReturnPoint(std::make_unique<TReturnPoint>()), SideBySide(std::make_unique<TSideBySideState>())
+{
+}
 
 TDocDispatcher::~TDocDispatcher()
 {
@@ -175,7 +183,7 @@ bool TDocDispatcher::OpenFile(const std::u16string& pathIn)
         return OpenPictureAsDocument(path);
     if (project)
         return OpenProject(path);
-    return OpenDocument(path, dfmtDetect, (ShellStateFlags & ssReopeningReloadList) ? 5 : 1);
+    return OpenDocument(path, dfmtDetect, (ShellStateFlags() & ssReopeningReloadList) ? 5 : 1);
 }
 
 bool TDocDispatcher::OpenDocument(const std::u16string& pathIn, int32_t format, uint32_t flags)
@@ -185,7 +193,7 @@ bool TDocDispatcher::OpenDocument(const std::u16string& pathIn, int32_t format, 
         ActivateDocument(*open);
         const bool changed = open->Modified || open->Flag(dfNewNeverSaved) || open->RestoredCopy;
         bool revert = false;
-        if (!(ShellStateFlags & ssStartupOpening) && changed) {
+        if (!(ShellStateFlags() & ssStartupOpening) && changed) {
             revert = ShowMessageBoxFmtW("You are trying to open \"%s\". This document is already being edited in "
                                         "Scrivora.\rDo you want to ignore all possible changes made to the "
                                         "currently open document and revert to the version of \"%0:s\" that was "
@@ -212,8 +220,8 @@ bool TDocDispatcher::OpenDocument(const std::u16string& pathIn, int32_t format, 
     if (flags & odSafeCopy)
         doc->RestoredCopy = true;
     bool ok = false;
-    const uint16_t saved = ShellStateFlags;
-    ShellStateFlags |= ssOpeningFile;
+    const uint16_t saved = ShellStateFlags();
+    ShellStateFlagsToChange() |= ssOpeningFile;
     try {
         if (FileExists(path) || !IsDefaultTemplatePath(path)) {
             TDocOpeningOptions options;
@@ -225,11 +233,11 @@ bool TDocDispatcher::OpenDocument(const std::u16string& pathIn, int32_t format, 
             ok = LoadDefaultTemplateResource(path, doc);
         }
     } catch (...) {
-        ShellStateFlags = saved;
+        ShellStateFlagsToChange() = saved;
         FreeUnopenedDoc(doc);
         throw;
     }
-    ShellStateFlags = saved;
+    ShellStateFlagsToChange() = saved;
     if (!ok) {
         FreeUnopenedDoc(doc);
         return false;
@@ -272,8 +280,8 @@ void TDocDispatcher::CloseDocument(TDoc* doc, bool destroy)
     SelectedDocs.erase(std::remove(SelectedDocs.begin(), SelectedDocs.end(), doc), SelectedDocs.end());
     if (SelectedDocs.size() == 1)
         SelectedDocs.clear();
-    if (g_activeDoc == doc)
-        g_activeDoc = nullptr;
+    if (ActiveDoc == doc)
+        ActiveDoc = nullptr;
     ForgetReturnPointOf(doc);
     ForgetHighlightState(doc);
     if (TMainForm* main = GetMainForm2(); main && main->DocToActivate == doc)
@@ -287,16 +295,16 @@ void TDocDispatcher::CloseDocument(TDoc* doc, bool destroy)
         delete doc;
     }
     if (OpenDocs.empty()) {
-        g_activeDoc = nullptr;
+        ActiveDoc = nullptr;
         if (!terminating) {
             UpdateMainUINow();
             HideFloatingTools();
         }
-    } else if (!g_activeDoc && !terminating) {
+    } else if (!ActiveDoc && !terminating) {
         if (TMainForm* main = GetMainForm2(); main && main->ClientHandle())
             if (HWND now = MdiGetActive(main->ClientHandle()))
                 if (auto* f = dynamic_cast<TDocForm*>(FindControl(now)))
-                    g_activeDoc = f->Doc;
+                    ActiveDoc = f->Doc;
     }
     InvalidateMainUI();
 }
@@ -354,7 +362,7 @@ void AddRecentDocument(const std::u16string& path)
         return;
     o->RecentDocs->AddFile(path);
     o->RecentDocs->Trim(LiveOptions().General->Histories);
-    CommandStateFlags |= csfRecentChanged;
+    GetCommandManager()->StateFlags |= csfRecentChanged;
     InvalidateMainUI();
 }
 
@@ -368,9 +376,9 @@ void ForgetDocument(TDoc* doc)
         open.erase(std::remove(open.begin(), open.end(), doc), open.end());
         auto& selected = g_dispatcher->SelectedDocs;
         selected.erase(std::remove(selected.begin(), selected.end(), doc), selected.end());
+        if (g_dispatcher->ActiveDoc == doc)
+            g_dispatcher->ActiveDoc = nullptr;
     }
-    if (g_activeDoc == doc)
-        g_activeDoc = nullptr;
     if (TMainForm* main = GetMainForm2(); main && main->DocToActivate == doc)
         main->DocToActivate = nullptr;
     if (CriticalEditDoc == doc) {
@@ -387,7 +395,7 @@ void ForgetDocument(TDoc* doc)
         if (gone != buttons.end()) {
             buttons.erase(gone, buttons.end());
             bar->HotIndex = -1;
-            bar->ActiveIndex = bar->FindButton(g_activeDoc);
+            bar->ActiveIndex = bar->FindButton(GetActiveDoc());
         }
         bar->RebuildPending = true;
     }

@@ -4,10 +4,14 @@
 // new documents from templates, activates, reverts and closes documents,
 // and knows the active one.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 class TDoc;
+class TDocProject;
+struct TReturnPoint;
+struct TSideBySideState;
 
 constexpr int32_t MaxOpenDocuments = 100;
 
@@ -22,7 +26,6 @@ enum : uint16_t {
     ssSideBySide = 0x800,
     ssLimitLifted = 0x8000,
 };
-extern uint16_t ShellStateFlags;
 
 // Flags of OpenDocument.
 enum : uint32_t { odOrdinary = 0x1, odSafeCopy = 0x2, odNoRecent = 0x4 };
@@ -52,12 +55,25 @@ public:
     std::vector<TDoc*> SelectedDocs;
     std::vector<std::u16string> DeniedAccess;
     int32_t CreationCounter = 0;
+    // The state flags of the open-document road (ss...).
+    uint16_t StateFlags = 0;
+    TDoc* ActiveDoc = nullptr;
+    // The open project (Projects.h), if any.
+    std::unique_ptr<TDocProject> Project;
+    // Where "go back" returns after a fast-navigation jump (ReturnPoint.h).
+    std::unique_ptr<TReturnPoint> ReturnPoint;
+    // The pair viewed side by side (SideBySide.h).
+    std::unique_ptr<TSideBySideState> SideBySide;
 };
 
 TDocDispatcher* GetDocDispatcher();
 // Made by the program block after the main window; freed at shut-down.
 TDocDispatcher* CreateDocDispatcher();
 void FreeDocDispatcher();
+// The dispatcher's state flags (ss...); none without a dispatcher.
+uint16_t ShellStateFlags();
+// The dispatcher's state flags to change; makes the dispatcher when there is none.
+uint16_t& ShellStateFlagsToChange();
 
 TDoc* GetActiveDoc();
 void SetActiveDoc(TDoc* doc);

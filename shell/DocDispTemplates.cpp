@@ -129,8 +129,8 @@ std::u16string GetDefaultTemplateName(int32_t format)
 
 TDoc* OpenTemplateDoc(const std::u16string& pathIn, bool* replaced)
 {
-    const uint16_t saved = ShellStateFlags;
-    ShellStateFlags |= ssLoadingTemplate;
+    const uint16_t saved = ShellStateFlags();
+    ShellStateFlagsToChange() |= ssLoadingTemplate;
     std::u16string path = pathIn.empty() ? std::u16string(u"Normal.rtf") : pathIn;
     if (path.find(u'/') == std::u16string::npos)
         path = GetTemplatesFolder() + path;
@@ -138,7 +138,7 @@ TDoc* OpenTemplateDoc(const std::u16string& pathIn, bool* replaced)
         *replaced = false;
     TDoc* doc = FindOpenDoc(path, false);
     if (doc) {
-        ShellStateFlags = saved;
+        ShellStateFlagsToChange() = saved;
         return doc;
     }
     if (FileExists(path)) {
@@ -165,7 +165,7 @@ TDoc* OpenTemplateDoc(const std::u16string& pathIn, bool* replaced)
         }
         LoadDefaultTemplateResource(path, doc);
     }
-    ShellStateFlags = saved;
+    ShellStateFlagsToChange() = saved;
     return doc;
 }
 

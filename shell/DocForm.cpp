@@ -1,8 +1,10 @@
 #include "shell/DocForm.h"
 #include "shell/DocFormDrag.h"
 #include "shell/DocFormHint.h"
+#include "shell/DocFormSpotlight.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "document/Doc.h"
 #include "document/Fragment.h"
@@ -35,6 +37,18 @@ constexpr int BrowseHintPause = 200;
 void ScaleDocFormMetrics(int dpi)
 {
     DocFormMetrics = {std::max(1, 4 * dpi / 96), 100 * dpi / 96, 4 * dpi / 96};
+}
+
+void SetSpotlightRepaintWanted(TDoc& doc, bool wanted)
+{
+    if (TDocForm* f = FormOf(&doc))
+        f->SpotlightRepaintWanted = wanted;
+}
+
+bool TakeSpotlightRepaintWanted(TDoc& doc)
+{
+    TDocForm* f = FormOf(&doc);
+    return f && std::exchange(f->SpotlightRepaintWanted, false);
 }
 
 // ---- the program's scroll bar --------------------------------------------------------

@@ -117,6 +117,10 @@ public:
     bool RepaintPending = false;
     // Keyboard state (DocFormKeys.cpp).
     int32_t LastKey = 0;
+    // When the last key fed the encryption pool its timing.
+    uint32_t LastEntropyTick = 0;
+    // A paint scrolled to re-centre the Spotlight's band: the painter paints again.
+    bool SpotlightRepaintWanted = false;
     int32_t PendingDeadKey = 0;
     bool DeferredEnter = false;
     uint8_t DeferredEnterShift = 0;

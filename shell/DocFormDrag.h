@@ -17,6 +17,7 @@
 class TBox;
 class TDoc;
 class TDocForm;
+class TOperation;
 class TTableRow;
 struct TableRowData;
 
@@ -89,6 +90,11 @@ struct TMouseDrags {
     bool DropCopies = false;
     // The window's own drag out came back over it.
     bool BackOverSource = false;
+    // Its drag out dropped into another document of the program: that
+    // document, and the step the drop left for the source's deletion to be
+    // linked with.
+    TDoc* DropDoc = nullptr;
+    TOperation* DropStep = nullptr;
     TTableBorderDrag Border;
     TInlineResizeDrag Inline;
     TShapeMoveDrag Move;

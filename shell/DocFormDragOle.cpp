@@ -31,20 +31,20 @@
 
 namespace {
 
-// A drag out of one of the program's windows: its document, and the step a
-// drop into another document of the program left for the source's deletion
-// to be linked with.
-struct TProgramDrag {
-    TDoc* Source = nullptr;
-    TDoc* Target = nullptr;
-    TOperation* TargetStep = nullptr;
-};
-TProgramDrag g_drag;
-
 bool IsOpen(TDoc* doc)
 {
     TDocDispatcher* d = GetDocDispatcher();
     return doc && d && std::find(d->OpenDocs.begin(), d->OpenDocs.end(), doc) != d->OpenDocs.end();
+}
+
+// The program's window whose drag out is under way, if any.
+TDocForm* ProgramDragSource()
+{
+    if (TDocDispatcher* d = GetDocDispatcher())
+        for (TDoc* doc : d->OpenDocs)
+            if (TDocForm* f = FormOf(doc); f && (f->MouseFlags & mfOleDragging))
+                return f;
+    return nullptr;
 }
 
 // The step the document made last, when it is still the one at its position.
@@ -178,15 +178,16 @@ public:
         const bool copy = (keys & (MK_CONTROL | MK_SHIFT)) == MK_CONTROL;
         DWORD effect = copy ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
         if (paste) {
-            const bool fromProgram = g_drag.Source && g_drag.Source != &doc;
+            TDocForm* source = ProgramDragSource();
+            const bool fromProgram = source && source->Doc != &doc;
             const int32_t before = doc.HistoryPos;
             ReadDragAsClipboard(&data);
             PasteFromClipboard(doc, 3360);
             ReadDragAsClipboard(nullptr);
             TOperation* step = StepAtPosition(&doc, before);
             if (fromProgram && step) {
-                g_drag.Target = &doc;
-                g_drag.TargetStep = step;
+                DragsOf(*source).DropDoc = &doc;
+                DragsOf(*source).DropStep = step;
             }
             // Nothing taken: a move must not delete the source.
             if (doc.HistoryPos == before && doc.RecordsUndo)
@@ -278,11 +279,9 @@ namespace {
 // A drop into another document of the program links the two steps, so that
 // undoing either undoes both; when the source keeps its text, the drop is
 // taken back, so that no move stays half done.
-void DeleteMovedText(TDoc& doc, const TProgramDrag& drag)
+void DeleteMovedText(TDoc& doc, TDoc* dropDoc, TOperation* target)
 {
-    TOperation* target = drag.TargetStep;
-    if (target && (!IsOpen(drag.Target) || drag.Target->HistoryPos < 0 ||
-                   HistoryStep(drag.Target, drag.Target->HistoryPos) != target))
+    if (target && (!IsOpen(dropDoc) || dropDoc->HistoryPos < 0 || HistoryStep(dropDoc, dropDoc->HistoryPos) != target))
         target = nullptr;
     const int32_t before = doc.HistoryPos;
     doc.NameOverride = onDragAndDrop;
@@ -294,7 +293,7 @@ void DeleteMovedText(TDoc& doc, const TProgramDrag& drag)
     if (!target || !doc.RecordsUndo)
         return;
     if (!source) {
-        UndoStep(drag.Target, true);
+        UndoStep(dropDoc, true);
         return;
     }
     source->Link = target;
@@ -322,16 +321,17 @@ void DragOutOfWindow(TDocForm& f)
     }
     TMouseDrags& d = DragsOf(f);
     d.BackOverSource = false;
-    g_drag = TProgramDrag{&doc};
+    d.DropDoc = nullptr;
+    d.DropStep = nullptr;
     const DWORD effect = DoDragDrop(f.Handle(), DROPEFFECT_MOVE | DROPEFFECT_COPY);
-    const TProgramDrag drag = g_drag;
-    g_drag = TProgramDrag();
     if (!f.CanUse())
         return;
     f.MouseFlags &= ~mfOleDragging;
+    TDoc* const dropDoc = std::exchange(DragsOf(f).DropDoc, nullptr);
+    TOperation* const dropStep = std::exchange(DragsOf(f).DropStep, nullptr);
     ClearStatusMessage();
     if (effect == DROPEFFECT_MOVE)
-        DeleteMovedText(doc, drag);
+        DeleteMovedText(doc, dropDoc, dropStep);
     // Back over its own window the drag goes on there; anywhere else the
     // button is up and the drag is over.
     if (DragsOf(f).BackOverSource)

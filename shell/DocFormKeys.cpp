@@ -77,8 +77,6 @@ constexpr int32_t seKeystroke = 12000, seCapsLock = 12420, seNumLock = 12430, se
                   seLockWarning = 12470, seMarginBell = 12500, seCarriageReturn = 12400,
                   sePossibleMisspelling = 2180, seCompletionShown = 2190, seAutoCorrect = 2200;
 
-uint32_t g_lastEntropyTick = 0;
-
 bool KeyLocked() { return ProgramStateFlags & psKeyLock; }
 
 uint8_t ShiftOf(const TMessage& m)
@@ -241,11 +239,11 @@ bool TDocForm::CNKeyDown(uint16_t key, uint8_t shift)
     }
     AddEntropy(uint8_t(key));
     const uint32_t now = GetTicks();
-    if (now != g_lastEntropyTick) {
-        const uint16_t d = uint16_t(now - g_lastEntropyTick);
+    if (now != LastEntropyTick) {
+        const uint16_t d = uint16_t(now - LastEntropyTick);
         AddEntropy(uint8_t(d));
         AddEntropy(uint8_t(d >> 8));
-        g_lastEntropyTick = now;
+        LastEntropyTick = now;
     }
     const bool alt = shift & hkAlt;
     if (!alt && (key == VK_PRIOR || key == VK_NEXT || (key >= VK_LEFT && key <= VK_DOWN)))
@@ -374,7 +372,7 @@ void TDocForm::WMKeyDown(TMessage& m, uint8_t shift)
                 HideCompletionList();
             else if (GetCapture() == Handle())
                 SendMessageW(Handle(), WM_CANCELMODE, 0, 0);
-            else if (MouseToolMode != 0)
+            else if (GetCommandManager()->MouseToolMode != 0)
                 RunCommand(cmMouseToolOff);
             else if (IsFullScreen())
                 RunCommand(cmFullScreen);
@@ -876,7 +874,7 @@ namespace {
 // Edit option: fast navigation off.
 }
 
-bool Overtyping() { return InsertModeOverwrite; }
+bool Overtyping() { return GetCommandManager()->InsertModeOverwrite; }
 
 bool TDocForm::NearRightMargin()
 {

@@ -1033,7 +1033,8 @@ void SetDocCursor(TDocForm& f, int id)
 
 uint8_t CurrentMouseMode()
 {
-    return MouseToolMode <= mmFormatPicker ? MouseToolMode : uint8_t(mmNormal);
+    const uint8_t mode = GetCommandManager()->MouseToolMode;
+    return mode <= mmFormatPicker ? mode : uint8_t(mmNormal);
 }
 
 void UpdateHoverState(TDocForm& f, const TDocHitInfo& hit)

@@ -96,10 +96,10 @@ void SetWordLanguage(int32_t language)
         return;
     const TDocPos caret = doc->Caret;
     SelectCaretWord(*doc, m->CaretWord.Span);
-    const uint32_t held = CommandStateFlags & csfFromPopupMenu;
-    CommandStateFlags |= csfFromPopupMenu;
+    const uint32_t held = GetCommandManager()->StateFlags & csfFromPopupMenu;
+    GetCommandManager()->StateFlags |= csfFromPopupMenu;
     ApplyLanguage(*doc, language);
-    CommandStateFlags = (CommandStateFlags & ~uint32_t(csfFromPopupMenu)) | held;
+    GetCommandManager()->StateFlags = (GetCommandManager()->StateFlags & ~uint32_t(csfFromPopupMenu)) | held;
     SetCaretPos(*doc, caret, cpfCancelSelection);
     GetLangManager().AddToHistory(language);
 }

@@ -172,7 +172,8 @@ void HoldSideEffects(TDoc& doc)
 }
 void RestoreSideEffects(TDoc& doc) { doc.PopFlags(HeldFlags); }
 
-bool PaneOperation = false;
+// While the panes' states are exchanged (HoldSideEffects is in force).
+bool PaneOperation(const TDoc& doc) { return doc.Flag(dfPaneExchange); }
 
 } // namespace
 
@@ -240,10 +241,9 @@ void SwapSplitPanes(TDoc& doc)
 
 void SwitchSplitPane(TDoc& doc, bool keepSelection)
 {
-    if (!ViewOf(doc).Split || PaneOperation)
+    if (!ViewOf(doc).Split || PaneOperation(doc))
         return;
     LeaveHeaderFooter(doc);
-    PaneOperation = true;
     HoldSideEffects(doc);
     TPaneState old, now;
     LoadRecord(doc, old);
@@ -255,7 +255,6 @@ void SwitchSplitPane(TDoc& doc, bool keepSelection)
     Arrange(doc);
     ScrollTo(doc, old.Origin);
     RestoreSideEffects(doc);
-    PaneOperation = false;
     if (TDocForm* f = FormOf(&doc)) {
         f->UpdateScrollBars();
         f->Invalidate();
@@ -276,7 +275,7 @@ void PaintOtherPane(TDoc& doc)
 {
     TDocForm* f = FormOf(&doc);
     TDocView& v = ViewOf(doc);
-    if (!f || !v.Split || !f->HandleAllocated() || PaneOperation)
+    if (!f || !v.Split || !f->HandleAllocated() || PaneOperation(doc))
         return;
     LeaveHeaderFooter(doc);
     const RECT client = f->ClientRect();
@@ -286,7 +285,6 @@ void PaintOtherPane(TDoc& doc)
     picture.SetPixelFormat(pf32bit);
     if (picture.Width() != client.right || picture.Height() != client.bottom)
         picture.SetSize(std::max<int>(client.right, 1), std::max<int>(client.bottom, 1));
-    PaneOperation = true;
     HoldSideEffects(doc);
     // The live state waits while the geometry and state are the other pane's.
     TPaneState live, other;
@@ -320,7 +318,6 @@ void PaintOtherPane(TDoc& doc)
         DimPanePicture(picture, inactive);
     f->PanePictureRect = inactive;
     RestoreSideEffects(doc);
-    PaneOperation = false;
     if (f->InactivePane)
         f->InactivePane->Invalidate();
     if (doc.Flag(dfCaretMayShow) && f->CanShowCaret())

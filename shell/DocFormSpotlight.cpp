@@ -25,8 +25,6 @@
 
 namespace {
 
-// Set by a paint that scrolled to re-centre the band; the painter paints again.
-bool SecondPaintWanted = false;
 
 int32_t Options()
 {
@@ -275,7 +273,7 @@ bool SpotlightBand(TDoc& doc, const TDocRange& range, RECT& band)
 
 void PaintSpotlight(TDoc& doc)
 {
-    SecondPaintWanted = false;
+    SetSpotlightRepaintWanted(doc, false);
     const int32_t options = Options();
     if (!(options & (slBlur | slDimMask)) && !doc.Flag(dfSpotlightUpdate))
         return;
@@ -296,7 +294,7 @@ void PaintSpotlight(TDoc& doc)
                 doc.PushFlagOn(dfScrollOriginOnly);
                 ScrollToY(doc, y);
                 doc.PopFlag();
-                SecondPaintWanted = true;
+                SetSpotlightRepaintWanted(doc, true);
                 return;
             }
         }
@@ -328,10 +326,6 @@ void InstallSpotlight()
 {
     ViewPaintServices.ComputeSpotlight = [](TDoc& doc) { GetSpotlightRange(doc, ViewOf(doc).SpotlightRange); };
     ViewPaintServices.PaintSpotlight = PaintSpotlight;
-    ViewPaintServices.SpotlightWantsSecondPaint = [](TDoc&) {
-        const bool wanted = SecondPaintWanted;
-        SecondPaintWanted = false;
-        return wanted;
-    };
+    ViewPaintServices.SpotlightWantsSecondPaint = TakeSpotlightRepaintWanted;
     ScrollServices.SpotlightRangeChanged = SpotlightRangeChanged;
 }

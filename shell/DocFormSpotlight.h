@@ -26,6 +26,11 @@ bool SpotlightBand(TDoc& doc, const TDocRange& range, RECT& band);
 // Re-centres the band when asked, else dims the text area outside it in
 // the off-screen bitmap.
 void PaintSpotlight(TDoc& doc);
+// Set by a paint that scrolled to re-centre the band; the painter paints
+// again. Kept by the document's window (DocForm.cpp): no window, no repaint.
+void SetSpotlightRepaintWanted(TDoc& doc, bool wanted);
+// Whether a second paint is wanted; clears the wish.
+bool TakeSpotlightRepaintWanted(TDoc& doc);
 // Computes the lit range again; true when it moved.
 bool SpotlightRangeChanged(TDoc& doc);
 void InstallSpotlight();

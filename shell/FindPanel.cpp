@@ -52,8 +52,6 @@
 
 namespace {
 
-// The dynamic items of the options menu (saved searches, batches).
-std::vector<TMenuItem*> g_menuItems;
 
 TFindWindowState& WS() { return FindWindowState(); }
 
@@ -801,12 +799,12 @@ void TFindPanel::ShowOptionsMenu()
     TPopupMenu* menu = LoadPopupMenu("FINDPANEL");
     if (!menu)
         return;
-    for (TMenuItem* item : g_menuItems) {
+    for (TMenuItem* item : MenuItems) {
         if (item->Parent())
             item->Parent()->Remove(item);
         delete item;
     }
-    g_menuItems.clear();
+    MenuItems.clear();
     auto insertBefore = [&](int32_t separator, const std::vector<std::u16string>& names, auto action) {
         TMenuItem* line = FindMenuItemByCommand(menu, separator);
         if (!line || !line->Parent())
@@ -819,7 +817,7 @@ void TFindPanel::ShowOptionsMenu()
             const std::u16string name = names[i];
             item->OnClick = [action, name](TObject*) { action(name); };
             parent->Insert(parent->IndexOf(line), item);
-            g_menuItems.push_back(item);
+            MenuItems.push_back(item);
         }
     };
     std::vector<std::u16string> searches, batches;

@@ -15,6 +15,7 @@ class TComboBox;
 class TDoc;
 class THyperBox;
 class TLabel;
+class TMenuItem;
 class TSpeedButton;
 class TMoreLessButton;
 
@@ -68,6 +69,8 @@ public:
     void SelectAllResults();
     void ReplaceAllResults();
     void ShowOptionsMenu();
+    // The dynamic items it put in the options menu (saved searches, batches).
+    std::vector<TMenuItem*> MenuItems;
     // Every result list starts over (after a change of the search).
     void RestartResults();
 

@@ -135,14 +135,14 @@ void TFormatPalListBox::ChooseItem(int index)
     TFormatPalette& p = Manager->Palette();
     p.Selected = index;
     Invalidate();
-    if (MouseToolMode == mtFormatBrush)
+    if (GetCommandManager()->MouseToolMode == mtFormatBrush)
         UsePaletteItem(index);
 }
 
 void TFormatPalListBox::DrawItem(int index, HDC dc, const RECT& rect)
 {
     TFormatPalette& p = Manager->Palette();
-    const bool brush = MouseToolMode == mtFormatBrush;
+    const bool brush = GetCommandManager()->MouseToolMode == mtFormatBrush;
     DrawPaletteItem(p, index, dc, rect, 1, false, brush && p.IsInBrush(index), !brush && index == p.Selected);
 }
 
@@ -153,7 +153,7 @@ void TFormatPalListBox::ActivateItem()
         ToolbarServices().FocusActiveDocument();
         return;
     }
-    if (MouseToolMode == mtFormatBrush)
+    if (GetCommandManager()->MouseToolMode == mtFormatBrush)
         return;
     TDoc* doc = GetCommandTargetDoc();
     ExecuteCommand(doc && HasSelection(*doc) ? cmApplyPaletteFormat : cmBrushFromPaletteFormat);
@@ -265,7 +265,7 @@ void InstallFormatPalettePanel()
 {
     // The toolbar's drop-down of the Format Brush shows the items as the panel does.
     ToolbarServices().DrawPaletteItem = [](TFormatPalette& p, int item, HDC dc, const RECT& r, bool hot) {
-        return DrawPaletteItem(p, item, dc, r, 0, true, MouseToolMode == mtFormatBrush && p.IsInBrush(item), hot);
+        return DrawPaletteItem(p, item, dc, r, 0, true, GetCommandManager()->MouseToolMode == mtFormatBrush && p.IsInBrush(item), hot);
     };
     TBoardToolClass& tool = BoardToolClass(ctFormatPalette);
     tool.Create = [](TWinControl* host) -> TWinControl* {

@@ -27,8 +27,6 @@ std::vector<TPreviewOwner>& Owners()
     return owners;
 }
 
-TFullListPreviewButtonForm* g_button = nullptr;
-TFullListPreviewForm* g_preview = nullptr;
 
 bool IsWindowOf(HWND hwnd, TWinControl* control)
 {
@@ -92,11 +90,11 @@ void UnregisterPreviewOwner(TControl* control)
     owners.erase(std::remove_if(owners.begin(), owners.end(),
                                 [control](const TPreviewOwner& o) { return o.Control == control; }),
                  owners.end());
-    if (g_button && g_button->Owner.Control == control) {
-        g_button->Owner = TPreviewOwner{};
-        HideWindow(g_button);
+    if (TFullListPreviewButtonForm* button = PreviewButtonForm(); button && button->Owner.Control == control) {
+        button->Owner = TPreviewOwner{};
+        HideWindow(button);
     }
-    if (g_preview && g_preview->Owner.Control == control)
+    if (TFullListPreviewForm* preview = FullListPreviewForm(); preview && preview->Owner.Control == control)
         CloseFullListPreview();
 }
 
@@ -127,8 +125,8 @@ TFullListPreviewButtonForm::TFullListPreviewButtonForm(TComponent* AOwner) : TFo
 
 TFullListPreviewButtonForm::~TFullListPreviewButtonForm()
 {
-    if (g_button == this)
-        g_button = nullptr;
+    if (TMainForm* main = GetMainForm2(); main && main->PreviewButton == this)
+        main->PreviewButton = nullptr;
 }
 
 void TFullListPreviewButtonForm::WndProc(TMessage& m)
@@ -150,8 +148,8 @@ TFullListPreviewForm::TFullListPreviewForm(TComponent* AOwner) : TForm(AOwner)
 
 TFullListPreviewForm::~TFullListPreviewForm()
 {
-    if (g_preview == this)
-        g_preview = nullptr;
+    if (TMainForm* main = GetMainForm2(); main && main->ListPreview == this)
+        main->ListPreview = nullptr;
 }
 
 void TFullListPreviewForm::PaintWindow(HDC dc)
@@ -202,14 +200,28 @@ RECT FullPreviewBounds(const TPreviewItem& item, SIZE size, const RECT& work)
     return RECT{left, top, left + w, top + h};
 }
 
-TFullListPreviewButtonForm* PreviewButtonForm() { return g_button; }
-TFullListPreviewForm* FullListPreviewForm() { return g_preview; }
+TFullListPreviewButtonForm* PreviewButtonForm()
+{
+    TMainForm* main = GetMainForm2();
+    return main ? main->PreviewButton : nullptr;
+}
+
+TFullListPreviewForm* FullListPreviewForm()
+{
+    TMainForm* main = GetMainForm2();
+    return main ? main->ListPreview : nullptr;
+}
 
 void UpdatePreviewButton()
 {
+    TMainForm* main = GetMainForm2();
+    if (!main)
+        return;
+    TFullListPreviewButtonForm*& button = main->PreviewButton;
+    TFullListPreviewForm* const preview = main->ListPreview;
     auto& owners = Owners();
     // Asking the window system costs a round trip: only while an owner shows.
-    if (!g_preview && !Shown(g_button) &&
+    if (!preview && !Shown(button) &&
         std::none_of(owners.begin(), owners.end(), [](const TPreviewOwner& o) { return Shown(Windowed(o.Control)); }))
         return;
     POINT cursor{};
@@ -217,8 +229,8 @@ void UpdatePreviewButton()
         return;
     // Shown without the activation, the preview hears no focus loss here: it
     // closes once the mouse is over neither it nor its owner.
-    if (g_preview) {
-        if (!CursorOver(g_preview, cursor) && !CursorOver(Windowed(g_preview->Owner.Control), cursor))
+    if (preview) {
+        if (!CursorOver(preview, cursor) && !CursorOver(Windowed(preview->Owner.Control), cursor))
             CloseFullListPreview();
         return;
     }
@@ -226,7 +238,7 @@ void UpdatePreviewButton()
         return;
     const HWND under = WindowFromPoint(cursor);
     for (auto it = owners.rbegin(); it != owners.rend(); ++it) {
-        if (Shown(g_button) && (IsWindowOf(under, g_button) || CursorOver(g_button, cursor)))
+        if (Shown(button) && (IsWindowOf(under, button) || CursorOver(button, cursor)))
             return;
         TWinControl* w = Windowed(it->Control);
         if (!w || !IsWindowOf(under, w) || !it->Control->Visible() || !it->Query)
@@ -237,45 +249,48 @@ void UpdatePreviewButton()
         TPreviewItem item;
         if (!it->Query(client, at, size, item))
             continue;
-        if (!g_button)
-            g_button = new TFullListPreviewButtonForm(GetMainForm2());
-        g_button->Owner = *it;
-        g_button->PreviewSize = size;
-        g_button->Item = item;
-        if (!Shown(g_button) || g_button->Left() != at.x || g_button->Top() != at.y) {
-            g_button->SetBounds(at.x, at.y, g_button->Width(), g_button->Height());
-            ShowWindow(g_button->Handle(), SW_SHOWNOACTIVATE);
+        if (!button)
+            button = new TFullListPreviewButtonForm(main);
+        button->Owner = *it;
+        button->PreviewSize = size;
+        button->Item = item;
+        if (!Shown(button) || button->Left() != at.x || button->Top() != at.y) {
+            button->SetBounds(at.x, at.y, button->Width(), button->Height());
+            ShowWindow(button->Handle(), SW_SHOWNOACTIVATE);
             // Over a modal dialog the button takes clicks only as its window's.
-            SetWindowOwner(g_button->Handle(), w->Handle());
+            SetWindowOwner(button->Handle(), w->Handle());
         }
         return;
     }
-    HideWindow(g_button);
+    HideWindow(button);
 }
 
 void ShowFullListPreview()
 {
-    if (!g_button)
+    TMainForm* main = GetMainForm2();
+    if (!main || !main->PreviewButton)
         return;
-    HideWindow(g_button);
+    TFullListPreviewButtonForm* button = main->PreviewButton;
+    HideWindow(button);
     CloseFullListPreview();
-    g_preview = new TFullListPreviewForm(GetMainForm2());
-    g_preview->Owner = g_button->Owner;
-    g_preview->Item = g_button->Item;
-    const RECT r = FullPreviewBounds(g_button->Item, g_button->PreviewSize, GetMainMonitorWorkArea());
-    g_preview->SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
-    ShowWindow(g_preview->Handle(), SW_SHOWNOACTIVATE);
-    if (auto* owner = Windowed(g_preview->Owner.Control); owner && owner->HandleAllocated())
-        SetWindowOwner(g_preview->Handle(), owner->Handle());
-    g_preview->Invalidate();
+    TFullListPreviewForm* preview = main->ListPreview = new TFullListPreviewForm(main);
+    preview->Owner = button->Owner;
+    preview->Item = button->Item;
+    const RECT r = FullPreviewBounds(button->Item, button->PreviewSize, GetMainMonitorWorkArea());
+    preview->SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    ShowWindow(preview->Handle(), SW_SHOWNOACTIVATE);
+    if (auto* owner = Windowed(preview->Owner.Control); owner && owner->HandleAllocated())
+        SetWindowOwner(preview->Handle(), owner->Handle());
+    preview->Invalidate();
 }
 
 void CloseFullListPreview()
 {
-    if (!g_preview)
+    TMainForm* main = GetMainForm2();
+    if (!main || !main->ListPreview)
         return;
-    TFullListPreviewForm* f = g_preview;
-    g_preview = nullptr;
+    TFullListPreviewForm* f = main->ListPreview;
+    main->ListPreview = nullptr;
     HideWindow(f);
     // Freed once its message has been handled.
     f->Release();

@@ -23,20 +23,12 @@ constexpr int32_t fsMainMenu = 0x01, fsControlBoard = 0x10, fsTaskbar = 0x80;
 
 constexpr int32_t sndToggleFullScreen = 3020;
 
-// What leaving puts back; lives until full screen is left.
-struct TSavedPlacements {
-    WINDOWPLACEMENT Main;
-    // Bounds and state in the settings' terms; they replace Main when the
-    // stored placement arrived during full screen.
-    TScreenRect MainBounds;
-    bool MainMaximized = false;
-    bool MainFromSettings = false;
-    std::vector<std::pair<HWND, WINDOWPLACEMENT>> DocWindows;
-};
-struct TFullScreenState {
-    bool On = false;
-    TSavedPlacements Saved;
-} g_fullScreen;
+// The main window's state, or none without the window.
+TFullScreenState* FullScreenStateOfMain()
+{
+    TMainForm* main = GetMainForm2();
+    return main ? main->FullScreen.get() : nullptr;
+}
 
 std::vector<TDocForm*> OpenDocForms()
 {
@@ -50,64 +42,74 @@ std::vector<TDocForm*> OpenDocForms()
 
 void Enter(TMainForm& main, int32_t keep)
 {
-    g_fullScreen.Saved = {};
+    TFullScreenState::TSaved& saved = main.FullScreen->Saved;
+    saved = {};
     for (TDocForm* f : OpenDocForms()) {
         WINDOWPLACEMENT wp;
         GetWindowPlacement(f->Handle(), &wp);
-        g_fullScreen.Saved.DocWindows.emplace_back(f->Handle(), wp);
+        saved.DocWindows.emplace_back(f->Handle(), wp);
     }
-    GetWindowPlacement(main.Handle(), &g_fullScreen.Saved.Main);
-    g_fullScreen.Saved.MainBounds = TScreenRect{main.Left(), main.Top(), main.ClientWidth(), main.ClientHeight()};
-    g_fullScreen.Saved.MainMaximized = main.WindowState() == wsMaximized;
+    GetWindowPlacement(main.Handle(), &saved.Main);
+    saved.MainBounds = TScreenRect{main.Left(), main.Top(), main.ClientWidth(), main.ClientHeight()};
+    saved.MainMaximized = main.WindowState() == wsMaximized;
     ShowMenuBar(main.Handle(), keep & fsMainMenu);
     SetWindowFullScreen(main.Handle(), true, keep & fsTaskbar);
     if (TDoc* doc = GetActiveDoc())
         if (TDocForm* f = FormOf(doc))
             f->SetWindowState(wsMaximized);
-    if (MouseToolMode == mtPickNewFormat && !(keep & fsControlBoard))
+    if (GetCommandManager()->MouseToolMode == mtPickNewFormat && !(keep & fsControlBoard))
         ExecuteCommand(cmMouseToolOff);
 }
 
 void Leave(TMainForm& main)
 {
+    TFullScreenState::TSaved& saved = main.FullScreen->Saved;
     SetWindowFullScreen(main.Handle(), false, false);
     ShowMenuBar(main.Handle(), true);
-    if (!g_fullScreen.Saved.MainFromSettings)
-        SetWindowPlacement(main.Handle(), &g_fullScreen.Saved.Main);
-    else if (g_fullScreen.Saved.MainMaximized)
+    if (!saved.MainFromSettings)
+        SetWindowPlacement(main.Handle(), &saved.Main);
+    else if (saved.MainMaximized)
         main.SetWindowState(wsMaximized);
     else {
         main.SetWindowState(wsNormal);
-        const TScreenRect& r = g_fullScreen.Saved.MainBounds;
+        const TScreenRect& r = saved.MainBounds;
         if (r.right > 0 && r.bottom > 0)
             main.SetBounds(r.left, r.top, r.right, r.bottom);
     }
-    for (auto& [hwnd, wp] : g_fullScreen.Saved.DocWindows)
+    for (auto& [hwnd, wp] : saved.DocWindows)
         if (IsWindow(hwnd))
             SetWindowPlacement(hwnd, &wp);
-    g_fullScreen.Saved = {};
+    saved = {};
     if (TDoc* target = GetCommandTargetDoc())
         ActivateDocument(*target);
 }
 
 } // namespace
 
-bool IsFullScreen() { return g_fullScreen.On; }
+bool IsFullScreen()
+{
+    const TFullScreenState* state = FullScreenStateOfMain();
+    return state && state->On;
+}
 
 bool PlacementBeforeFullScreen(TScreenRect& bounds, bool& maximized)
 {
-    if (!g_fullScreen.On)
+    const TFullScreenState* state = FullScreenStateOfMain();
+    if (!state || !state->On)
         return false;
-    bounds = g_fullScreen.Saved.MainBounds;
-    maximized = g_fullScreen.Saved.MainMaximized;
+    bounds = state->Saved.MainBounds;
+    maximized = state->Saved.MainMaximized;
     return true;
 }
 
 void SetPlacementBeforeFullScreen(const TScreenRect& bounds, bool maximized)
 {
-    g_fullScreen.Saved.MainBounds = bounds;
-    g_fullScreen.Saved.MainMaximized = maximized;
-    g_fullScreen.Saved.MainFromSettings = true;
+    TFullScreenState* state = FullScreenStateOfMain();
+    if (!state)
+        return;
+    state->Saved.MainBounds = bounds;
+    state->Saved.MainMaximized = maximized;
+    state->Saved.MainFromSettings = true;
 }
 
 void ToggleFullScreen()
@@ -116,8 +118,9 @@ void ToggleFullScreen()
     if (!main)
         return;
     PlayEventSound(sndToggleFullScreen);
-    g_fullScreen.On = !g_fullScreen.On;
-    if (g_fullScreen.On)
+    bool& on = main->FullScreen->On;
+    on = !on;
+    if (on)
         Enter(*main, LiveOptions().View->FSGUI);
     else
         Leave(*main);

@@ -24,9 +24,6 @@
 
 namespace {
 
-// The document whose instances the hover shows.
-TDoc* g_hoverDoc = nullptr;
-
 constexpr COLORREF PanelColor = RGB(208, 128, 128);
 constexpr COLORREF BoxColor = RGB(255, 255, 192);
 constexpr COLORREF DotsColor = RGB(128, 128, 128);
@@ -52,11 +49,13 @@ TDoc* PanelDoc()
 
 void EndHover()
 {
-    if (g_hoverDoc) {
+    TContextPanel* panel = StatusContextPanel();
+    if (panel && panel->HoverDoc) {
+        TDoc* doc = panel->HoverDoc;
+        panel->HoverDoc = nullptr;
         if (TDocDispatcher* d = GetDocDispatcher();
-            d && std::find(d->OpenDocs.begin(), d->OpenDocs.end(), g_hoverDoc) != d->OpenDocs.end())
-            EndTemporaryShow(*g_hoverDoc);
-        g_hoverDoc = nullptr;
+            d && std::find(d->OpenDocs.begin(), d->OpenDocs.end(), doc) != d->OpenDocs.end())
+            EndTemporaryShow(*doc);
     }
 }
 
@@ -268,6 +267,7 @@ void InstancesHotLinkChanged(int32_t id)
     THighlightState& s = HighlightStateOf(*doc);
     if (s.OccurrenceState != -2 || InstanceCount(s) < 2)
         return;
-    g_hoverDoc = doc;
+    if (TContextPanel* panel = StatusContextPanel())
+        panel->HoverDoc = doc;
     ShowFragmentTemporarily(*doc, &s.Occurrences, s.Occurrences.GetRange(0), false);
 }

@@ -35,6 +35,8 @@ public:
     // The box's width for its text within the room the bar had.
     int32_t FitWidth = 0;
     int32_t FitRoom = -1;
+    // The document whose instances the hover over the count shows.
+    TDoc* HoverDoc = nullptr;
 
 protected:
     void Paint() override;

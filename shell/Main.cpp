@@ -1,5 +1,6 @@
 #include "shell/Main.h"
 #include "shell/ClipLibPanel.h"
+#include "shell/ControlBoard.h"
 #include "shell/FindPanel.h"
 #include "shell/FullScreen.h"
 #include "shell/FullListPreview.h"
@@ -68,11 +69,6 @@ using zrv::platform::Utf8ToUtf16;
 namespace {
 
 TMainForm* g_main = nullptr;
-// The main UI update: whether one is wanted, and whether one runs.
-struct TMainUIUpdate {
-    bool Pending = false, Running = false;
-} g_uiUpdate;
-uint32_t g_lastActivity = 0;
 
 bool TimersMayRun()
 {
@@ -88,22 +84,30 @@ TMainForm* GetMainForm2() { return g_main; }
 bool StartupRunning() { return ProgramState().StartupFlag; }
 bool EmergencySaveRunning() { return g_main && g_main->HandlingException; }
 bool ProgramClosing() { return (Application && Application->Terminated()) || (g_main && g_main->Closing()); }
-void InvalidateMainUI() { g_uiUpdate.Pending = true; }
-bool MainUIUpdatePending() { return g_uiUpdate.Pending; }
+// Without the window there is no UI to update.
+void InvalidateMainUI()
+{
+    if (g_main)
+        g_main->UIUpdatePending = true;
+}
+bool MainUIUpdatePending() { return g_main && g_main->UIUpdatePending; }
 
 void UpdateMainUINow()
 {
-    if (g_uiUpdate.Running)
+    TMainForm* main = g_main;
+    if (!main || main->UIUpdateRunning)
         return;
-    g_uiUpdate.Running = true;
-    g_uiUpdate.Pending = false;
+    main->UIUpdateRunning = true;
+    main->UIUpdatePending = false;
     ShellUnitHooks().UpdateMainUI();
-    g_uiUpdate.Running = false;
+    // The hook may have closed the window.
+    if (g_main == main)
+        main->UIUpdateRunning = false;
 }
 
 void UpdateMainUIIfPending()
 {
-    if (g_uiUpdate.Pending)
+    if (MainUIUpdatePending())
         UpdateMainUINow();
 }
 
@@ -145,10 +149,15 @@ void EndWaitCursorWithMouseMove()
 
 } // namespace
 
-void NoteUserActivity() { g_lastActivity = GetTicks(); }
+void NoteUserActivity() { SetUserActivityTick(GetTicks()); }
 bool IsUserIdleFor(uint32_t ms) { return MillisecondsSinceUserActivity() >= ms; }
-uint32_t MillisecondsSinceUserActivity() { return uint32_t(GetTicks() - g_lastActivity); }
-void SetUserActivityTick(uint32_t tick) { g_lastActivity = tick; }
+uint32_t MillisecondsSinceUserActivity() { return uint32_t(GetTicks() - (g_main ? g_main->LastActivityTick : 0)); }
+
+void SetUserActivityTick(uint32_t tick)
+{
+    if (g_main)
+        g_main->LastActivityTick = tick;
+}
 
 namespace {
 
@@ -191,7 +200,9 @@ void BackgroundLayoutStep(TDoc& doc)
 
 // ---- the window ----------------------------------------------------------------------
 
-TMainForm::TMainForm(TComponent* AOwner) : TCommandForm(AOwner)
+TMainForm::TMainForm(TComponent* AOwner)
+    : TCommandForm(AOwner), FullScreen(std::make_unique<TFullScreenState>()), Menus(std::make_unique<TMainMenus>()),
+      Boards(std::make_unique<TControlBoardSet>())
 {
     g_main = this;
     FormStyle = fsMDIForm;
@@ -631,7 +642,7 @@ void TMainForm::Idle(bool& done)
     ClipLibPanelIdleStep();
     FindPanelIdleStep();
     SettingsIdleStep(Enabled());
-    if (g_uiUpdate.Pending)
+    if (UIUpdatePending)
         UpdateMainUINow();
     if (WaitCursor && IsUserIdleFor(50)) {
         WaitCursor = false;

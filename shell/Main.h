@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "foundation/BaseForms.h"
@@ -15,6 +16,12 @@ class TDoc;
 class TDocBar;
 class TDocForm;
 class TStatusBar;
+class TFloatingToolbar;
+class TFullListPreviewButtonForm;
+class TFullListPreviewForm;
+struct TControlBoardSet;
+struct TFullScreenState;
+struct TMainMenus;
 struct DEV_BROADCAST_HDR;
 
 // Window timers of the main window.
@@ -83,8 +90,29 @@ public:
     bool WaitCursor = false;
     // While the menus, bars and panels follow the state (UpdateMainUI).
     bool UpdatingUI = false;
+    // The main UI update: whether one is wanted, and whether one runs.
+    bool UIUpdatePending = false, UIUpdateRunning = false;
+    // When the user last typed, clicked or ran a command.
+    uint32_t LastActivityTick = 0;
+    // Full-screen mode (FullScreen.h).
+    std::unique_ptr<TFullScreenState> FullScreen;
+    // The menus it owns (MainUI.h).
+    std::unique_ptr<TMainMenus> Menus;
+    // The control boards and their tool panels (ControlBoard.h).
+    std::unique_ptr<TControlBoardSet> Boards;
+    // Its floating forms while they exist: the browse palette, and the
+    // full-preview button and preview of the lists.
+    TFloatingToolbar* BrowsePaletteForm = nullptr;
+    TFullListPreviewButtonForm* PreviewButton = nullptr;
+    TFullListPreviewForm* ListPreview = nullptr;
+    // The folder of the last web-page preview (the next one removes it).
+    std::u16string LastWebPreviewFolder;
     // The desktop settings changed; the idle pass looks at them.
     bool SettingsChanged = false;
+    // Set to make the end of start-up offer the personalization again.
+    bool OfferPersonalization = false;
+    // The tab kind of the rulers' tab selector, 0..4.
+    int32_t RulerTabKind = 0;
 
 protected:
     void CreateWnd() override;

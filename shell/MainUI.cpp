@@ -72,30 +72,19 @@ void SetProgress64(int64_t position)
 
 std::string ShortenPathUtf8(const std::u16string& path) { return zrv::platform::Utf16ToUtf8(ShortenPathForStatus(path)); }
 
-// What the window list shows: the open documents in order with their
-// captions, and which of them is active.
-struct TWindowListState {
-    std::vector<std::pair<TDoc*, std::u16string>> Docs;
-    TDoc* Active = nullptr;
-    bool operator==(const TWindowListState&) const = default;
-};
-
-// The main window's menus: its bar, the pop-up menus loaded by name, the
-// bar's top-level captions and visibility (menus that were open keep their
-// items until the bar is made again: only a change there rebuilds it), and
-// what the window list last showed.
-struct TMainMenus {
-    TMainMenu* Bar = nullptr;
-    std::vector<std::pair<std::string, TPopupMenu*>> Popups;
-    std::vector<std::pair<std::u16string, bool>> BarState;
-    TWindowListState WindowList;
-} g_menus;
+// The main window's menus; none without the window.
+TMainMenus* MainMenus()
+{
+    TMainForm* main = GetMainForm2();
+    return main ? main->Menus.get() : nullptr;
+}
 
 std::vector<std::pair<std::u16string, bool>> BarState()
 {
     std::vector<std::pair<std::u16string, bool>> state;
-    for (int i = 0; i < g_menus.Bar->Items()->Count(); ++i)
-        state.emplace_back(g_menus.Bar->Items()->Items(i)->Caption, g_menus.Bar->Items()->Items(i)->Visible);
+    TMenuItem* items = MainMenus()->Bar->Items();
+    for (int i = 0; i < items->Count(); ++i)
+        state.emplace_back(items->Items(i)->Caption, items->Items(i)->Visible);
     return state;
 }
 
@@ -103,15 +92,18 @@ std::vector<std::pair<std::u16string, bool>> BarState()
 // change the list; it is built again whenever what it shows has changed.
 void NoteWindowListState()
 {
-    TWindowListState now;
+    TMainMenus* menus = MainMenus();
+    if (!menus)
+        return;
+    TMainMenus::TWindowList now;
     if (TDocDispatcher* d = GetDocDispatcher())
         for (TDoc* doc : d->OpenDocs)
             now.Docs.emplace_back(doc, MenuHooks().WindowCaption(doc));
     now.Active = GetActiveDoc();
-    if (now == g_menus.WindowList)
+    if (now == menus->WindowList)
         return;
-    g_menus.WindowList = std::move(now);
-    CommandStateFlags |= csfWindowListChanged;
+    menus->WindowList = std::move(now);
+    GetCommandManager()->StateFlags |= csfWindowListChanged;
 }
 
 // The context bars shown for the command target's state (bit n: bar n).
@@ -312,17 +304,18 @@ void AutoHideIdleStep()
 
 void RefreshMenus()
 {
-    if (!g_menus.Bar)
+    TMainMenus* menus = MainMenus();
+    if (!menus || !menus->Bar)
         return;
-    UpdateMenu(g_menus.Bar);
+    UpdateMenu(menus->Bar);
     UpdateFavoritesMenu();
     UpdateRecentFilesMenu();
     NoteWindowListState();
     UpdateWindowListMenu();
     const std::vector<std::pair<std::u16string, bool>> state = BarState();
-    if (state != g_menus.BarState) {
-        g_menus.BarState = state;
-        g_menus.Bar->Changed();
+    if (state != menus->BarState) {
+        menus->BarState = state;
+        menus->Bar->Changed();
     }
 }
 
@@ -331,51 +324,57 @@ void RefreshMenus()
 void BuildMenus()
 {
     TMainForm* main = GetMainForm2();
-    if (!main || g_menus.Bar || zrv::platform::FindResourceData("_MENU", "MAIN").empty())
+    if (!main || main->Menus->Bar || zrv::platform::FindResourceData("_MENU", "MAIN").empty())
         return;
-    g_menus.Bar = new TMainMenu(main);
-    LoadMenuResource(g_menus.Bar, "MAIN");
-    BindMenu(g_menus.Bar);
-    SetMainMenu(g_menus.Bar);
+    TMainMenus& menus = *main->Menus;
+    menus.Bar = new TMainMenu(main);
+    LoadMenuResource(menus.Bar, "MAIN");
+    BindMenu(menus.Bar);
+    SetMainMenu(menus.Bar);
     // Each drop-down is refreshed as it opens.
-    for (int i = 0; i < g_menus.Bar->Items()->Count(); ++i)
-        g_menus.Bar->Items()->Items(i)->OnClick = [](TObject*) {
-            if (g_menus.Bar)
-                UpdateMenu(g_menus.Bar);
+    for (int i = 0; i < menus.Bar->Items()->Count(); ++i)
+        menus.Bar->Items()->Items(i)->OnClick = [](TObject*) {
+            if (TMainMenus* m = MainMenus(); m && m->Bar)
+                UpdateMenu(m->Bar);
         };
     // The bar starts as the update leaves it: it is made again only when a
     // top-level caption changes, never under a menu that is running a command.
-    for (int i = 1; i < g_menus.Bar->Items()->Count(); ++i)
-        FixAccessKey(g_menus.Bar->Items()->Items(i));
-    g_menus.BarState = BarState();
+    for (int i = 1; i < menus.Bar->Items()->Count(); ++i)
+        FixAccessKey(menus.Bar->Items()->Items(i));
+    menus.BarState = BarState();
     if (PopupList)
-        PopupList->Add(g_menus.Bar);
-    main->SetMenu(g_menus.Bar);
+        PopupList->Add(menus.Bar);
+    main->SetMenu(menus.Bar);
     if (TDocBar* bar = GetDocBar())
         bar->PopupMenu = LoadPopupMenu("DOCBAR");
 }
 
 TPopupMenu* LoadPopupMenu(const char* name)
 {
-    for (auto& [n, menu] : g_menus.Popups)
+    TMainForm* main = GetMainForm2();
+    if (!main)
+        return nullptr;
+    for (auto& [n, menu] : main->Menus->Popups)
         if (n == name)
             return menu;
-    TMainForm* main = GetMainForm2();
-    if (!main || zrv::platform::FindResourceData("_MENU", name).empty())
+    if (zrv::platform::FindResourceData("_MENU", name).empty())
         return nullptr;
     auto* menu = new TPopupMenu(main);
     LoadMenuResource(menu, name);
     BindMenu(menu);
     menu->OnPopup = [](TObject* sender) { UpdateMenu(static_cast<TPopupMenu*>(sender)); };
-    g_menus.Popups.emplace_back(name, menu);
+    main->Menus->Popups.emplace_back(name, menu);
     return menu;
 }
 
 void RebindMenus()
 {
-    if (g_menus.Bar)
-        BindMenu(g_menus.Bar);
-    for (auto& [name, menu] : g_menus.Popups)
+    TMainMenus* menus = MainMenus();
+    if (!menus)
+        return;
+    if (menus->Bar)
+        BindMenu(menus->Bar);
+    for (auto& [name, menu] : menus->Popups)
         BindMenu(menu);
 }
 
@@ -419,7 +418,7 @@ void UpdateDocCaptions(TDoc* doc)
     else if (TDocDispatcher* d = GetDocDispatcher())
         for (TDoc* open : d->OpenDocs)
             update(open);
-    CommandStateFlags |= csfRecentChanged | csfWindowListChanged;
+    GetCommandManager()->StateFlags |= csfRecentChanged | csfWindowListChanged;
     InvalidateMainUI();
 }
 
@@ -598,7 +597,8 @@ void FreeMainMenus()
 {
     // The main window owns the menus and frees them with itself.
     SetMainMenu(nullptr);
-    g_menus = {};
+    if (TMainMenus* menus = MainMenus())
+        *menus = {};
     ForgetControlBoards();
 }
 

@@ -2,13 +2,32 @@
 // The main window's interface update and the layout of its docked bars.
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/WinTypes.h"
 
 class TDoc;
 class TMainForm;
+class TMainMenu;
 class TWinControl;
 class TPopupMenu;
+
+// The main window's menus (it owns them): its bar, the pop-up menus loaded
+// by name, the bar's top-level captions and visibility (menus that were
+// open keep their items until the bar is made again: only a change there
+// rebuilds it), and what the window list last showed: the open documents in
+// order with their captions, and which of them is active.
+struct TMainMenus {
+    TMainMenu* Bar = nullptr;
+    std::vector<std::pair<std::string, TPopupMenu*>> Popups;
+    std::vector<std::pair<std::u16string, bool>> BarState;
+    struct TWindowList {
+        std::vector<std::pair<TDoc*, std::u16string>> Docs;
+        TDoc* Active = nullptr;
+        bool operator==(const TWindowList&) const = default;
+    } WindowList;
+};
 
 // One refresh of menus, bars and panels (reached through UpdateMainUINow and
 // the idle pass).

@@ -68,19 +68,18 @@ bool HandOverToRunningCopy()
     return HandOver();
 }
 
-bool OfferPersonalization = false;
-
 void StartupDone()
 {
     // The idle pass kept the document bar as it was while the documents opened.
     if (GetActiveDoc())
         UpdateDocBar();
-    if (LiveOptions().General->RunCount != 0 && !OfferPersonalization)
+    TMainForm* main = GetMainForm2();
+    if (!main || (LiveOptions().General->RunCount != 0 && !main->OfferPersonalization))
         return;
-    OfferPersonalization = false;
+    main->OfferPersonalization = false;
     // Queued behind the window's first paint, so the question stands over
     // the program rather than over an empty frame.
-    if (TMainForm* main = GetMainForm2(); main && main->HandleAllocated())
+    if (main->HandleAllocated())
         PostMessageW(main->Handle(), WM_OFFERPERSONALIZATION, 0, 0);
 }
 

@@ -11,7 +11,5 @@ bool HandOverToRunningCopy();
 void StartupDone();
 // Offers the quick personalization once start-up has painted.
 constexpr unsigned WM_OFFERPERSONALIZATION = 2045;
-// Set to make the next start-up offer the personalization again.
-extern bool OfferPersonalization;
 void OfferQuickPersonalization();
 void InstallProgramServices();

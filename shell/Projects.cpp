@@ -27,7 +27,14 @@ using zrv::platform::Utf8ToUtf16;
 
 namespace {
 
-std::unique_ptr<TDocProject> g_project;
+// The dispatcher's open project (none without a dispatcher); the
+// dispatcher is made where one is set.
+TDocProject* DispatcherProject()
+{
+    TDocDispatcher* d = GetDocDispatcher();
+    return d ? d->Project.get() : nullptr;
+}
+std::unique_ptr<TDocProject>& DispatcherProjectToSet() { return CreateDocDispatcher()->Project; }
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
@@ -187,23 +194,28 @@ bool SaveSelectedAsProject()
     return WriteProjectBytes(ExpandDocPath(path), EncodeProject(SelectedDocumentLines(docs)));
 }
 
-TDocProject* CurrentProject() { return g_project.get(); }
+TDocProject* CurrentProject() { return DispatcherProject(); }
 
 void CloseCurrentProject()
 {
-    g_project.reset();
+    if (TDocDispatcher* d = GetDocDispatcher())
+        d->Project.reset();
     InvalidateMainUI();
 }
 
-bool WriteCurrentProject() { return !g_project || g_project->WriteFile(g_project->Path); }
+bool WriteCurrentProject()
+{
+    TDocProject* project = DispatcherProject();
+    return !project || project->WriteFile(project->Path);
+}
 
 bool OpenProject(const std::u16string& pathIn)
 {
     TDocDispatcher* d = GetDocDispatcher();
     const std::u16string path = ExpandDocPath(pathIn);
-    if (!d || (ShellStateFlags & ssLoadingProject) ||
-        ((ShellStateFlags & ssStartupOpening) && (g_project || !d->OpenDocs.empty())) ||
-        (g_project && SamePath(g_project->Path, path)))
+    if (!d || (ShellStateFlags() & ssLoadingProject) ||
+        ((ShellStateFlags() & ssStartupOpening) && (d->Project || !d->OpenDocs.empty())) ||
+        (d->Project && SamePath(d->Project->Path, path)))
         return false;
     auto project = std::make_unique<TDocProject>(path);
     std::string bytes;
@@ -219,17 +231,17 @@ bool OpenProject(const std::u16string& pathIn)
         if (!can)
             return false;
     }
-    if (g_project) {
-        if (!g_project->WriteFile(g_project->Path))
+    if (d->Project) {
+        if (!d->Project->WriteFile(d->Project->Path))
             return false;
-        g_project.reset();
+        d->Project.reset();
         UpdateMainUINow();
     }
     for (TDoc* doc : std::vector<TDoc*>(d->OpenDocs.rbegin(), d->OpenDocs.rend()))
         if (!doc->IsDaridoZoda)
             d->CloseDocument(doc, true);
-    g_project = std::move(project);
-    ShellStateFlags |= ssLoadingProject;
+    d->Project = std::move(project);
+    ShellStateFlagsToChange() |= ssLoadingProject;
 
     // Moved together with its documents: every path goes to the project's folder.
     const std::u16string folder = FolderOfPath(path);
@@ -251,7 +263,7 @@ bool OpenProject(const std::u16string& pathIn)
         const std::u16string p = relocate ? folder + FileNameOf(l.Path) : l.Path;
         const uint16_t programFlags = ProgramStateFlags;
         if (l.ReadOnly) {
-            ShellStateFlags |= ssNextOpenReadOnly;
+            ShellStateFlagsToChange() |= ssNextOpenReadOnly;
             ProgramStateFlags |= psReadOnly;
         }
         try {
@@ -259,15 +271,15 @@ bool OpenProject(const std::u16string& pathIn)
         } catch (...) {
         }
         ProgramStateFlags = programFlags;
-        ShellStateFlags &= uint16_t(~ssNextOpenReadOnly);
+        ShellStateFlagsToChange() &= uint16_t(~ssNextOpenReadOnly);
         if (l.Active)
             toActivate = p;
     }
-    ShellStateFlags &= uint16_t(~ssLoadingProject);
+    ShellStateFlagsToChange() &= uint16_t(~ssLoadingProject);
     if (TDoc* doc = toActivate.empty() ? nullptr : FindOpenDoc(toActivate, true))
         ActivateDocument(*doc);
-    else if ((ShellStateFlags & ssStartupOpening) && d->OpenDocs.empty()) {
-        g_project.reset();
+    else if ((ShellStateFlags() & ssStartupOpening) && d->OpenDocs.empty()) {
+        d->Project.reset();
         return false;
     }
     InvalidateMainUI();
@@ -277,17 +289,20 @@ bool OpenProject(const std::u16string& pathIn)
 void InstallProjects()
 {
     TFileBandHooks& f = FileBandHooks();
-    f.ProjectFileName = [] { return g_project ? g_project->Path : std::u16string(); };
+    f.ProjectFileName = [] {
+        const TDocProject* project = DispatcherProject();
+        return project ? project->Path : std::u16string();
+    };
     f.WriteProjectFile = WriteCurrentProject;
     f.FreeProject = CloseCurrentProject;
     f.CreateProject = [](const std::u16string& path) {
-        g_project = std::make_unique<TDocProject>(ExpandDocPath(path));
+        DispatcherProjectToSet() = std::make_unique<TDocProject>(ExpandDocPath(path));
         InvalidateMainUI();
         return true;
     };
     f.RenameProject = [](const std::u16string& path) {
-        if (g_project)
-            g_project->Path = ExpandDocPath(path);
+        if (TDocProject* project = DispatcherProject())
+            project->Path = ExpandDocPath(path);
         InvalidateMainUI();
     };
     f.OpenProject = [](const std::u16string& path) { return OpenProject(path); };

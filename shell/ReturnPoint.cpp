@@ -15,11 +15,12 @@
 
 namespace {
 
-struct TReturnPoint {
-    TDoc* Doc = nullptr;
-    TDocPos Caret{};
-    std::vector<TDocRange> Selection;
-} g_point;
+// The dispatcher's return point; none without a dispatcher.
+TReturnPoint* KeptPoint()
+{
+    TDocDispatcher* d = GetDocDispatcher();
+    return d ? d->ReturnPoint.get() : nullptr;
+}
 
 bool IsOpen(TDoc* doc)
 {
@@ -39,33 +40,45 @@ TDocPos Clamped(TDoc& doc, TDocPos pos)
 void SetReturnPointFromActiveDoc()
 {
     TDoc* doc = GetActiveDoc();
-    if (g_point.Doc || !doc)
+    TReturnPoint* point = KeptPoint();
+    if (!point || point->Doc || !doc)
         return;
-    g_point.Doc = doc;
-    g_point.Caret = doc->Caret;
-    g_point.Selection.clear();
+    point->Doc = doc;
+    point->Caret = doc->Caret;
+    point->Selection.clear();
     if (HasSelection(*doc)) {
         const TCompoundFragment& sel = SelectionOf(*doc);
         for (int i = 0; i < sel.Count(); ++i)
-            g_point.Selection.push_back(sel.GetRange(i));
+            point->Selection.push_back(sel.GetRange(i));
     }
 }
 
-bool HasReturnPoint() { return g_point.Doc != nullptr; }
+bool HasReturnPoint() { return ReturnPointDoc() != nullptr; }
 
-TDoc* ReturnPointDoc() { return g_point.Doc; }
+TDoc* ReturnPointDoc()
+{
+    const TReturnPoint* point = KeptPoint();
+    return point ? point->Doc : nullptr;
+}
 
-void ClearReturnPoint() { g_point = TReturnPoint{}; }
+void ClearReturnPoint()
+{
+    if (TReturnPoint* point = KeptPoint())
+        *point = TReturnPoint{};
+}
 
 void ForgetReturnPointOf(TDoc* doc)
 {
-    if (g_point.Doc == doc)
+    if (ReturnPointDoc() == doc)
         ClearReturnPoint();
 }
 
 bool GoToReturnPoint()
 {
-    TReturnPoint point = g_point;
+    const TReturnPoint* kept = KeptPoint();
+    if (!kept)
+        return false;
+    TReturnPoint point = *kept;
     ClearReturnPoint();
     if (!IsOpen(point.Doc))
         return false;

@@ -4,7 +4,17 @@
 // It is set before the first such jump, dropped when any document operation
 // starts, and taken by "go back to the last edit position".
 
+#include <vector>
+
+#include "document/Formats.h"
+
 class TDoc;
+
+struct TReturnPoint {
+    TDoc* Doc = nullptr;
+    TDocPos Caret{};
+    std::vector<TDocRange> Selection;
+};
 
 // Saves the active document's place unless a return point is already set.
 void SetReturnPointFromActiveDoc();

@@ -111,11 +111,10 @@ TRevealToolPanel::TRevealToolPanel(TComponent* owner) : TCustomControl(owner)
     Box->OnHotChange = [this](THyperBox* box) { HoverLink(box->HotLink()); };
 }
 
-const std::vector<TDocRange>& TRevealToolPanel::RangesOfKey(const std::u16string& key) const
+std::vector<TDocRange> TRevealToolPanel::RangesOfKey(const std::u16string& key) const
 {
-    static const std::vector<TDocRange> none;
     const auto it = Links.Fragments.find(key);
-    return it == Links.Fragments.end() ? none : it->second;
+    return it == Links.Fragments.end() ? std::vector<TDocRange>() : it->second;
 }
 
 void TRevealToolPanel::HoverLink(const THyperBoxHLink* hot)
@@ -124,8 +123,7 @@ void TRevealToolPanel::HoverLink(const THyperBoxHLink* hot)
     if (!doc || doc != Doc)
         return;
     const bool previews = LiveOptions().View && (LiveOptions().View->Flags & vfHoverPreviews);
-    const std::vector<TDocRange>& ranges = hot && IsRevealSelectLink(hot->Id) ? RangesOfKey(hot->Data)
-                                                                               : RangesOfKey(std::u16string());
+    const std::vector<TDocRange> ranges = RangesOfKey(hot && IsRevealSelectLink(hot->Id) ? hot->Data : std::u16string());
     TCompoundFragment f;
     if (!ranges.empty()) {
         f.SetSingleRange(ranges[0].Start.Par, ranges[0].Start.Offset, ranges[0].End.Par, ranges[0].End.Offset);
@@ -211,7 +209,7 @@ void TRevealToolPanel::LinkClicked(int32_t id, int32_t id2, const std::u16string
         EndTemporaryShow(*doc);
         SelectRevealShapes(*doc, id, key);
     } else {
-        const std::vector<TDocRange>& ranges = RangesOfKey(key);
+        const std::vector<TDocRange> ranges = RangesOfKey(key);
         const bool selects = IsRevealSelectLink(id);
         if (selects && (GetKeyState(VK_CONTROL) & 0x8000)) {
             EndTemporaryShow(*doc);

@@ -54,7 +54,7 @@ public:
     void LinkClicked(int32_t id, int32_t id2, const std::u16string& key, POINT at);
     // Shows the hovered link's fragment for a moment (the hover option).
     void HoverLink(const THyperBoxHLink* hot);
-    const std::vector<TDocRange>& RangesOfKey(const std::u16string& key) const;
+    std::vector<TDocRange> RangesOfKey(const std::u16string& key) const;
     void ScopeChanged();
 
 protected:

@@ -26,9 +26,9 @@
 #include "shell/DocDisp.h"
 #include "shell/DocForm.h"
 #include "shell/DocFormHint.h"
+#include "shell/Main.h"
 
 TRulerMetrics RulerMetrics;
-int32_t RulerTabKind = 0;
 
 namespace {
 
@@ -73,6 +73,18 @@ std::u16string NumberText(int64_t n)
 }
 
 } // namespace
+
+int32_t RulerTabKind()
+{
+    const TMainForm* main = GetMainForm2();
+    return main ? main->RulerTabKind : 0;
+}
+
+void SetRulerTabKind(int32_t kind)
+{
+    if (TMainForm* main = GetMainForm2())
+        main->RulerTabKind = kind;
+}
 
 void ScaleRulerMetrics(int dpi)
 {
@@ -624,7 +636,7 @@ void TRuler::PaintToBitmap()
                 }
             }
             if (GhostShown)
-                DrawTabGlyph(RulerTabKind, base + Px(GhostPos), Band.bottom, dcRulerNewTab);
+                DrawTabGlyph(RulerTabKind(), base + Px(GhostPos), Band.bottom, dcRulerNewTab);
         }
         // The tab selector.
         const int32_t sel = m.Selector;
@@ -637,7 +649,7 @@ void TRuler::PaintToBitmap()
         Fill(bl + bs - 1, bl, bl + bs, bl + bs, dcRulerMargin);
         Fill(bl + 1, bl + 1, bl + bs - 1, bl + 2, dcRulerBackground);
         Fill(bl + 1, bl + 1, bl + 2, bl + bs - 1, dcRulerBackground);
-        const int kind = std::clamp(RulerTabKind, 0, 4);
+        const int kind = std::clamp(RulerTabKind(), 0, 4);
         const int32_t gw = m.TabGlyph[kind][0], gh = m.TabGlyph[kind][1];
         DrawTabGlyph(kind, (sel - gw) / 2 + m.TabGlyph[kind][2], (sel + gh) / 2, dcRulerText);
     }

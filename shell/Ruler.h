@@ -168,8 +168,10 @@ private:
     HFONT FScaleFont = nullptr;
 };
 
-// The tab kind of the tab selector, 0..4, one for all rulers.
-extern int32_t RulerTabKind;
+// The tab kind of the tab selector, 0..4, one for all rulers (the main
+// window keeps it; 0 without the window).
+int32_t RulerTabKind();
+void SetRulerTabKind(int32_t kind);
 // Repaints every horizontal ruler and plays the tab-switch sound.
 void RepaintAllRulers();
 // Equal-width columns: the common spacing that puts the dragged edge nearest m.

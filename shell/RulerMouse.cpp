@@ -570,7 +570,7 @@ void TRuler::AddTabAt(int32_t x)
         return;
     TTabTable copy;
     CopyTable(table, copy);
-    AddTabStop(copy, pos, RulerTabKind, tlNone);
+    AddTabStop(copy, pos, RulerTabKind(), tlNone);
     SortTabStops(copy);
     ApplyTabTable(*Doc, copy);
 }
@@ -596,7 +596,7 @@ void TRuler::MouseDown(int32_t x, int32_t y, bool dbl)
         int32_t id = 0;
         switch (hit.Kind) {
         case rhTabSelector:
-            RulerTabKind = (RulerTabKind + 1) % 5;
+            SetRulerTabKind((RulerTabKind() + 1) % 5);
             RepaintAllRulers();
             return;
         case rhTextArea:
@@ -635,7 +635,7 @@ void TRuler::MouseDown(int32_t x, int32_t y, bool dbl)
     }
     switch (hit.Kind) {
     case rhTabSelector:
-        RulerTabKind = (RulerTabKind + 1) % 5;
+        SetRulerTabKind((RulerTabKind() + 1) % 5);
         RepaintAllRulers();
         return;
     case rhLeftMarginEdge:

@@ -83,11 +83,11 @@ void ReopenReloadList(TDocDispatcher* d)
     TLoadSaveOptions* ls = LoadSave();
     if (!ls || !(ls->Flags & lsReload) || ls->DocsToReload.empty())
         return;
-    ShellStateFlags |= ssReopeningReloadList;
+    ShellStateFlagsToChange() |= ssReopeningReloadList;
     for (const TReloadEntry& e : ParseDocsToReload(ls->DocsToReload)) {
         const uint16_t programFlags = ProgramStateFlags;
         if (e.ReadOnly) {
-            ShellStateFlags |= ssNextOpenReadOnly;
+            ShellStateFlagsToChange() |= ssNextOpenReadOnly;
             ProgramStateFlags |= psReadOnly;
         }
         try {
@@ -95,14 +95,14 @@ void ReopenReloadList(TDocDispatcher* d)
         } catch (...) {
         }
         ProgramStateFlags = programFlags;
-        ShellStateFlags &= uint16_t(~ssNextOpenReadOnly);
+        ShellStateFlagsToChange() &= uint16_t(~ssNextOpenReadOnly);
     }
     RestoreWindowPlacements();
     if (TDoc* doc = FindOpenDoc(ls->ReloadDocToActivate, true))
         ActivateDocument(*doc);
     else
         ls->ReloadDocToActivate.clear();
-    ShellStateFlags &= uint16_t(~ssReopeningReloadList);
+    ShellStateFlagsToChange() &= uint16_t(~ssReopeningReloadList);
 }
 
 // "left,top,width,height,stored path" entries separated by ';' (a path
@@ -187,7 +187,7 @@ void StartupOpen()
     TDocDispatcher* d = GetDocDispatcher();
     if (!d)
         return;
-    ShellStateFlags |= ssStartupOpening;
+    ShellStateFlagsToChange() |= ssStartupOpening;
     EnsureDefaultTemplates();
     OfferSafeCopies(d);
     if (ProgramTrace)
@@ -216,7 +216,7 @@ void StartupOpen()
     if (TLoadSaveOptions* ls = LoadSave(); ls && !ls->ReloadDocToActivate.empty())
         if (TDoc* doc = FindOpenDoc(ls->ReloadDocToActivate, true))
             ActivateDocument(*doc);
-    ShellStateFlags &= uint16_t(~ssStartupOpening);
+    ShellStateFlagsToChange() &= uint16_t(~ssStartupOpening);
 }
 
 bool WriteSafeCopiesIfDue(uint32_t& lastTick)
@@ -324,7 +324,7 @@ void NoteDocsToReload()
         reload.push_back({doc->FileName, doc->ReadOnly != 0});
         TDocForm* f = FormOf(doc);
         const std::u16string stored = EncodeStoredPath(doc->FileName);
-        if (f && !(ShellStateFlags & ssSideBySide) && stored.find(u';') == std::u16string::npos)
+        if (f && !(ShellStateFlags() & ssSideBySide) && stored.find(u';') == std::u16string::npos)
             placements += std::to_string(f->Left()) + "," + std::to_string(f->Top()) + "," +
                           std::to_string(f->Width()) + "," + std::to_string(f->Height()) + "," +
                           Utf16ToUtf8(stored) + ";";

@@ -80,7 +80,7 @@ void InstallFavorites()
         ExecuteCommandWithParam(200600, &options);
     };
     FavoritesServices.Changed = [] {
-        CommandStateFlags |= csfFavoritesChanged;
+        GetCommandManager()->StateFlags |= csfFavoritesChanged;
         InvalidateMainUI();
     };
 }
@@ -173,9 +173,9 @@ void InstallShellCommandHooks()
     f.CheckDocumentLimit = CheckDocumentLimit;
     f.SetOpenReadOnly = [](bool on) {
         if (on)
-            ShellStateFlags |= ssNextOpenReadOnly;
+            ShellStateFlagsToChange() |= ssNextOpenReadOnly;
         else
-            ShellStateFlags &= uint16_t(~ssNextOpenReadOnly);
+            ShellStateFlagsToChange() &= uint16_t(~ssNextOpenReadOnly);
     };
     f.RunOpenDialog = RunOpenDocumentDialog;
     f.CloseQuery = [](TDoc* doc) {

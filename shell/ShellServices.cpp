@@ -77,14 +77,14 @@ void InstallDocumentQuestions()
 {
     // The mouse tool of commands 701-705 and what it carries.
     SelectionServices.CurrentMouseTool = [](TMouseTool& tool) {
-        switch (MouseToolMode) {
+        switch (GetCommandManager()->MouseToolMode) {
         case mtEasyHand:
         case mtFormatBrush:
         case mtHighlight:
         case mtFontColor: break;
         default: return false;
         }
-        tool.Tool = MouseToolMode;
+        tool.Tool = GetCommandManager()->MouseToolMode;
         tool.BrushFormat = FormatBrush().CharFormat;
         tool.HighlightColor = int32_t(LiveOptions().General->HiliteCol);
         tool.PenColor = int32_t(LiveOptions().General->FontCol);

@@ -2,6 +2,7 @@
 // colour modes ask of the open documents and the program's state.
 #include "shell/ShellServices.h"
 
+#include "commands/Command.h"
 #include "commands/EditBand.h"
 #include "document/Doc.h"
 #include "document/DocFlags.h"
@@ -44,7 +45,7 @@ void InstallShellSlotServices()
     };
     ColorModeHooks().EmptyGlyphCaches = FreePictureSamples;
     RtfWriterHooks.IsSettingDocument = [](TDoc* doc) { return doc && DocFileState(doc).SettingStore; };
-    RtfWriterHooks.TableSelectionType = [] { return int32_t(CopiedTableSelectionKind); };
+    RtfWriterHooks.TableSelectionType = [] { return int32_t(GetCommandManager()->CopiedTableSelectionKind); };
     RebuildShapePictureHook = RebuildShapePicture;
     InstallHighlightLayers();
     InstallDefaultTableTemplate();

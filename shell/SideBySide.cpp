@@ -19,26 +19,22 @@ namespace {
 
 // Bits of the general option word.
 
-// What a document of the pair had before the view began.
-struct TSavedSide {
-    TDoc* Doc = nullptr;
-    TWindowState State = wsNormal;
-    RECT Placement{};
-    int32_t Zoom = 100;
-    uint8_t ZoomMode = 0;
-    int32_t ViewKind = 0;
-};
+// The dispatcher's pair; none without a dispatcher.
+TSideBySideState* PairState()
+{
+    TDocDispatcher* d = GetDocDispatcher();
+    return d ? d->SideBySide.get() : nullptr;
+}
 
-struct TSideBySideState {
-    TSavedSide Sides[2];
-    // The saved values stand for the pair until the view ends.
-    bool Saved = false;
-};
-TSideBySideState g_pair;
+TDoc* PairSide(int i)
+{
+    const TSideBySideState* pair = PairState();
+    return pair ? pair->Sides[i].Doc : nullptr;
+}
 
 uint32_t& GeneralFlags() { return LiveOptions().General->Flags; }
 
-bool IsPaired(const TDoc* doc) { return doc && (doc == g_pair.Sides[0].Doc || doc == g_pair.Sides[1].Doc); }
+bool IsPaired(const TDoc* doc) { return doc && (doc == PairSide(0) || doc == PairSide(1)); }
 
 TDocForm* UsableForm(TDoc* doc)
 {
@@ -104,20 +100,21 @@ void Start(TDoc* first, TDoc* second)
 {
     if (second->View && first->View && second->ViewKind != first->ViewKind)
         SetViewMode(*second, first->ViewKind);
-    const bool firstStart = !g_pair.Saved;
+    TSideBySideState& pair = *CreateDocDispatcher()->SideBySide;
+    const bool firstStart = !pair.Saved;
     if (firstStart) {
-        Save(g_pair.Sides[0], first);
-        Save(g_pair.Sides[1], second);
+        Save(pair.Sides[0], first);
+        Save(pair.Sides[1], second);
         for (TDoc* doc : {first, second})
             if (doc->View) {
                 ViewOf(*doc).SideBySideOffset = 0;
                 ScrollTo(*doc, TIntPoint{0, ViewOf(*doc).ScrollOrigin.Y});
             }
-        g_pair.Saved = true;
+        pair.Saved = true;
     }
-    g_pair.Sides[0].Doc = first;
-    g_pair.Sides[1].Doc = second;
-    ShellStateFlags |= ssSideBySide;
+    pair.Sides[0].Doc = first;
+    pair.Sides[1].Doc = second;
+    ShellStateFlagsToChange() |= ssSideBySide;
 
     if (TDocForm* active = UsableForm(GetActiveDoc()); active && active->WindowState() != wsNormal)
         active->SetWindowState(wsNormal);
@@ -127,7 +124,7 @@ void Start(TDoc* first, TDoc* second)
     const int32_t w = area.right - area.left, h = area.bottom - area.top;
     const bool stacked = GeneralFlags() & goSideBySideOneAboveOther;
     for (int i = 0; i < 2; ++i) {
-        TDocForm* f = UsableForm(g_pair.Sides[i].Doc);
+        TDocForm* f = UsableForm(pair.Sides[i].Doc);
         if (!f)
             continue;
         if (f->WindowState() != wsNormal)
@@ -148,10 +145,12 @@ void Start(TDoc* first, TDoc* second)
 
 void End()
 {
-    ShellStateFlags &= ~ssSideBySide;
+    ShellStateFlagsToChange() &= ~ssSideBySide;
     TDoc* active = GetActiveDoc();
-    const TSideBySideState pair = g_pair;
-    g_pair = TSideBySideState();
+    TSideBySideState* state = PairState();
+    const TSideBySideState pair = state ? *state : TSideBySideState();
+    if (state)
+        *state = TSideBySideState();
     for (const TSavedSide& side : pair.Sides)
         Restore(side);
     if (active && (active == pair.Sides[0].Doc || active == pair.Sides[1].Doc))
@@ -177,8 +176,8 @@ void ViewWithPartner()
 void FlipSynchronisedScrolling()
 {
     GeneralFlags() ^= goSideBySideSync;
-    TDoc* a = g_pair.Sides[0].Doc;
-    TDoc* b = g_pair.Sides[1].Doc;
+    TDoc* a = PairSide(0);
+    TDoc* b = PairSide(1);
     if (a && b && a->View && b->View) {
         const int32_t ya = ViewOf(*a).ScrollOrigin.Y, yb = ViewOf(*b).ScrollOrigin.Y;
         ViewOf(*a).SideBySideOffset = yb - ya;
@@ -189,8 +188,11 @@ void FlipSynchronisedScrolling()
 
 void SwapWindows()
 {
-    TSavedSide& a = g_pair.Sides[0];
-    TSavedSide& b = g_pair.Sides[1];
+    TSideBySideState* pair = PairState();
+    if (!pair)
+        return;
+    TSavedSide& a = pair->Sides[0];
+    TSavedSide& b = pair->Sides[1];
     TDocForm* fa = UsableForm(a.Doc);
     TDocForm* fb = UsableForm(b.Doc);
     if (fa && fb) {
@@ -213,9 +215,9 @@ void ArrangeSideBySide(TDoc* first, TDoc* second)
     InvalidateMainUI();
 }
 
-bool IsSideBySide() { return (ShellStateFlags & ssSideBySide) != 0; }
-TDoc* SideBySideFirst() { return IsSideBySide() ? g_pair.Sides[0].Doc : nullptr; }
-TDoc* SideBySideSecond() { return IsSideBySide() ? g_pair.Sides[1].Doc : nullptr; }
+bool IsSideBySide() { return (ShellStateFlags() & ssSideBySide) != 0; }
+TDoc* SideBySideFirst() { return IsSideBySide() ? PairSide(0) : nullptr; }
+TDoc* SideBySideSecond() { return IsSideBySide() ? PairSide(1) : nullptr; }
 
 void EndSideBySideWith(TDoc* doc)
 {
@@ -260,7 +262,7 @@ bool ExecuteSideBySideCommand(int32_t id)
         [[fallthrough]];
     case cmRestoreSideBySide:
         if (IsSideBySide())
-            ArrangeSideBySide(g_pair.Sides[0].Doc, g_pair.Sides[1].Doc);
+            ArrangeSideBySide(PairSide(0), PairSide(1));
         return true;
     case cmSwapWindows:
         if (IsSideBySide())
@@ -306,21 +308,21 @@ void ExecuteViewParamCommand(int32_t id, const void* param)
     else
         zoom.Percent = int16_t(target->Zoom);
     if (synchronised) {
-        TDoc* partner = target == g_pair.Sides[0].Doc ? g_pair.Sides[1].Doc : g_pair.Sides[0].Doc;
-        ShellStateFlags &= ~ssSideBySide;
+        TDoc* partner = target == PairSide(0) ? PairSide(1) : PairSide(0);
+        ShellStateFlagsToChange() &= ~ssSideBySide;
         PushCommandTargetDoc(partner);
         try {
             ExecuteCommandWithParam(cmSetZoom, &zoom);
         } catch (...) {
             PopCommandTargetDoc();
-            ShellStateFlags |= ssSideBySide;
+            ShellStateFlagsToChange() |= ssSideBySide;
             throw;
         }
         PopCommandTargetDoc();
-        ShellStateFlags |= ssSideBySide;
+        ShellStateFlagsToChange() |= ssSideBySide;
     }
     // The next side-by-side view starts with this zoom.
-    if (id == cmSetZoom && (target == g_pair.Sides[0].Doc || synchronised)) {
+    if (id == cmSetZoom && (target == PairSide(0) || synchronised)) {
         TGeneralOptions& g = *LiveOptions().General;
         g.SideBySideZoom = target->Zoom;
         g.SideBySideZoomKind = ViewOf(*target).ZoomMode;
@@ -338,7 +340,7 @@ void InstallSideBySide()
         if (!IsSideBySide() || !(GeneralFlags() & goSideBySideSync) || !IsPaired(&doc))
             return nullptr;
         leads = GetActiveDoc() == &doc;
-        return &doc == g_pair.Sides[0].Doc ? g_pair.Sides[1].Doc : g_pair.Sides[0].Doc;
+        return &doc == PairSide(0) ? PairSide(1) : PairSide(0);
     };
     if (TBandExecutor before = GetBandExecutor(TCommandBand::Window); before != ExecuteWindowBandCommand)
         g_wrapped.Window = before;

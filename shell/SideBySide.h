@@ -3,7 +3,26 @@
 // half and half, and the one that scrolls takes the other along.
 #include <cstdint>
 
+#include "platform/vcl/Forms.h"
+
 class TDoc;
+
+// What a document of the pair had before the view began.
+struct TSavedSide {
+    TDoc* Doc = nullptr;
+    TWindowState State = wsNormal;
+    RECT Placement{};
+    int32_t Zoom = 100;
+    uint8_t ZoomMode = 0;
+    int32_t ViewKind = 0;
+};
+
+// The pair the document dispatcher shows side by side.
+struct TSideBySideState {
+    TSavedSide Sides[2];
+    // The saved values stand for the pair until the view ends.
+    bool Saved = false;
+};
 
 // Starts (or arranges again) the view with two documents; with two nulls ends it.
 void ArrangeSideBySide(TDoc* first, TDoc* second);

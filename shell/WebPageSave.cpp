@@ -36,6 +36,7 @@
 #include "resources/CommandIds.h"
 #include "shell/DocDispFileTypes.h"
 #include "shell/DocForm.h"
+#include "shell/Main.h"
 
 namespace fs = std::filesystem;
 using zrv::platform::Utf16ToUtf8;
@@ -48,7 +49,6 @@ constexpr int kSaveAsWebHelpTopic = 3100;
 // The width of a page of 8.5 inches, twips: the preview shows the background at that scale.
 constexpr int kPreviewPageTwips = 12240;
 
-std::u16string g_previewFolder;
 
 TSaveAsWebOptions& Options() { return GetOptionsHolder()->SaveAsWeb; }
 
@@ -283,15 +283,18 @@ void TSaveAsWebForm::PagePreviewBtnClick()
 {
     if (!ValidateForm())
         return;
-    if (!g_previewFolder.empty()) {
+    // The main window keeps the folder of the last preview, which the next one removes.
+    TMainForm* main = GetMainForm2();
+    if (main && !main->LastWebPreviewFolder.empty()) {
         std::error_code ec;
-        fs::remove_all(fs::path(Utf16ToUtf8(g_previewFolder)), ec);
-        g_previewFolder.clear();
+        fs::remove_all(fs::path(Utf16ToUtf8(main->LastWebPreviewFolder)), ec);
+        main->LastWebPreviewFolder.clear();
     }
     const std::u16string folder = CreateTempSubfolder();
     if (folder.empty())
         return;
-    g_previewFolder = folder;
+    if (main)
+        main->LastWebPreviewFolder = folder;
     const std::u16string page = folder + FileNameOf(FPagePath);
     if (SaveWebPage(FDoc, page) != 0)
         return;
@@ -415,7 +418,11 @@ uint8_t WriteDocumentAsWebPage(TDoc& doc, const std::u16string& path)
     return SaveWebPage(doc, path);
 }
 
-const std::u16string& WebPreviewFolder() { return g_previewFolder; }
+std::u16string WebPreviewFolder()
+{
+    const TMainForm* main = GetMainForm2();
+    return main ? main->LastWebPreviewFolder : std::u16string();
+}
 
 void InstallWebPageSave()
 {

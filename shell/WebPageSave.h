@@ -65,7 +65,7 @@ bool SaveDocumentAsWeb(TDoc& doc);
 // result of SaveWebPage.
 uint8_t WriteDocumentAsWebPage(TDoc& doc, const std::u16string& path);
 // The folder of the last browser preview; empty before the first.
-const std::u16string& WebPreviewFolder();
+std::u16string WebPreviewFolder();
 
 // Registers the command's routine.
 void InstallWebPageSave();

@@ -34,7 +34,7 @@ TEST_F(AvailabilityTest, RefusalsRecordTheirReasons)
     } cases[] = {
         {"no document", 0, nullptr, 12120, "there is no active document"},
         {"bold", 1, nullptr, 12120, nullptr},
-        {"brush on", 1, [](TDoc&) { MouseToolMode = mtFormatBrush; }, 12020, "the Format Brush mode is on"},
+        {"brush on", 1, [](TDoc&) { GetCommandManager()->MouseToolMode = mtFormatBrush; }, 12020, "the Format Brush mode is on"},
         {"undo, empty history", 1, nullptr, 3840, "there is no operation to undo"},
         {"redo at the newest step", 1, nullptr, 3860, "there is no operation to redo"},
         {"paste paragraph format", 1, nullptr, 9040, "no paragraph format was previously copied"},

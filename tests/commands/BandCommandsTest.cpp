@@ -80,7 +80,7 @@ protected:
         savedFile = FileBandHooks();
         savedEdit = *LiveOptions().Edit;
         savedView = *LiveOptions().View;
-        savedFlags = CommandStateFlags;
+        savedFlags = GetCommandManager()->StateFlags;
         savedRepaint = ViewWindowHooks.Repaint;
         InstallEditBand();
         InstallObjectBand();
@@ -93,10 +93,10 @@ protected:
         FileBandHooks() = savedFile;
         *LiveOptions().Edit = savedEdit;
         *LiveOptions().View = savedView;
-        CommandStateFlags = savedFlags;
+        GetCommandManager()->StateFlags = savedFlags;
         ViewWindowHooks.Repaint = savedRepaint;
         SortBookmarksByName = SortIndexEntries = false;
-        MouseToolMode = mtNone;
+        GetCommandManager()->MouseToolMode = mtNone;
         FormatBrush().Rows.clear();
         FormatBandFixture::TearDown();
     }
@@ -133,16 +133,16 @@ TEST_F(BandCommandsTest, HighlightStaysOnWithoutASelectionAndColoursASelectionOn
     ASSERT_NE(doc, nullptr);
     Caret(*doc, 0, 2);
     ExecuteCommand(cmHighlight);
-    EXPECT_EQ(MouseToolMode, mtHighlight) << "no selection: the tool waits for a drag";
+    EXPECT_EQ(GetCommandManager()->MouseToolMode, mtHighlight) << "no selection: the tool waits for a drag";
     EXPECT_EQ(GetCommandState(cmHighlight), csChecked);
     ExecuteCommand(cmHighlight);
-    EXPECT_EQ(MouseToolMode, mtNone) << "the tool's own command switches it off";
+    EXPECT_EQ(GetCommandManager()->MouseToolMode, mtNone) << "the tool's own command switches it off";
 
     Select(*doc, 0, 0, 5);
     const int32_t before = HighlightAt(*doc, 0, 1);
     const int steps = doc->UndoHistory->Count();
     ExecuteCommand(cmHighlight);
-    EXPECT_EQ(MouseToolMode, mtNone) << "with a selection the tool colours it and goes off";
+    EXPECT_EQ(GetCommandManager()->MouseToolMode, mtNone) << "with a selection the tool colours it and goes off";
     EXPECT_NE(HighlightAt(*doc, 0, 1), before);
     EXPECT_EQ(HighlightAt(*doc, 0, 8), before) << "only the selection is coloured";
     ASSERT_EQ(doc->UndoHistory->Count(), steps + 1);
@@ -155,16 +155,16 @@ TEST_F(BandCommandsTest, HighlightUnderTheBrushClearsTheBrushsHighlightAndKeepsT
     ASSERT_NE(doc, nullptr);
     Select(*doc, 0, 0, 6);
     ExecuteCommand(cmFormatBrush);
-    ASSERT_EQ(MouseToolMode, mtFormatBrush);
+    ASSERT_EQ(GetCommandManager()->MouseToolMode, mtFormatBrush);
     ASSERT_NE(FormatBrush().CharFormat[cpHighlight], PropUndefined);
     const int steps = doc->UndoHistory->Count();
     ExecuteCommand(cmHighlight);
-    EXPECT_EQ(MouseToolMode, mtFormatBrush);
+    EXPECT_EQ(GetCommandManager()->MouseToolMode, mtFormatBrush);
     EXPECT_EQ(FormatBrush().CharFormat[cpHighlight], PropUndefined);
     EXPECT_EQ(doc->UndoHistory->Count(), steps) << "nothing is coloured";
     ExecuteCommand(cmHighlight);
     EXPECT_EQ(FormatBrush().CharFormat[cpHighlight], PropUndefined) << "a second time changes nothing";
-    EXPECT_EQ(MouseToolMode, mtFormatBrush);
+    EXPECT_EQ(GetCommandManager()->MouseToolMode, mtFormatBrush);
 }
 
 TEST_F(BandCommandsTest, TheBrushTakesTheParagraphFormatOnlyWhenTheSelectionReachesAParagraphEnd)
@@ -181,10 +181,10 @@ TEST_F(BandCommandsTest, TheBrushTakesTheParagraphFormatOnlyWhenTheSelectionReac
         SCOPED_TRACE(c.Name);
         TDoc* doc = Rtf({"\\qc\\b centred", "\\ql second"});
         ASSERT_NE(doc, nullptr);
-        MouseToolMode = mtNone;
+        GetCommandManager()->MouseToolMode = mtNone;
         Select(*doc, 0, c.From, c.To);
         ExecuteCommand(cmFormatBrush);
-        ASSERT_EQ(MouseToolMode, mtFormatBrush);
+        ASSERT_EQ(GetCommandManager()->MouseToolMode, mtFormatBrush);
         EXPECT_EQ(FormatBrush().CharFormat[cpBold], 1);
         EXPECT_TRUE(FormatBrush().CharFormatCopied);
         EXPECT_EQ(!IsParFormatUndefined(FormatBrush().ParFormat), c.TakesParagraph);
@@ -202,14 +202,14 @@ TEST_F(BandCommandsTest, TheBrushCommandCollapsesTheSelectionExceptForAPaletteIt
         ExecuteCommand(cmFormatBrush);
         Select(*doc, 1, 0, 5);
         if (palette)
-            CommandStateFlags |= csfApplyingPaletteItem;
+            GetCommandManager()->StateFlags |= csfApplyingPaletteItem;
         ExecuteCommand(cmApplyFormatBrush);
-        CommandStateFlags &= ~csfApplyingPaletteItem;
+        GetCommandManager()->StateFlags &= ~csfApplyingPaletteItem;
         TCharFormat f{};
         GetCharFormatAt(*doc, 1, 2, f);
         EXPECT_EQ(f[cpBold], 1);
         EXPECT_EQ(HasSelection(*doc), palette);
-        MouseToolMode = mtNone;
+        GetCommandManager()->MouseToolMode = mtNone;
     }
 }
 
@@ -220,7 +220,7 @@ TEST_F(BandCommandsTest, SelectingATableCellUnderHighlightColoursIt)
     ASSERT_NE(doc, nullptr);
     Caret(*doc, 0, 1);
     ExecuteCommand(cmHighlight);
-    ASSERT_EQ(MouseToolMode, mtHighlight);
+    ASSERT_EQ(GetCommandManager()->MouseToolMode, mtHighlight);
     const int32_t before = HighlightAt(*doc, 0, 1);
     ExecuteCommand(cmSelectCell);
     EXPECT_NE(HighlightAt(*doc, 0, 1), before);
@@ -565,9 +565,9 @@ TSnapshot Snap(TDoc& doc, size_t messages)
     AddBytes(s.Options, LiveOptions().Edit->Flags);
     AddBytes(s.Options, FormatBrush().CharFormat);
     AddBytes(s.Options, *LiveOptions().General);
-    s.Mouse = MouseToolMode;
+    s.Mouse = GetCommandManager()->MouseToolMode;
     s.Compare = FormatComparisonOf(doc).State;
-    s.StateFlags = CommandStateFlags;
+    s.StateFlags = GetCommandManager()->StateFlags;
     s.Repaints = Repaints();
     s.Launches = Launched().size();
     return s;
@@ -657,7 +657,7 @@ TEST_F(BandCommandsTest, LedgerNoCommandOfTheseBandsRunsSilentlyDoingNothing)
             if (!doc) {
                 *LiveOptions().Edit = edit;
                 *LiveOptions().View = view;
-                MouseToolMode = mtNone;
+                GetCommandManager()->MouseToolMode = mtNone;
                 doc = OpenRtf(LedgerRtf);
                 ASSERT_NE(doc, nullptr);
                 // The first paragraph: a bookmark, a hyperlink and a field.

@@ -268,9 +268,9 @@ TEST_F(CommandBarTest, TheColourStripAndTheBrushFrameFollowTheirValues)
     EXPECT_NE(colour->Picture()[strip], red);
     g.FontCol = saved;
     const std::vector<uint32_t> before = bold->Picture();
-    MouseToolMode = mtFormatBrush;
+    GetCommandManager()->MouseToolMode = mtFormatBrush;
     const uint32_t framed = bold->Picture()[0];
-    MouseToolMode = mtNone;
+    GetCommandManager()->MouseToolMode = mtNone;
     EXPECT_NE(framed, before[0]);
     EXPECT_EQ(bold->Picture()[0], before[0]);
 }

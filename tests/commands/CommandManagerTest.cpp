@@ -172,9 +172,9 @@ TEST_F(CommandManagerTest, NamesAliasesComputedNamesHotKeysAndCategories)
         EXPECT_EQ(m.GetCommandName(c.id, c.flags), c.name);
     }
     EXPECT_EQ(GetCommandHotKeyText(212100), u"Ctrl+Shift+F");
-    BrowseTarget = 12;
+    GetCommandManager()->BrowseTarget = 12;
     EXPECT_EQ(m.GetCommandName(cmBrowseNext, 0), u"Next table");
-    BrowseTarget = 0;
+    GetCommandManager()->BrowseTarget = 0;
     const TProgramLocation installed = ProgramLocation();
     TProgramLocation portable = installed;
     portable.Portable = true;
@@ -314,7 +314,7 @@ TEST_F(CommandManagerTest, ClipboardCommandsFollowSelectionAndClipboardState)
         SCOPED_TRACE(testing::Message() << c.selection << c.clipboard);
         SetSelection(*doc, 0, 0, 0, c.selection ? 5 : 0, 0);
         hasData = c.clipboard;
-        CommandStateFlags |= csfClipboardChanged;
+        GetCommandManager()->StateFlags |= csfClipboardChanged;
         EXPECT_EQ(IsCommandEnabled(cmCut), c.cut);
         EXPECT_EQ(IsCommandEnabled(cmCopy), c.copy);
         EXPECT_EQ(IsCommandEnabled(cmDelete), c.del);
@@ -328,7 +328,7 @@ TEST_F(CommandManagerTest, ClipboardCommandsFollowSelectionAndClipboardState)
     IsCommandEnabled(cmPaste);
     IsCommandEnabled(cmPaste);
     EXPECT_EQ(reads, 0);
-    CommandStateFlags |= csfClipboardChanged;
+    GetCommandManager()->StateFlags |= csfClipboardChanged;
     IsCommandEnabled(cmPaste);
     IsCommandEnabled(cmPaste);
     EXPECT_EQ(reads, 1);

@@ -68,7 +68,7 @@ void CommandFixture::SetUp()
     Docs().clear();
     Activity() = 0;
     Ran().clear();
-    MouseToolMode = 0;
+    GetCommandManager()->MouseToolMode = 0;
     // A format copied by an earlier test would make paste-format commands available.
     ParFormatClipboard.Active = 0;
     TCommandHooks& h = CommandHooks();
@@ -86,7 +86,7 @@ void CommandFixture::TearDown()
         delete d;
     Docs().clear();
     Active() = nullptr;
-    MouseToolMode = 0;
+    GetCommandManager()->MouseToolMode = 0;
 }
 
 TDoc* CommandFixture::AddDoc()

@@ -129,7 +129,7 @@ TEST_F(EditAvailTest, RulesAndReasons)
         {"expand all with one collapsed", &plain, 2, 1, 2, 1, cmExpandAllHeadings, Collapsed, nullptr},
         {"collapse all with all collapsed", &plain, 2, 1, 2, 1, cmCollapseAllHeadings, Collapsed, ""},
     };
-    const uint8_t browsing = BrowseTarget;
+    const uint8_t browsing = GetCommandManager()->BrowseTarget;
     const uint8_t parCopied = ParFormatClipboard.Active;
     ParFormatClipboard.Active = 0;
     for (const Case& c : cases) {
@@ -140,7 +140,7 @@ TEST_F(EditAvailTest, RulesAndReasons)
             MakeHeading(*doc, c.setup == Collapsed);
         if (c.setup == Draft || c.setup == BrowsePages)
             doc->ViewKind = vkDraft;
-        BrowseTarget = c.setup == BrowsePages ? 4 : 0;
+        GetCommandManager()->BrowseTarget = c.setup == BrowsePages ? 4 : 0;
         const int32_t last = doc->ParCount() - 1;
         const int32_t fromPar = c.fromPar < 0 ? last : c.fromPar, toPar = c.toPar < 0 ? last : c.toPar;
         Select(*doc, fromPar, c.from, toPar, c.to);
@@ -152,7 +152,7 @@ TEST_F(EditAvailTest, RulesAndReasons)
         TearDown();
         SetUp();
     }
-    BrowseTarget = browsing;
+    GetCommandManager()->BrowseTarget = browsing;
     ParFormatClipboard.Active = parCopied;
 }
 

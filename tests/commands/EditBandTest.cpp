@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "commands/Command.h"
 #include "commands/EditBand.h"
 #include "document/Doc.h"
 #include "document/Par.h"
@@ -118,7 +119,7 @@ TEST_F(EditBandTest, CuttingWholeRowsDeletesTheRows)
     ASSERT_LE(kind, 3);
     ExecuteCommand(cmCut);
     EXPECT_EQ(Ran(), (std::vector<int32_t>{16150}));
-    EXPECT_EQ(CopiedTableSelectionKind, kind);
+    EXPECT_EQ(GetCommandManager()->CopiedTableSelectionKind, kind);
 }
 
 // Deleting the empty paragraph between two tables lines the lower table up
@@ -228,12 +229,12 @@ TEST_F(EditBandTest, TheLastMarkOfANoteIsRefusedWithTheMessage)
 TEST_F(EditBandTest, InsertModeTogglesAndUndoRedoWalkTheHistory)
 {
     TDoc* doc = OpenRtf("{\\rtf1\\ansi abcd\\par}");
-    EXPECT_FALSE(InsertModeOverwrite);
+    EXPECT_FALSE(GetCommandManager()->InsertModeOverwrite);
     ExecuteCommand(cmToggleOverwrite);
-    EXPECT_TRUE(InsertModeOverwrite);
+    EXPECT_TRUE(GetCommandManager()->InsertModeOverwrite);
     EXPECT_TRUE(EditingServices.Overtype());
     ExecuteCommand(cmToggleOverwrite);
-    EXPECT_FALSE(InsertModeOverwrite);
+    EXPECT_FALSE(GetCommandManager()->InsertModeOverwrite);
 
     doc->Caret = TDocPos{0, 4, 0, 0};
     ExecuteCommand(cmInsertLongDash); // long dash

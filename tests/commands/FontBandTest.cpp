@@ -206,7 +206,7 @@ TEST_F(FontBandTest, UnderTheFormatBrushCommandsChangeTheBrushNotTheDocument)
     TDoc* doc = Rtf({"abcd"});
     SetSelection(*doc, 0, 0, 0, 4, 0);
     SetCharFormatUndefined(FormatBrush().CharFormat);
-    MouseToolMode = mtFormatBrush;
+    GetCommandManager()->MouseToolMode = mtFormatBrush;
     const int steps = HistoryCount(doc);
     // Not carried, then on, then off, then not carried again.
     for (int32_t want : {1, 0, PropUndefined}) {
@@ -222,7 +222,7 @@ TEST_F(FontBandTest, UnderTheFormatBrushCommandsChangeTheBrushNotTheDocument)
     EXPECT_EQ(Props(*doc, cpBold, 0, 4), std::vector<int32_t>(4, 0));
     // Commands outside the brush's list wait until the brush is off.
     EXPECT_FALSE(IsCommandEnabled(cmGrowFontSize));
-    MouseToolMode = 0;
+    GetCommandManager()->MouseToolMode = 0;
     Run(12240);
     EXPECT_EQ(HistoryCount(doc), steps + 1);
 }

@@ -194,7 +194,7 @@ TEST_F(MenusTest, EmptyFavouritesFolderShowsADisabledEmptyItem)
     TMenuItem* fav = Item(Main.Items(), "Favorites", 0);
     Item(fav, "&Add", 1260);
     Item(fav, "marker", mkFavoritesStart);
-    CommandStateFlags |= csfFavoritesChanged;
+    GetCommandManager()->StateFlags |= csfFavoritesChanged;
     UpdateFavoritesMenu();
     // Folders first, each level sorted, framed by separators; the closing one
     // goes with nothing below it but the end marker.
@@ -207,12 +207,12 @@ TEST_F(MenusTest, EmptyFavouritesFolderShowsADisabledEmptyItem)
     EXPECT_EQ(Utf16ToUtf8(fav->Items(4)->Items(0)->Caption), "doc.rtf");
     EXPECT_EQ(fav->Items(fav->Count() - 1)->Tag, mkFavoritesEnd);
     EXPECT_FALSE(fav->Items(fav->Count() - 1)->Visible);
-    EXPECT_FALSE(CommandStateFlags & csfFavoritesChanged);
+    EXPECT_FALSE(GetCommandManager()->StateFlags & csfFavoritesChanged);
 
     // A block at the very top of its submenu loses its leading separator.
     TMenuItem* top = Item(Main.Items(), "Top", 0);
     Item(top, "marker", mkFavoritesStart);
-    CommandStateFlags |= csfFavoritesChanged;
+    GetCommandManager()->StateFlags |= csfFavoritesChanged;
     UpdateFavoritesMenu();
     EXPECT_EQ(Utf16ToUtf8(top->Items(1)->Caption), "Empty");
 }
@@ -229,7 +229,7 @@ TEST_F(MenusTest, ElevenDocumentsListNineWindowsAndOther)
     TMenuItem* view = Item(Main.Items(), "&View", 0);
     Item(view, "&Cascade", 90000);
     Item(view, "windows", mkWindowsStart);
-    CommandStateFlags |= csfWindowListChanged;
+    GetCommandManager()->StateFlags |= csfWindowListChanged;
     UpdateWindowListMenu();
     const std::vector<std::string> c = Captions(view);
     // A separator, nine windows, "Other", the end marker (the closing separator goes).
@@ -243,7 +243,7 @@ TEST_F(MenusTest, ElevenDocumentsListNineWindowsAndOther)
         EXPECT_FALSE(view->Items(i)->Checked) << i;
     // Rebuilding replaces the list instead of adding to it.
     Active() = Docs()[0];
-    CommandStateFlags |= csfWindowListChanged;
+    GetCommandManager()->StateFlags |= csfWindowListChanged;
     UpdateWindowListMenu();
     EXPECT_EQ(Captions(view).size(), c.size());
     EXPECT_TRUE(view->Items(3)->Checked);

@@ -125,7 +125,7 @@ TEST_F(ParaBandTest, UnderTheFormatBrushCommandsChangeTheBrushNotTheDocument)
     TDoc* doc = Rtf({"one"});
     Select(*doc, 0, 0);
     SetParFormatUndefined(FormatBrush().ParFormat);
-    MouseToolMode = mtFormatBrush;
+    GetCommandManager()->MouseToolMode = mtFormatBrush;
     const int steps = HistoryCount(doc);
     // Justify when the brush already justifies leaves alignment out of the brush.
     Run(9083);

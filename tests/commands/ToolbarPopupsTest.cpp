@@ -93,7 +93,7 @@ protected:
     {
         zrv::test::EndWhenShown();
         *LiveOptions().General = savedGeneral;
-        MouseToolMode = mtNone;
+        GetCommandManager()->MouseToolMode = mtNone;
         button.reset();
         FreeToolbarManager();
         menuOwner.reset();
@@ -162,7 +162,7 @@ TEST_F(ToolbarPopupsTest, ColourPopupsShowTheirSpecialEntryAndApplyTheColour)
     EXPECT_EQ(LiveOptions().General->FontCol, COLORREF(red));
     EXPECT_EQ(PropAt(*doc, cpColor, 7), red);
     EXPECT_NE(PropAt(*doc, cpColor, 1), red);
-    EXPECT_EQ(MouseToolMode, mtNone);
+    EXPECT_EQ(GetCommandManager()->MouseToolMode, mtNone);
 
     // Highlight: "(None)" and the same rule.
     Select(*doc, 0, 0, 5);
@@ -173,7 +173,7 @@ TEST_F(ToolbarPopupsTest, ColourPopupsShowTheirSpecialEntryAndApplyTheColour)
 
     // Under the Format Brush only the brush changes.
     const int steps = doc->UndoHistory->Count();
-    MouseToolMode = mtFormatBrush;
+    GetCommandManager()->MouseToolMode = mtFormatBrush;
     PickColor(cmFontColor, green);
     EXPECT_EQ(FormatBrush().CharFormat[cpColor], green);
     EXPECT_EQ(doc->UndoHistory->Count(), steps);
@@ -290,7 +290,7 @@ TEST_F(ToolbarPopupsTest, UnderlineColourSwitchesOnASingleUnderlineOnlyWhereTher
         }
     }
     // The brush gets a single underline with a real colour.
-    MouseToolMode = mtFormatBrush;
+    GetCommandManager()->MouseToolMode = mtFormatBrush;
     FormatBrush().CharFormat[cpUnderline] = PropUndefined;
     PickColor(cmUnderlineColor, 0x00FF00);
     EXPECT_EQ(FormatBrush().CharFormat[cpUnderlineColor], 0x00FF00);
@@ -523,12 +523,12 @@ TEST_F(ToolbarPopupsTest, TheFormatBrushDropDownAppliesAnItemOrLoadsItIntoTheBru
     EXPECT_TRUE(extras.empty());
     EXPECT_EQ(PropAt(*doc, cpItalic, 1), 1);
     EXPECT_NE(PropAt(*doc, cpItalic, 7), 1);
-    EXPECT_NE(MouseToolMode, mtFormatBrush);
+    EXPECT_NE(GetCommandManager()->MouseToolMode, mtFormatBrush);
 
     // Without a selection the brush takes the item.
     Select(*doc, 0, 2, 2);
     GetToolbarManager()->DropGridPopup(button.get());
-    EXPECT_EQ(MouseToolMode, mtFormatBrush);
+    EXPECT_EQ(GetCommandManager()->MouseToolMode, mtFormatBrush);
     EXPECT_TRUE(palette.IsInBrush(2));
 
     palette.LoadFromText("not a palette");

@@ -79,7 +79,7 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        SavedTarget = BrowseTarget;
+        SavedTarget = GetCommandManager()->BrowseTarget;
         SavedFlags = LiveOptions().Edit->Flags;
         ASSERT_TRUE(Open(Write("browse.rtf",
                                "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Serif;}}"
@@ -98,7 +98,7 @@ protected:
     }
     void TearDown() override
     {
-        BrowseTarget = SavedTarget;
+        GetCommandManager()->BrowseTarget = SavedTarget;
         LiveOptions().Edit->Flags = SavedFlags;
         ShellTest::TearDown();
     }
@@ -174,7 +174,7 @@ TEST_F(BrowseTest, TheTableHoldingTheCaretIsPassedOverAndTheCommandsMoveTheCaret
 
     // The palette's command chooses the kind; Next goes there.
     ASSERT_TRUE(ExecuteCommand(cmBrowseHeading));
-    EXPECT_EQ(BrowseTarget, bwHeading);
+    EXPECT_EQ(GetCommandManager()->BrowseTarget, bwHeading);
     Caret(0, 0);
     ASSERT_TRUE(ExecuteCommand(cmBrowseNext));
     EXPECT_EQ(ParText(Doc->Caret.Par), "Alpha");
@@ -194,7 +194,7 @@ TEST_F(BrowseTest, TheFindKindRepeatsTheLastSearchBothWays)
     const std::u16string saved = w.FindText;
     const uint8_t flags = SearchOptions.Flags;
     w.FindText = u"mark";
-    BrowseTarget = bwFind;
+    GetCommandManager()->BrowseTarget = bwFind;
     Caret(0, 0);
     ASSERT_TRUE(ExecuteCommand(cmBrowseNext));
     const TDocRange first = SelectionOf(*Doc).GetRange(0);
@@ -280,7 +280,7 @@ TEST_F(BrowseTest, ThePaletteOpensWithTheKindsAndHidesWhenOneIsChosen)
     EXPECT_EQ(palette->Bar->Buttons().size(), 13u);
     EXPECT_NE(palette->Bar->FindCommandControl(cmBrowseOverlongSentence), nullptr);
     ASSERT_TRUE(ExecuteCommand(cmBrowseTable));
-    EXPECT_EQ(BrowseTarget, bwTable);
+    EXPECT_EQ(GetCommandManager()->BrowseTarget, bwTable);
     EXPECT_FALSE(palette->Shown());
     EXPECT_FALSE(GetActiveDocForm()->VertScrollBar->BrowseHeld());
     // Made once.

@@ -175,10 +175,8 @@ TEST_F(ClipLibPanelTest, PreviewOpensTheClipEvenWithShowPreviewOff)
     Panel->DrawPreview();
     EXPECT_FALSE(Panel->PreviewShown);
     g_previewed.clear();
-    auto* saved = OpenClipPreview;
-    OpenClipPreview = [](const std::u16string& path) { g_previewed.push_back(Utf16ToUtf8(path)); };
+    Panel->OpenPreview = [](const std::u16string& path) { g_previewed.push_back(Utf16ToUtf8(path)); };
     Panel->PreviewBtnClick();
-    OpenClipPreview = saved;
     EXPECT_EQ(g_previewed, std::vector<std::string>{Root + "Images/one.png"});
     EXPECT_FALSE(ClipLibFlags() & clShowPreview);
     // With the option on, the pane shows the clip.

@@ -127,9 +127,9 @@ TEST_F(DocDispTest, TheHundredAndFirstDocumentIsRefused)
     GetDocDispatcher()->OpenFile(Utf8ToUtf16(Home + "/set.sdpr"));
     EXPECT_TRUE(Asked.empty());
     // Lifted for the wizard's samples.
-    ShellStateFlags |= ssLimitLifted;
+    ShellStateFlagsToChange() |= ssLimitLifted;
     EXPECT_TRUE(CheckDocumentLimit());
-    ShellStateFlags &= uint16_t(~ssLimitLifted);
+    ShellStateFlagsToChange() &= uint16_t(~ssLimitLifted);
     docs.clear();
     for (TDoc* d : placeholders)
         delete d;
@@ -836,9 +836,9 @@ TEST_F(DocDispTest, OpenedFilesLeadTheRecentListAndFreedDocumentsAreForgotten)
     // The history length holds, and the menu's list is rebuilt.
     const int32_t saved = LiveOptions().General->Histories;
     LiveOptions().General->Histories = 1;
-    CommandStateFlags &= ~uint32_t(csfRecentChanged);
+    GetCommandManager()->StateFlags &= ~uint32_t(csfRecentChanged);
     AddRecentDocument(u"/nowhere/c.rtf");
-    EXPECT_TRUE(CommandStateFlags & csfRecentChanged);
+    EXPECT_TRUE(GetCommandManager()->StateFlags & csfRecentChanged);
     EXPECT_EQ(o->RecentDocs->Items, std::vector<std::u16string>{u"/nowhere/c.rtf"});
     LiveOptions().General->Histories = saved;
 

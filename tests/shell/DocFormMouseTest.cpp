@@ -786,7 +786,7 @@ TEST_F(DocFormMouseTest, ToolModesApplyTheirCommandAtTheEndOfADrag)
         SCOPED_TRACE(int(c.mode));
         ran.clear();
         // The document's view set holds the tool; activating the window applies it.
-        MouseToolMode = c.mode;
+        GetCommandManager()->MouseToolMode = c.mode;
         GetOptionsHolder()->NormalViewSet[4] = c.mode;
         Later();
         CancelSelection(*Doc, 0);
@@ -794,7 +794,7 @@ TEST_F(DocFormMouseTest, ToolModesApplyTheirCommandAtTheEndOfADrag)
         EXPECT_EQ(ran, std::vector<int32_t>{c.command});
         EXPECT_EQ(HasSelection(*Doc), !c.collapses);
     }
-    MouseToolMode = mmNormal;
+    GetCommandManager()->MouseToolMode = mmNormal;
     GetOptionsHolder()->NormalViewSet[4] = 0;
     ShellUnitHooks().ExecuteCommand = saved;
 }

@@ -22,13 +22,13 @@ protected:
         ShellTest::SetUp();
         LiveOptions().NewDoc->Maximize = false;
         LiveOptions().View->FSGUI = 0x80;
-        MouseToolMode = 0;
+        GetCommandManager()->MouseToolMode = 0;
     }
     void TearDown() override
     {
         if (IsFullScreen())
             ExecuteCommand(7000);
-        MouseToolMode = 0;
+        GetCommandManager()->MouseToolMode = 0;
         LiveOptions().View->FSGUI = 0x80;
         ShellTest::TearDown();
     }
@@ -120,12 +120,12 @@ TEST_F(FullScreenTest, ThePickNewFormatToolEndsUnlessTheBoardStays)
         LiveOptions().View->FSGUI = c.fsGui;
         // The document's view set carries the same tool, as when the tool
         // was chosen by its command.
-        MouseToolMode = c.tool;
+        GetCommandManager()->MouseToolMode = c.tool;
         GetOptionsHolder()->NormalViewSet[4] = c.tool;
         FileBandRan().clear();
         ExecuteCommand(7000);
         EXPECT_EQ(FileBandRan(), c.switchedOff ? std::vector<int32_t>{700} : std::vector<int32_t>{});
-        MouseToolMode = 0;
+        GetCommandManager()->MouseToolMode = 0;
         GetOptionsHolder()->NormalViewSet[4] = 0;
         ExecuteCommand(7000);
     }

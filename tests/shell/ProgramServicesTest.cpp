@@ -128,7 +128,6 @@ protected:
     {
         ShellUnitHooks().RunQuickPersonalization = TShellUnitHooks().RunQuickPersonalization;
         LiveOptions().General->RunCount = 0;
-        OfferPersonalization = false;
         ShellTest::TearDown();
     }
     // Message 2044 as the loop delivers it, then what it queued.
@@ -190,11 +189,11 @@ TEST_F(PersonalizationOfferTest, ALaterStartAsksOnlyWhenTheOfferFlagIsSetAndClea
     EndStartup();
     EXPECT_TRUE(Asked.empty());
 
-    OfferPersonalization = true;
+    Main->OfferPersonalization = true;
     Answers = {mrYes};
     EndStartup();
     EXPECT_EQ(Asked.size(), 1u);
-    EXPECT_FALSE(OfferPersonalization);
+    EXPECT_FALSE(Main->OfferPersonalization);
     EXPECT_EQ(WizardRuns, 1);
     EndStartup();
     EXPECT_EQ(Asked.size(), 1u) << "asked once";

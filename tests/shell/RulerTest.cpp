@@ -29,7 +29,6 @@ protected:
         SavedUnit = MeasurementUnit;
         MeasurementUnit = muInches;
         std::memcpy(SavedSet, GetOptionsHolder()->NormalViewSet, sizeof SavedSet);
-        RulerTabKind = 0;
     }
     void TearDown() override
     {
@@ -413,7 +412,7 @@ TEST_F(RulerTest, TabDragsMoveRemoveAndStopBesideOtherStops)
     // A click in the text area adds a stop of the selector's kind.
     f->RefreshRulers();
     base = h->TextRect.left;
-    RulerTabKind = tkRight;
+    SetRulerTabKind(tkRight);
     steps = StepCount(&doc);
     h->MouseDown(base + h->Px(720), (h->Band.top + h->Band.bottom) / 2, false);
     h->MouseUp(base + h->Px(720), (h->Band.top + h->Band.bottom) / 2);

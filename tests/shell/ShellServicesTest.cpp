@@ -331,14 +331,14 @@ TEST_F(ShellServicesTest, TheMouseToolColoursTheTypingFormat)
     ASSERT_NE(doc, nullptr);
     LiveOptions().General->HiliteCol = 0x00FF00;
     LiveOptions().General->FontCol = 0x0000FF;
-    const uint8_t saved = MouseToolMode;
-    MouseToolMode = mtHighlight;
+    const uint8_t saved = GetCommandManager()->MouseToolMode;
+    GetCommandManager()->MouseToolMode = mtHighlight;
     UpdateCurrentFormat(*doc, doc->Caret, false);
     EXPECT_EQ(doc->CurHighlight, 0x00FF00);
-    MouseToolMode = mtFontColor;
+    GetCommandManager()->MouseToolMode = mtFontColor;
     UpdateCurrentFormat(*doc, doc->Caret, false);
     EXPECT_EQ(doc->CurFontColor, 0x0000FF);
-    MouseToolMode = saved;
+    GetCommandManager()->MouseToolMode = saved;
 }
 
 TEST_F(ShellServicesTest, ABoxDuringAStepHasTheCaretMadeAgain)
@@ -477,9 +477,9 @@ TEST_F(ShellServicesTest, OptionsNavigationAndTheWriterReadTheProgramsState)
     }
     edit = saved;
 
-    CopiedTableSelectionKind = 2;
+    GetCommandManager()->CopiedTableSelectionKind = 2;
     EXPECT_EQ(RtfWriterHooks.TableSelectionType(), 2);
-    CopiedTableSelectionKind = 255;
+    GetCommandManager()->CopiedTableSelectionKind = 255;
 
     // A document read from the settings goes back there compact.
     EXPECT_FALSE(RtfWriterHooks.IsSettingDocument(doc));
