@@ -69,37 +69,34 @@ DWORD EffectFor(DWORD keys, DWORD allowed)
     return (allowed & DROPEFFECT_MOVE) ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
 }
 
-// The drag's content as the clipboard manager reads it: whether paste can take it.
-bool CanPasteDrag(const TDragData& data)
+// Asks the clipboard manager about the drag's content as if it were the
+// clipboard's; false when the manager is missing or cannot open.
+template <class F> bool AskAboutDrag(const TDragData& data, F ask)
 {
     TClipboardManager* m = GetClipboardManager();
     if (!m)
         return false;
     ReadDragAsClipboard(&data);
-    bool can = false;
+    bool answer = false;
     if (m->Open(1000)) {
-        can = m->CanPaste();
+        answer = ask(*m);
         m->Close();
     }
     ReadDragAsClipboard(nullptr);
-    return can;
+    return answer;
+}
+
+// Whether paste can take the drag's content.
+bool CanPasteDrag(const TDragData& data)
+{
+    return AskAboutDrag(data, [](TClipboardManager& m) { return m.CanPaste(); });
 }
 
 // A clip dragged from the clip library panel of this running program (the
 // private format's name carries the process id).
 bool DragHoldsClipItem(const TDragData& data)
 {
-    TClipboardManager* m = GetClipboardManager();
-    if (!m)
-        return false;
-    ReadDragAsClipboard(&data);
-    bool clip = false;
-    if (m->Open(1000)) {
-        clip = m->HasFormat(m->CF_CLIPLIB);
-        m->Close();
-    }
-    ReadDragAsClipboard(nullptr);
-    return clip;
+    return AskAboutDrag(data, [](TClipboardManager& m) { return m.HasFormat(m.CF_CLIPLIB); });
 }
 
 class TDocFormDropTarget : public TDropTarget {

@@ -821,6 +821,26 @@ bool DocMapCommandEnabled(int32_t id)
     return !GetSelectedHeadings(*items).empty();
 }
 
+namespace {
+
+// The chosen headings' paragraphs as one fragment, each with the body text
+// under it when asked.
+TCompoundFragment* HeadingsFragment(TDoc& doc, const TDocMapItems& items, const std::vector<int>& selected,
+                                    bool withBody)
+{
+    TCompoundFragment* f = NewCompoundFragment();
+    f->SetCount(0);
+    for (int i : selected) {
+        const int32_t first = items.Items[size_t(i)].Par;
+        const int32_t last = withBody ? HeadingBlockEnd(doc, items, i) : first;
+        f->InsertRange(f->Count(), TDocRange{TDocPos{first, 0, 0, 0}, TDocPos{last, doc.GetParLength(last), 0, 0}});
+    }
+    f->Normalize();
+    return f;
+}
+
+} // namespace
+
 bool ExecuteDocMapCommand(int32_t id)
 {
     const bool levels = id >= cmDocMapLevels0 && id <= cmDocMapLevels8;
@@ -880,19 +900,7 @@ bool ExecuteDocMapCommand(int32_t id)
     switch (id) {
     case cmDeleteHeading:
     case cmDeleteHeadingWithBody: {
-        TCompoundFragment* f = NewCompoundFragment();
-        f->SetCount(0);
-        for (int i : selected) {
-            const int32_t first = items.Items[size_t(i)].Par;
-            const int32_t last = id == cmDeleteHeadingWithBody ? HeadingBlockEnd(*doc, items, i) : first;
-            TDocRange r;
-            GetParRange(*doc, first, r);
-            TDocRange e;
-            GetParRange(*doc, last, e);
-            r.End = e.End;
-            f->InsertRange(f->Count(), r);
-        }
-        f->Normalize();
+        TCompoundFragment* f = HeadingsFragment(*doc, items, selected, id == cmDeleteHeadingWithBody);
         PerformOperation(doc, TOpDeleteFragments{.Fragment = f, .Flags = delForward});
         ReleaseCompoundFragment(f);
         break;
@@ -911,14 +919,7 @@ bool ExecuteDocMapCommand(int32_t id)
     }
     case cmSelectHeading:
     case cmSelectHeadingWithBody: {
-        TCompoundFragment* f = NewCompoundFragment();
-        f->SetCount(0);
-        for (int i : selected) {
-            const int32_t first = items.Items[size_t(i)].Par;
-            const int32_t last = id == cmSelectHeadingWithBody ? HeadingBlockEnd(*doc, items, i) : first;
-            f->InsertRange(f->Count(), TDocRange{TDocPos{first, 0, 0, 0}, TDocPos{last, doc->GetParLength(last), 0, 0}});
-        }
-        f->Normalize();
+        TCompoundFragment* f = HeadingsFragment(*doc, items, selected, id == cmSelectHeadingWithBody);
         ExpandCollapsedInFragment(*doc, *f);
         SelectionOf(*doc).AssignRanges(*f);
         ReleaseCompoundFragment(f);

@@ -5,11 +5,13 @@
 
 #include "commands/Command.h"
 #include "commands/CommandAvail.h"
+#include "document/Fragment.h"
 #include "document/Par.h"
 #include "document/Undo.h"
 #include "document/Navigation.h"
 #include "document/Selection.h"
 #include "editing/HeaderFooter.h"
+#include "editing/Hooks.h"
 #include "editing/StyleImport.h"
 #include "layout/Box.h"
 #include "layout/Caret.h"
@@ -311,6 +313,46 @@ TEST_F(DocMapTest, AMoveDragWithTheMouseMovesTheHeadingsBlock)
         EXPECT_EQ(GetCapture(), nullptr);
         GetDocDispatcher()->CloseDocument(Doc, true);
         Settle();
+    }
+}
+
+// The select and delete commands take the chosen headings alone or with
+// the text under them; a deletion is one step.
+TEST_F(DocMapTest, SelectAndDeleteTakeTheHeadingsWithOrWithoutTheirText)
+{
+    struct Case {
+        int32_t Command;
+        std::vector<std::string> Selected; // paragraphs selected afterwards
+        std::vector<std::string> Left;     // paragraphs left afterwards
+    };
+    InstallEditing(); // the delete operation
+    const std::vector<std::string> all{"Alpha", "one", "Beta", "two", "Gamma", "three"};
+    const Case cases[] = {
+        {cmSelectHeading, {"Beta", "Gamma"}, all},
+        {cmSelectHeadingWithBody, {"Beta", "two", "Gamma", "three"}, all},
+        {cmDeleteHeading, {}, {"Alpha", "one", "two", "three"}},
+        {cmDeleteHeadingWithBody, {}, {"Alpha", "one", ""}}, // the last paragraph mark stays
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Command);
+        OpenOutline({"0:Alpha", "b:one", "1:Beta", "b:two", "0:Gamma", "b:three"});
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_EQ(ParTexts(), all);
+        Select({1, 2});
+        const int steps = HistoryCount(Doc);
+        ASSERT_TRUE(ExecuteDocMapCommand(c.Command));
+        EXPECT_EQ(ParTexts(), c.Left);
+        if (c.Selected.empty()) {
+            EXPECT_EQ(HistoryCount(Doc), steps + 1);
+        } else {
+            std::vector<std::string> selected;
+            const TCompoundFragment& sel = SelectionOf(*Doc);
+            for (int r = 0; r < sel.Count(); ++r)
+                for (int32_t p = sel.GetRange(r).Start.Par; p <= sel.GetRange(r).End.Par; ++p)
+                    selected.push_back(zrv::platform::Utf16ToUtf8(GetParTextWithLabel(*Doc, p)));
+            EXPECT_EQ(selected, c.Selected);
+        }
+        GetDocDispatcher()->CloseDocument(Doc, true);
     }
 }
 
