@@ -84,12 +84,16 @@ bool NoCollapsedHeadingsIn(TDoc& doc, const TDocRange& r)
 bool NoBreaksIn(TDoc& doc, const TDocRange& r)
 {
     const auto [first, last] = RangeParagraphs(r);
-    for (int32_t p = first; p <= last; ++p) {
-        const char16_t* t = doc.Par(p)->GetText();
-        for (int32_t i = 0, n = doc.GetParLength(p); i < n; ++i)
-            if (t[i] == chSectionEnd || t[i] == char16_t(scColumnBreak) || t[i] == char16_t(scPageBreak))
+    // Breaks are codes: the plain text units between them need not be built
+    // into a text, which on a whole long document runs at every UI update.
+    for (int32_t p = first; p <= last; ++p)
+        for (const TContentItem& it : doc.Par(p)->Items()) {
+            if (!it.IsCode() || !TPar::IsCharCode(it.Code()))
+                continue;
+            const char16_t c = TPar::CodeChar(it.Code(), it.Arg());
+            if (c == chSectionEnd || c == char16_t(scColumnBreak) || c == char16_t(scPageBreak))
                 return Refuse(urHasBreaks);
-    }
+        }
     return true;
 }
 
