@@ -144,11 +144,15 @@ TEST_F(EditAvailTest, RulesAndReasons)
         const int32_t last = doc->ParCount() - 1;
         const int32_t fromPar = c.fromPar < 0 ? last : c.fromPar, toPar = c.toPar < 0 ? last : c.toPar;
         Select(*doc, fromPar, c.from, toPar, c.to);
+        const int textsTaken = ParTextDepth();
         const bool enabled = IsCommandEnabled(c.id);
         EXPECT_EQ(enabled, c.reason == nullptr);
         if (c.reason && *c.reason) {
             EXPECT_EQ(zrv::platform::Utf16ToUtf8(GetUnavailableReasonText()), c.reason);
         }
+        // Asked at every interface update: a paragraph text it took and kept
+        // would pile up buffers for as long as the program runs.
+        EXPECT_EQ(ParTextDepth(), textsTaken);
         TearDown();
         SetUp();
     }
