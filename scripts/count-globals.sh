@@ -12,7 +12,7 @@ for lib in "$build"/libzrv_*.a; do
             $4 ~ /OBJECT/ && $7 ~ /^\.(data|bss)/ && $7 !~ /rel\.ro/ {
                 name = $1; sub(/ +$/, "", name); gsub(/\(anonymous namespace\)/, "{anon}", name)
                 print lib " " name }' |
-        grep -v -e ' __' -e ' \.' -e 'guard variable' -e ' QtPrivate::' -e ')::' -e ' DW\.ref' -e 'vtable for' -e 'typeinfo'
+        grep -v -e ' __' -e ' \.' -e 'guard variable' -e ' QtPrivate::' -e ')::' -e ') const::' -e ' DW\.ref' -e 'vtable for' -e 'typeinfo'
 done | sort -u > "$list"
 if [ "$2" = "-v" ]; then cat "$list"; fi
 awk '{ n[$1]++ } END { for (l in n) printf "%-22s %d\n", l, n[l] }' "$list" | sort
