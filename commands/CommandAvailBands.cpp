@@ -1,5 +1,6 @@
 #include "commands/CommandAvail.h"
 
+#include "services/find_clip/ClipServices.h"
 #include "services/find_clip/ClippyBank.h"
 #include "services/find_clip/ClipCommands.h"
 #include "services/find_clip/ClipLibrary.h"
@@ -110,7 +111,7 @@ bool EditCommandEnabled(int32_t id)
         return ClippyBankHasContent() ? true : Refuse(urDaridoZodaEmpty);
     // These act on the clip chosen in the side panel's clip library.
     if (id == cmDeleteClip || id == cmEditClip || id == cmRenameClip || id == cmCopyClipToClipboard)
-        return ClipPanelServices.PanelActive() && CurrentClipExists() ? true : Refuse(urNoClip);
+        return ClipServices.PanelActive() && CurrentClipExists() ? true : Refuse(urNoClip);
     if (!NeedDoc(doc))
         return false;
     switch (id) {

@@ -50,6 +50,7 @@
 #include "layout/PaintDocView.h"
 #include "resources/CommandIds.h"
 #include "services/find_clip/Clipboard.h"
+#include "services/find_clip/FindCommands.h"
 #include "services/find_clip/FindMatch.h"
 #include "services/find_clip/FindWindow.h"
 #include "services/find_clip/SavedSearches.h"
@@ -833,8 +834,8 @@ void InstallEditBand()
 {
     RegisterBandExecutor(TCommandBand::Edit, ExecuteEditCommand);
     // The find window edits its patterns' formats through the format commands.
-    FindWindowServices.ActiveDoc = [] { return CommandHooks().ActiveDoc(); };
-    FindWindowServices.RunCommand = [](int32_t id) { ExecuteCommand(id); };
+    FindCommandServices.ActiveDoc = [] { return CommandHooks().ActiveDoc(); };
+    FindCommandServices.RunCommand = [](int32_t id) { ExecuteCommand(id); };
     TFormatBandHooks& f = FormatBandHooks();
     f.FindCharFormat = [](bool replacement) { return &SearchOptions.Format(replacement).Char; };
     f.FindParFormat = [](bool replacement) { return &SearchOptions.Format(replacement).Par; };

@@ -30,6 +30,7 @@
 #include "resources/CommandIds.h"
 #include "layout/PaintBox.h"
 #include "services/app/DocPreview.h"
+#include "services/find_clip/ClipServices.h"
 #include "services/find_clip/Clipboard.h"
 #include "services/find_clip/FileDialogs.h"
 #include "shell/ControlBoard.h"
@@ -698,12 +699,12 @@ void InstallClipLibPanel()
     tool.Create = CreateClipLibPanel;
     tool.Refresh = [](TWinControl* panel) { static_cast<TClipLibPanel*>(panel)->RefreshFromLibrary(); };
     tool.ApplyColors = [](TWinControl* panel) { static_cast<TClipLibPanel*>(panel)->ApplyColors(); };
-    ClipPanelServices.SelectedFolder = [] {
+    ClipServices.SelectedFolder = [] {
         TClipLibPanel* panel = ClipLibPanel();
         return panel ? panel->GetSelectedFolder() : static_cast<TClipLibFolder*>(nullptr);
     };
-    ClipPanelServices.PanelActive = PanelActive;
-    ClipPanelServices.ClipChanged = [](const std::u16string& path) {
+    ClipServices.PanelActive = PanelActive;
+    ClipServices.ClipChanged = [](const std::u16string& path) {
         if (TClipLibPanel* panel = ClipLibPanel()) {
             if (path == panel->PreviewPath)
                 panel->PreviewWanted = true;

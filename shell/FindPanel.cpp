@@ -944,18 +944,18 @@ void InstallFindPanel()
         if (GetFindPanel())
             SearchStateOf(doc).PanelValid = false;
     });
-    FindWindowServices.FindPanelShown = FindPanelShown;
-    FindWindowServices.OpenDocs = [] {
+    FindCommandServices.FindPanelShown = FindPanelShown;
+    FindCommandServices.OpenDocs = [] {
         const TDocDispatcher* d = GetDocDispatcher();
         return d ? d->OpenDocs : std::vector<TDoc*>();
     };
-    FindWindowServices.FlushUIUpdate = UpdateMainUINow;
-    FindWindowServices.InactiveCaret = [](bool show) { show ? ShowInactiveCaret() : HideInactiveCaret(); };
-    FindWindowServices.ActivateDoc = [](TDoc& doc) {
+    FindCommandServices.FlushUIUpdate = UpdateMainUINow;
+    FindCommandServices.InactiveCaret = [](bool show) { show ? ShowInactiveCaret() : HideInactiveCaret(); };
+    FindCommandServices.ActivateDoc = [](TDoc& doc) {
         if (GetActiveDoc() != &doc)
             ActivateDocument(doc);
     };
-    FindWindowServices.ShowFindPanel = [](int page) {
+    FindCommandServices.ShowFindPanel = [](int page) {
         if (!IsCommandEnabled(cmVederadUvuva) || !ControlBoardMayShow())
             return false;
         if (page == 1 && !WS().More)

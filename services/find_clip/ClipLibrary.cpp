@@ -28,12 +28,11 @@
 #include "platform/Graphics.h"
 #include "platform/Pen.h"
 #include "platform/Unicode.h"
+#include "services/find_clip/ClipServices.h"
 #include "services/find_clip/FileDialogs.h"
 
 using zrv::platform::Utf16ToUtf8;
 using zrv::platform::Utf8ToUtf16;
-
-TClipPanelServices ClipPanelServices;
 
 namespace {
 
@@ -265,7 +264,7 @@ TClipLibrary* GetClipLibrary()
 TClipLibrary* CurrentClipLibrary()
 {
     TClipLibrary* lib = GetClipLibrary();
-    if (!ClipPanelServices.PanelActive() || !lib->Root()) {
+    if (!ClipServices.PanelActive() || !lib->Root()) {
         lib->Rescan();
         MarkClipLibraryChanged();
     }
@@ -294,7 +293,7 @@ bool IsInClipLibraryFolder(const std::u16string& path)
 
 TClipLibFolder* CurrentClipFolder(TClipLibFolder* root)
 {
-    if (TClipLibFolder* panel = ClipPanelServices.SelectedFolder())
+    if (TClipLibFolder* panel = ClipServices.SelectedFolder())
         return panel;
     const std::u16string clip = CurrentClip();
     const size_t slash = clip.rfind(u'/');
@@ -586,7 +585,7 @@ void TInlinePreviewCache::Validate(const TClipLibFolder* root)
         auto it = FEntries.find(path);
         if (it != FEntries.end() && !(it->second.Stamp == clip.Stamp)) {
             FEntries.erase(it);
-            ClipPanelServices.ClipChanged(path);
+            ClipServices.ClipChanged(path);
         }
     });
 }

@@ -157,15 +157,3 @@ TClipStamp ClipStampOf(const std::u16string& path);
 void ShowClipPreview(const std::u16string& path);
 // "Clip Library Options" (command 5215).
 void ShowClipLibraryOptions();
-
-// What the library asks of the panel (the side panel's clip library tool).
-// Defaults: no panel.
-struct TClipPanelServices {
-    // The folder selected in the panel's tree; nil without a panel.
-    TClipLibFolder* (*SelectedFolder)() = [] { return static_cast<TClipLibFolder*>(nullptr); };
-    // The panel is the side panel's active tool (it keeps the library current).
-    bool (*PanelActive)() = [] { return false; };
-    // The panel's preview shows this clip (it is redrawn when the clip changes).
-    void (*ClipChanged)(const std::u16string& path) = [](const std::u16string&) {};
-};
-extern TClipPanelServices ClipPanelServices;

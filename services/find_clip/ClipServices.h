@@ -1,11 +1,14 @@
 #pragma once
-// What the clip features (the clip commands, the clip-name popup and the
-// Darido Zoda) ask of the document windows. Defaults: no document, no open
-// windows, no message boxes.
+// What the clip features (the clip commands, the clip-name popup, the
+// Darido Zoda and the clip library) ask of the document windows and the
+// side panel. Defaults: no document, no open windows, no message boxes, no
+// panel.
 #include <string>
 
 #include "platform/WinBase.h"
+#include "platform/WinTypes.h"
 
+class TClipLibFolder;
 class TDoc;
 
 struct TClipServices {
@@ -18,6 +21,12 @@ struct TClipServices {
     bool (*OpenDocument)(const std::u16string& path) = [](const std::u16string&) { return false; };
     // The library changed on disk: the panel refreshes.
     void (*LibraryChanged)() = [] {};
+    // The folder selected in the clip library panel's tree; nil without a panel.
+    TClipLibFolder* (*SelectedFolder)() = [] { return static_cast<TClipLibFolder*>(nullptr); };
+    // The panel is the side panel's active tool (it keeps the library current).
+    bool (*PanelActive)() = [] { return false; };
+    // The panel's preview shows this clip (it is redrawn when the clip changes).
+    void (*ClipChanged)(const std::u16string& path) = [](const std::u16string&) {};
     // The caret line of the document in screen coordinates; false when hidden.
     bool (*CaretLine)(TDoc& doc, RECT& line) = [](TDoc&, RECT&) { return false; };
     // The document window repaints after the clip went in.

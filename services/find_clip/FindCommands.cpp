@@ -38,12 +38,12 @@ struct TBoxShown {
     TBoxShown()
     {
         if (Watching)
-            SearchServices.WatchEsc(false);
+            FindCommandServices.WatchEsc(false);
     }
     ~TBoxShown()
     {
         if (Watching)
-            SearchServices.WatchEsc(true);
+            FindCommandServices.WatchEsc(true);
     }
 };
 
@@ -219,12 +219,12 @@ struct TCommandScope {
     explicit TCommandScope(TDoc& doc) : Doc(doc)
     {
         FindCommandServices.EnableOtherWindows(false);
-        SearchServices.WatchEsc(true);
+        FindCommandServices.WatchEsc(true);
         W().Busy = true;
     }
     ~TCommandScope()
     {
-        SearchServices.WatchEsc(false);
+        FindCommandServices.WatchEsc(false);
         W().Busy = false;
         FindCommandServices.EnableOtherWindows(true);
     }

@@ -43,8 +43,12 @@ struct TFindWindowState {
 };
 TFindWindowState& FindWindowState();
 
-// What the commands ask of the program: the window's visibility and focus,
-// views and repainting. Defaults: no window, nothing to repaint.
+// What the commands, the search and the find and Go To windows ask of the
+// program: the window's visibility and focus, views and repainting,
+// progress, pending messages and Esc, the active document, running a
+// command (the format bars) and the side panel's find tool. Defaults: no
+// window or document, nothing to repaint or run, Esc never pressed, no
+// panel (the window is used).
 struct TFindCommandServices {
     bool (*WindowVisible)() = [] { return false; };
     bool (*WindowActive)() = [] { return false; };
@@ -58,11 +62,36 @@ struct TFindCommandServices {
     void (*Repaint)(TDoc& doc) = [](TDoc&) {};
     void (*FoundSound)() = [] {};
     void (*BeginProgress)(int32_t range) = [](int32_t) {};
+    // The status bar's progress while a long search runs.
+    void (*Progress)(int32_t value) = [](int32_t) {};
     void (*EndProgress)() = [] {};
+    // Lets pending messages run during a long search.
+    void (*ProcessMessages)() = [] {};
+    // Whether Esc was pressed since the watch began; Esc is watched from the
+    // start of a command to its end.
+    bool (*EscPressed)() = [] { return false; };
+    void (*WatchEsc)(bool on) = [](bool) {};
     // Enables or disables the program's other windows around a command.
     void (*EnableOtherWindows)(bool enable) = [](bool) {};
     // The clipboard's text for ^c.
     std::u16string (*ClipboardText)() = [] { return std::u16string(); };
+
+    TDoc* (*ActiveDoc)() = [] { return static_cast<TDoc*>(nullptr); };
+    // Every open document (closing the window ends a series of searches in each).
+    std::vector<TDoc*> (*OpenDocs)() = [] { return std::vector<TDoc*>(); };
+    void (*RunCommand)(int32_t id) = [](int32_t) {};
+    // Shows the find tool in the window's place on the page's terms; false
+    // when the side panel cannot be shown now.
+    bool (*ShowFindPanel)(int page) = [](int) { return false; };
+    // The find tool exists and is visible.
+    bool (*FindPanelShown)() = [] { return false; };
+    // Runs a pending interface update at once.
+    void (*FlushUIUpdate)() = [] {};
+    // Brings a document's window forward (a batch works in each in turn).
+    void (*ActivateDoc)(TDoc& doc) = [](TDoc&) {};
+    // Draws or removes the active document's caret marker while a tool
+    // window has the focus.
+    void (*InactiveCaret)(bool show) = [](bool) {};
 };
 extern TFindCommandServices FindCommandServices;
 

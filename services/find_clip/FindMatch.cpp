@@ -19,9 +19,9 @@
 #include "document/Styles.h"
 #include "document/Tables.h"
 #include "platform/WinBase.h"
+#include "services/find_clip/FindCommands.h"
 
 TSearchOptions SearchOptions;
-TSearchServices SearchServices;
 
 void TFindFormat::Clear()
 {
@@ -363,7 +363,7 @@ private:
             Abort = true;
             return false;
         }
-        if (C.Messages && SearchServices.EscPressed()) {
+        if (C.Messages && FindCommandServices.EscPressed()) {
             C.Escaped = true;
             Abort = true;
             return false;
@@ -636,9 +636,9 @@ TMatchResult FindFrom(TSearchContext& c, TSearchPos pos)
             const uint32_t now = GetTickCount();
             if (now - lastMessages >= 1000) {
                 lastMessages = now;
-                SearchServices.ProcessMessages();
+                FindCommandServices.ProcessMessages();
             }
-            if (SearchServices.EscPressed()) {
+            if (FindCommandServices.EscPressed()) {
                 c.Escaped = true;
                 break;
             }
@@ -676,7 +676,7 @@ TMatchResult FindFrom(TSearchContext& c, TSearchPos pos)
             if (pos.Offset + 1 >= doc.GetParLength(pos.Par)) {
                 pos = {pos.Par + 1, 0};
                 if (c.Progress)
-                    SearchServices.Progress(pos.Par - firstPar + 1);
+                    FindCommandServices.Progress(pos.Par - firstPar + 1);
                 if (c.Deadline && int32_t(GetTickCount() - c.Deadline) >= 0) {
                     c.TimedOut = true;
                     break;
@@ -690,7 +690,7 @@ TMatchResult FindFrom(TSearchContext& c, TSearchPos pos)
                 break;
             pos.Offset = doc.GetParLength(pos.Par) - 1;
             if (c.Progress)
-                SearchServices.Progress(c.ProgressBase + firstPar - pos.Par);
+                FindCommandServices.Progress(c.ProgressBase + firstPar - pos.Par);
         } else {
             --pos.Offset;
         }

@@ -146,18 +146,6 @@ std::u16string SearchTextOf(TDoc& doc, int32_t par);
 // The search text from a to b, paragraph marks included.
 std::u16string SearchTextBetween(TDoc& doc, const TSearchPos& a, const TSearchPos& b);
 
-// What the search asks of the program while it runs: let pending messages
-// run, and whether Esc was pressed since the search began. Defaults: nothing
-// to run, never pressed.
-struct TSearchServices {
-    void (*ProcessMessages)() = [] {};
-    bool (*EscPressed)() = [] { return false; };
-    // Esc is watched from the start of a command to its end.
-    void (*WatchEsc)(bool on) = [](bool) {};
-    // The status bar's progress while a long search runs.
-    void (*Progress)(int32_t value) = [](int32_t) {};
-};
-extern TSearchServices SearchServices;
 
 // The first and last paragraph of the text range of the search: the whole
 // text and notes, or the header or footer being edited.

@@ -25,8 +25,6 @@
 #include "services/find_clip/MakeControl.h"
 #include "services/find_clip/SavedSearches.h"
 
-TFindWindowServices FindWindowServices;
-
 namespace {
 
 // Freed by FreeFindReplaceForm while the toolkit still runs, never at exit.
@@ -216,7 +214,7 @@ TFindReplaceForm::TFindReplaceForm(TComponent* AOwner) : TFloatingNonModalForm(A
             const int32_t command = FormatBarCommands[side][i];
             b->OnClick = [this, command](TObject*) {
                 if (FReady && !WS().Busy)
-                    FindWindowServices.RunCommand(command);
+                    FindCommandServices.RunCommand(command);
             };
             FormatBtns[side][i] = b;
         }
@@ -281,7 +279,7 @@ TFindReplaceForm::TFindReplaceForm(TComponent* AOwner) : TFloatingNonModalForm(A
     ReplaceCmbBx->OnChange = [this](TObject*) { BoxChanged(ReplaceCmbBx); };
     OnClose = [](TObject*, TCloseAction& action) {
         action = caHide;
-        for (TDoc* doc : FindWindowServices.OpenDocs())
+        for (TDoc* doc : FindCommandServices.OpenDocs())
             ClearSearchAnchor(*doc);
     };
     // The scope choice works only while the window is active.
@@ -447,7 +445,7 @@ void TFindReplaceForm::UpdateLayout(bool resize)
 
 void TFindReplaceForm::RefreshScope()
 {
-    TDoc* doc = FindWindowServices.ActiveDoc();
+    TDoc* doc = FindCommandServices.ActiveDoc();
     bool radios = false;
     std::u16string label;
     if (doc) {
@@ -500,7 +498,7 @@ void TFindReplaceForm::RunButton(int kind)
     if (WS().Busy)
         return;
     TakeTexts();
-    TDoc* doc = FindWindowServices.ActiveDoc();
+    TDoc* doc = FindCommandServices.ActiveDoc();
     if (!doc)
         return;
     if (kind == 4)
@@ -588,7 +586,7 @@ bool UseFindPanelInstead(TFindReplaceForm& f, int page)
     f.ShowFloating(false);
     if (firstShow)
         f.NormalCorner = POINT{f.Left(), f.Top()};
-    return FindWindowServices.ShowFindPanel(page);
+    return FindCommandServices.ShowFindPanel(page);
 }
 
 } // namespace
@@ -600,7 +598,7 @@ void ShowFindWindow(int page)
     const bool firstShow = !f->Placed;
     WS().Page = uint8_t(page);
     const TEditOptions* e = LiveOptions().Edit;
-    TDoc* doc = FindWindowServices.ActiveDoc();
+    TDoc* doc = FindCommandServices.ActiveDoc();
     const TList* shapes = doc ? doc->SelectionLists[slSelectedShapes] : nullptr;
     if (doc && (!e || (e->Flags & eoFindWordAtCursor)) && !(shapes && shapes->Count() > 0)) {
         // A selection inside one paragraph (up to 1024 characters), else the
@@ -655,11 +653,11 @@ bool FindWindowCorners(POINT& current, POINT& normal)
 void RunFindCommand(int kind)
 {
     EnsureSettings();
-    FindWindowServices.FlushUIUpdate();
-    TDoc* doc = FindWindowServices.ActiveDoc();
+    FindCommandServices.FlushUIUpdate();
+    TDoc* doc = FindCommandServices.ActiveDoc();
     if (!doc)
         return;
-    const bool panel = FindWindowServices.FindPanelShown();
+    const bool panel = FindCommandServices.FindPanelShown();
     switch (kind) {
     case 0:
         if (WS().FindDone || panel)

@@ -22,6 +22,7 @@
 #include "layout/Line.h"
 #include "layout/PaintDocView.h"
 #include "platform/Input.h"
+#include "services/find_clip/FindCommands.h"
 #include "services/find_clip/FindMatch.h"
 #include "services/find_clip/FindReplaceForm.h"
 
@@ -245,9 +246,9 @@ TGoToForm::TGoToForm(TComponent* AOwner) : TFloatingNonModalForm(AOwner)
     CloseBtn->OnClick = [this](TObject* s) { CloseBtnClick(s); };
     OnActivate = [this](TObject*) {
         Refresh();
-        FindWindowServices.InactiveCaret(true);
+        FindCommandServices.InactiveCaret(true);
     };
-    OnDeactivate = [](TObject*) { FindWindowServices.InactiveCaret(false); };
+    OnDeactivate = [](TObject*) { FindCommandServices.InactiveCaret(false); };
     KeyPreview = true;
     OnKeyDown = [this](TObject*, WORD& key, TShiftState shift) {
         if ((shift & ssAlt) && !(shift & ssCtrl) && key >= 'A' && key <= 'Z' && HandleAccessKey(this, key))
@@ -270,7 +271,7 @@ TGoToKind TGoToForm::Kind() const
 
 void TGoToForm::Refresh()
 {
-    TDoc* doc = FindWindowServices.ActiveDoc();
+    TDoc* doc = FindCommandServices.ActiveDoc();
     if (!doc)
         return;
     const bool wasReady = FReady;
@@ -326,7 +327,7 @@ void TGoToForm::SetupForm(TObject* sender)
 void TGoToForm::MoveTo(TDoc& doc, const TDocPos& pos)
 {
     // The marker is taken off at the old place and drawn at the new one.
-    FindWindowServices.InactiveCaret(false);
+    FindCommandServices.InactiveCaret(false);
     doc.PushFlagOn(dfKeepView);
     if (doc.View) {
         MoveCaretWithSelection(doc, pos, 1, 0);
@@ -342,7 +343,7 @@ void TGoToForm::MoveTo(TDoc& doc, const TDocPos& pos)
         ::Repaint(doc);
     }
     if (Active())
-        FindWindowServices.InactiveCaret(true);
+        FindCommandServices.InactiveCaret(true);
     Refresh();
     if (NumUpDnEdt->Visible())
         NumUpDnEdt->SetFocus();
@@ -350,7 +351,7 @@ void TGoToForm::MoveTo(TDoc& doc, const TDocPos& pos)
 
 void TGoToForm::GoToBtnClick(TObject*)
 {
-    TDoc* doc = FindWindowServices.ActiveDoc();
+    TDoc* doc = FindCommandServices.ActiveDoc();
     if (!doc)
         return;
     if (Kind() == gkBookmark) {
@@ -376,7 +377,7 @@ void TGoToForm::GoToBtnClick(TObject*)
 
 void TGoToForm::PrevBtnClick(TObject*)
 {
-    TDoc* doc = FindWindowServices.ActiveDoc();
+    TDoc* doc = FindCommandServices.ActiveDoc();
     if (!doc || FTargets.Current < 1 || FTargets.Places.empty())
         return;
     MoveTo(*doc, FTargets.Places[size_t(std::min<int32_t>(FTargets.Current - 1, int32_t(FTargets.Places.size()) - 1))]);
@@ -384,7 +385,7 @@ void TGoToForm::PrevBtnClick(TObject*)
 
 void TGoToForm::CloseBtnClick(TObject*)
 {
-    FindWindowServices.InactiveCaret(false);
+    FindCommandServices.InactiveCaret(false);
     Hide();
 }
 

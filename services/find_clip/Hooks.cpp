@@ -78,12 +78,12 @@ void InstallFind()
         previousHide = HeaderFooterServices.HideToolWindows;
         HeaderFooterServices.HideToolWindows = hideWithGoTo;
     }
-    SearchServices.ProcessMessages = [] {
+    FindCommandServices.ProcessMessages = [] {
         if (Application)
             Application->ProcessMessages();
     };
-    SearchServices.EscPressed = zrv::platform::EscapePressedDuringWatch;
-    SearchServices.WatchEsc = [](bool on) { on ? zrv::platform::StartEscapeWatch() : zrv::platform::StopEscapeWatch(); };
+    FindCommandServices.EscPressed = zrv::platform::EscapePressedDuringWatch;
+    FindCommandServices.WatchEsc = [](bool on) { on ? zrv::platform::StartEscapeWatch() : zrv::platform::StopEscapeWatch(); };
     TFindCommandServices& c = FindCommandServices;
     c.WindowVisible = [] {
         TFindReplaceForm* f = ExistingFindReplaceForm();

@@ -549,9 +549,9 @@ bool RunBatch(const std::u16string& entry, const std::vector<TDoc*>& docs, int32
     bool escaped = false;
     for (auto it = docs.rbegin(); it != docs.rend() && !escaped; ++it) {
         TDoc& doc = **it;
-        FindWindowServices.ActivateDoc(doc);
+        FindCommandServices.ActivateDoc(doc);
         if (IsEditingHeaderFooter(doc))
-            FindWindowServices.RunCommand(cmHeaderFooter);
+            FindCommandServices.RunCommand(cmHeaderFooter);
         const int stepsBefore = HistoryCount(&doc);
         for (const TSavedSearch& s : searches) {
             ApplySavedSearch(s);

@@ -377,12 +377,12 @@ protected:
         InitCharClasses(1033);
         ASSERT_NE(LiveOptions().Edit, nullptr);
         savedFlags = LiveOptions().Edit->Flags;
-        savedServices = FindWindowServices;
+        savedServices = FindCommandServices;
         FindWindowState() = TFindWindowState{};
         Active() = doc;
         PanelPages().clear();
-        FindWindowServices.ActiveDoc = [] { return Active(); };
-        FindWindowServices.ShowFindPanel = [](int page) {
+        FindCommandServices.ActiveDoc = [] { return Active(); };
+        FindCommandServices.ShowFindPanel = [](int page) {
             PanelPages().push_back(page);
             return PanelAnswer();
         };
@@ -392,7 +392,7 @@ protected:
         FreeFindReplaceForm();
         ForgetSearchState(doc);
         FindWindowState() = TFindWindowState{};
-        FindWindowServices = savedServices;
+        FindCommandServices = savedServices;
         LiveOptions().Edit->Flags = savedFlags;
         OpsFixture::TearDown();
     }
@@ -412,7 +412,7 @@ protected:
         return a;
     }
     uint32_t savedFlags = 0;
-    TFindWindowServices savedServices;
+    TFindCommandServices savedServices;
 };
 
 TEST_F(FindWindowOpeningTest, TheFindToolStandsInForTheWindowWhileTheOptionIsOn)
@@ -473,7 +473,7 @@ TEST_F(FindWindowOpeningTest, FindNextRunsFromTheShownToolWithoutOpeningTheWindo
     SetCaret(0, 0);
     FindWindowState().FindText = u"one";
     FindWindowState().FindDone = false;
-    FindWindowServices.FindPanelShown = [] { return true; };
+    FindCommandServices.FindPanelShown = [] { return true; };
     RunFindCommand(0);
     EXPECT_TRUE(PanelPages().empty());
     const TFindReplaceForm* f = ExistingFindReplaceForm();

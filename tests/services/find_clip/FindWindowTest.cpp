@@ -30,14 +30,14 @@ protected:
             savedSearches = g->SavedSearches;
             savedBatches = g->BFR;
         }
-        savedServices = FindWindowServices;
+        savedServices = FindCommandServices;
         Messages().clear();
         MsgHooks().MessageBox = [](const std::string& text, int, uint16_t) {
             Messages().push_back(text);
             return int(mrOk);
         };
         Ran().clear();
-        FindWindowServices.RunCommand = [](int32_t id) { Ran().push_back(id); };
+        FindCommandServices.RunCommand = [](int32_t id) { Ran().push_back(id); };
         Reset();
     }
     void TearDown() override
@@ -47,7 +47,7 @@ protected:
         SavedSearches().clear();
         Batches().clear();
         zrv::test::EndWhenShown();
-        FindWindowServices = savedServices;
+        FindCommandServices = savedServices;
         MsgHooks() = savedHooks;
         if (TGeneralOptions* g = LiveOptions().General) {
             g->SavedSearches = savedSearches;
@@ -80,7 +80,7 @@ protected:
         return s;
     }
     TMsgHooks savedHooks;
-    TFindWindowServices savedServices;
+    TFindCommandServices savedServices;
     std::string savedSearches;
     std::u16string savedBatches;
 };

@@ -122,10 +122,10 @@ TEST_F(SavedSearchesTest, ABatchOverThreeDocumentsGivesOneTotalAndOneUndoEach)
     // Each document comes forward in turn, last first.
     static std::vector<TDoc*> activated;
     activated.clear();
-    const TFindWindowServices keptServices = FindWindowServices;
-    FindWindowServices.ActivateDoc = [](TDoc& d) { activated.push_back(&d); };
+    const TFindCommandServices keptServices = FindCommandServices;
+    FindCommandServices.ActivateDoc = [](TDoc& d) { activated.push_back(&d); };
     const bool ran = RunBatch(u"Both|one|two", {doc, second, third}, total, missing);
-    FindWindowServices = keptServices;
+    FindCommandServices = keptServices;
     ASSERT_TRUE(ran);
     EXPECT_EQ(activated, (std::vector<TDoc*>{third, second, doc}));
     EXPECT_EQ(total, 7);
