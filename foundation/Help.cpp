@@ -76,9 +76,7 @@ bool IsWebBase(const std::u16string& base)
 
 } // namespace
 
-int64_t (*HelpClock)() = SteadyMs;
-
-THelpManager::THelpManager() : HelpIndex(LoadIdTable("HELPINDEX", "HELPINDEX")) {}
+THelpManager::THelpManager() : HelpIndex(LoadIdTable("HELPINDEX", "HELPINDEX")), Clock(SteadyMs) {}
 
 THelpManager* GetHelpManager()
 {
@@ -137,7 +135,7 @@ std::u16string THelpManager::PageAddress(std::string_view page)
 
 bool THelpManager::OpenPage(std::string_view page)
 {
-    const int64_t now = HelpClock();
+    const int64_t now = Clock();
     if (LastOpenTime != INT64_MIN && now - LastOpenTime < HelpDebounceMs)
         return false;
     if (ShellOpen(PageAddress(page)) <= 32)

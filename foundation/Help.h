@@ -24,6 +24,8 @@ public:
     int64_t LastOpenTime = INT64_MIN;
     // The local pages were brought up to date in this run.
     bool PagesWritten = false;
+    // Milliseconds on a clock that never goes back (tests set their own).
+    int64_t (*Clock)();
 
     // The page of a context id; false when the id is not in the index.
     bool ShowTopic(int32_t contextId);
@@ -43,5 +45,3 @@ THelpManager* GetHelpManager();
 void FreeHelpManager();
 // The help pages' folder in the data folder.
 std::u16string LocalHelpFolder();
-// Milliseconds on a clock that never goes back (tests set their own).
-extern int64_t (*HelpClock)();

@@ -20,8 +20,13 @@ using zrv::platform::Utf8ToUtf16;
 
 namespace {
 
-TSysData* g_sysData = nullptr;
-TSysData* g_commonSysData = nullptr;
+// The user's and the common system-data files, read at first use and freed
+// together.
+struct TSysDataFiles {
+    TSysData* User = nullptr;
+    TSysData* Common = nullptr;
+};
+TSysDataFiles g_files;
 
 // Offset of the first record with the tag byte, or -1.
 int32_t FindRecord(const TSysData* d, uint8_t tag)
@@ -111,28 +116,28 @@ bool TSysData::Save() const
 
 TSysData* GetSysData()
 {
-    if (!g_sysData) {
-        g_sysData = new TSysData(GetProgramFolder(pfUserData) + u"zrv.dat");
-        g_sysData->Load();
+    if (!g_files.User) {
+        g_files.User = new TSysData(GetProgramFolder(pfUserData) + u"zrv.dat");
+        g_files.User->Load();
     }
-    return g_sysData;
+    return g_files.User;
 }
 
 TSysData* GetCommonSysData()
 {
-    if (!g_commonSysData) {
-        g_commonSysData = new TSysData(GetProgramFolder(pfCommonData) + u"zrv_common.dat");
-        g_commonSysData->Load();
+    if (!g_files.Common) {
+        g_files.Common = new TSysData(GetProgramFolder(pfCommonData) + u"zrv_common.dat");
+        g_files.Common->Load();
     }
-    return g_commonSysData;
+    return g_files.Common;
 }
 
 void FreeSysData()
 {
-    delete g_sysData;
-    g_sysData = nullptr;
-    delete g_commonSysData;
-    g_commonSysData = nullptr;
+    delete g_files.User;
+    g_files.User = nullptr;
+    delete g_files.Common;
+    g_files.Common = nullptr;
 }
 
 int ReadGuiZoom(const TSysData* data)

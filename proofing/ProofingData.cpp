@@ -5,8 +5,12 @@
 
 namespace {
 
-TProofingData g_base;
-TProofingData* g_data = nullptr;
+// The proofing data in use: the base, or the last layer put over it.
+struct TProofingChain {
+    TProofingData Base;
+    TProofingData* Top = nullptr;
+};
+TProofingChain g_chain;
 
 }
 
@@ -14,12 +18,12 @@ TProofingNoticeServices ProofingNoticeServices;
 
 TProofingData& ProofingData()
 {
-    return g_data ? *g_data : g_base;
+    return g_chain.Top ? *g_chain.Top : g_chain.Base;
 }
 
 void SetProofingData(TProofingData* data)
 {
-    g_data = data;
+    g_chain.Top = data;
 }
 
 std::u16string TProofingData::ExpandLigatures(int32_t language, std::u16string_view word)

@@ -26,8 +26,13 @@ using zrv::platform::Utf8ToUtf16;
 namespace {
 
 std::unique_ptr<TSpellcheckManager> g_manager;
-std::u16string g_folder;
-std::u16string g_systemFolder = u"/usr/share/hunspell/";
+// Where the dictionaries lie: the program's own folder (empty: the user
+// folder's spell-check folder) and the system's ("/"-terminated both).
+struct TDictionaryFolders {
+    std::u16string Own;
+    std::u16string System = u"/usr/share/hunspell/";
+};
+TDictionaryFolders g_folders;
 
 std::u16string WithSlash(std::u16string s)
 {
@@ -78,22 +83,22 @@ void WriteWrittenRecord(const std::vector<std::string>& names)
 
 std::u16string SpellcheckFolder()
 {
-    return g_folder.empty() ? WithSlash(GetProgramFolder(pfSpellcheck)) : g_folder;
+    return g_folders.Own.empty() ? WithSlash(GetProgramFolder(pfSpellcheck)) : g_folders.Own;
 }
 
 void SetSpellcheckFolder(const std::u16string& folder)
 {
-    g_folder = folder.empty() ? folder : WithSlash(folder);
+    g_folders.Own = folder.empty() ? folder : WithSlash(folder);
 }
 
 std::u16string SystemDictionaryFolder()
 {
-    return g_systemFolder;
+    return g_folders.System;
 }
 
 void SetSystemDictionaryFolder(const std::u16string& folder)
 {
-    g_systemFolder = WithSlash(folder);
+    g_folders.System = WithSlash(folder);
 }
 
 TSpellcheckManager& GetSpellcheckManager()

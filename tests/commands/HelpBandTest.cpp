@@ -77,7 +77,7 @@ TEST_F(HelpBandTest, HelpCommandsOpenTheirPagesOnePerThreeSeconds)
     ResetProgramFolders();
     FreeHelpManager();
     static int64_t now = 50000;
-    HelpClock = [] { return now; };
+    GetHelpManager()->Clock = [] { return now; };
     ExecuteCommand(cmHelpHotKeys);
     ExecuteCommand(cmHelp); // a second later: dropped
     now += HelpDebounceMs;

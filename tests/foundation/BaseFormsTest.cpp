@@ -199,8 +199,8 @@ TEST_F(BaseForms, HelpTopicAndContextHelpCommand)
         return 0;
     });
     static int64_t now = 0;
-    HelpClock = [] { return now; };
     FreeHelpManager();
+    GetHelpManager()->Clock = [] { return now; };
     TFormEx f(nullptr);
     EXPECT_FALSE(f.BorderIcons & biHelp);
     SendMessageW(f.Handle(), WM_SYSCOMMAND, SC_CONTEXTHELP, 0);

@@ -34,7 +34,6 @@ protected:
         g_now = 1000000;
         g_launched.clear();
         g_sounds.clear();
-        HelpClock = [] { return g_now; };
         zrv::platform::SetLaunchHook([](const std::vector<std::string>& argv) {
             g_launched.push_back(argv);
             return 0;
@@ -43,7 +42,13 @@ protected:
         SoundHooks.Play = [](int32_t e) { g_sounds.push_back(e); };
         savedGeneral = LiveOptions().General;
         LiveOptions().General = &general;
+        Restart();
+    }
+    // A new help manager on the test's clock.
+    static void Restart()
+    {
         FreeHelpManager();
+        GetHelpManager()->Clock = [] { return g_now; };
     }
     void TearDown() override
     {
@@ -78,7 +83,7 @@ TEST_F(HelpTest, RequestsWithinThreeSecondsOpenOnePage)
     } cases[] = {{2000, 1}, {2999, 1}, {3000, 2}, {60000, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.gap);
-        FreeHelpManager();
+        Restart();
         g_launched.clear();
         g_sounds.clear();
         EXPECT_TRUE(GetHelpManager()->ShowTopic(9000));
