@@ -300,6 +300,12 @@ void BreakLines(TPar& par, int32_t firstLine, int32_t width, TWrapContext* wrap)
         RefreshListLabels(doc);
     if (firstLine == 0)
         par.Flags &= uint16_t(~pfWrapsShapes);
+    // The hyphenation of each line asks for the paragraph's words, and each
+    // ask built the whole text again: while the builder's cache is free it
+    // holds this paragraph, so those asks read the text built here.
+    const bool holdText = !ParTextCache.Holder;
+    if (holdText)
+        CacheParagraphText(&par);
     const char16_t* text = par.GetText();
     TContentCursor cursor{par.Content.Data(), par.Content.Length()};
     const int32_t count = LineCount(par);
@@ -368,6 +374,8 @@ void BreakLines(TPar& par, int32_t firstLine, int32_t width, TWrapContext* wrap)
                 }
     }
     ReleaseParText();
+    if (holdText)
+        ClearParagraphTextCache();
 }
 
 int32_t LineIndexOfChar(TPar& par, int32_t c, int32_t lowest, bool preferPrevious)
