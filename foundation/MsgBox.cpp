@@ -398,6 +398,9 @@ int RunMessageDlg()
 {
     TMessageDlgInfo& info = g_info;
     if (RecordedAnswer(info.OptionalMessage)) {
+        // The caller's settings were for this box, shown or not.
+        info.DefaultButton = info.LastButton = NoIndex;
+        info.Caption.clear();
         int index = OptionalMessageAnswer(info.OptionalMessage) & 0x7F;
         return index < MsgButtonCount ? MsgButtonResults[index] : mrCancel;
     }

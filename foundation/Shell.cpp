@@ -408,7 +408,6 @@ void OpenLinkedFile(const std::u16string& path)
     bool doc = IsDocumentFileName(path), pic = IsPictureFileName(path);
     if (OpenLinkedDocsInProgram && (doc || pic) && ShellHooks().OpenDocumentFile(path))
         return;
-    SetNextDefaultButton(1);
     if (IsRunnableFile(path)) {
         // Programs, scripts and desktop entries are shown, never started.
         if (AskToOpen(path))

@@ -153,6 +153,8 @@ protected:
         g_asked = 0;
         g_optionalAnswer = mrNo;
         zrv::platform::SetLaunchHook(RecordLaunch);
+        // Only these fakes: a real hook another case left would set the real boxes' state.
+        MsgHooks() = TMsgHooks();
         MsgHooks().OptionalMessage = Optional;
         MsgHooks().MessageBox = Box;
         MsgHooks().SetClipboardText = Clip;
