@@ -25,7 +25,18 @@
 
 namespace {
 
-TCustomizeToolbarsForm* g_form = nullptr;
+// The dialog while it is open; the toolbar manager holds it.
+TCustomizeToolbarsForm* OpenCustomizeForm()
+{
+    const TToolbarManager* m = GetToolbarManager();
+    return m ? m->CustomizeForm : nullptr;
+}
+
+void ForgetCustomizeForm(const TCustomizeToolbarsForm* form)
+{
+    if (TToolbarManager* m = GetToolbarManager(); m && m->CustomizeForm == form)
+        m->CustomizeForm = nullptr;
+}
 
 TToolbarSettings& ActiveSettings() { return GetToolbarManager()->GetActiveSettings(); }
 
@@ -82,8 +93,8 @@ void HookBarClicks()
     if (!band)
         return;
     auto clicked = [](TObject* s) {
-        if (auto* bar = dynamic_cast<TCommandBar*>(s); bar && g_form)
-            g_form->BarClicked = bar->BarIndex;
+        if (auto* bar = dynamic_cast<TCommandBar*>(s); bar && OpenCustomizeForm())
+            OpenCustomizeForm()->BarClicked = bar->BarIndex;
     };
     for (TCommandBar* bar : band->Bars)
         if (bar) {
@@ -105,9 +116,13 @@ int IsBarEnabled(int bar)
     return GetToolbarManager() && ActiveSettings().IsBarDisabled(bar) ? 0 : 1;
 }
 
-TCustomizeToolbarsForm* CustomizeToolbarsForm() { return g_form; }
+TCustomizeToolbarsForm* CustomizeToolbarsForm() { return OpenCustomizeForm(); }
 
-int SelectedToolbar() { return g_form ? g_form->SelectedBar : -1; }
+int SelectedToolbar()
+{
+    const TCustomizeToolbarsForm* form = OpenCustomizeForm();
+    return form ? form->SelectedBar : -1;
+}
 
 TCustomizeToolbarsForm::TCustomizeToolbarsForm(TComponent* AOwner) : TStdDlgForm(AOwner)
 {
@@ -126,7 +141,7 @@ TCustomizeToolbarsForm::TCustomizeToolbarsForm(TComponent* AOwner) : TStdDlgForm
     FClassic = m->ClassicSettings;
     FStyle = View().Toolbars[1];
     std::copy(std::begin(View().DocBar), std::end(View().DocBar), FDocBar);
-    g_form = this;
+    m->CustomizeForm = this;
     auto change = [this](TObject* s) { ControlChange(s); };
 
     BandBtn = new TRadioButton(this);
@@ -256,8 +271,7 @@ TCustomizeToolbarsForm::TCustomizeToolbarsForm(TComponent* AOwner) : TStdDlgForm
 TCustomizeToolbarsForm::~TCustomizeToolbarsForm()
 {
     RemoveGrips();
-    if (g_form == this)
-        g_form = nullptr;
+    ForgetCustomizeForm(this);
 }
 
 int TCustomizeToolbarsForm::ItemOfBar(int bar) const
@@ -695,8 +709,7 @@ void TCustomizeToolbarsForm::FormClose(TObject*, TCloseAction& action)
     ApplyToolbarLayout();
     if (TCustomForm* main = GetMainForm())
         main->SetWindowState(FMainState);
-    if (g_form == this)
-        g_form = nullptr;
+    ForgetCustomizeForm(this);
     action = caFree;
 }
 
@@ -704,9 +717,9 @@ void ShowCustomizeToolbars()
 {
     if (!GetToolbarManager())
         return;
-    if (g_form) {
-        g_form->Show();
-        g_form->BringToFront();
+    if (TCustomizeToolbarsForm* open = OpenCustomizeForm()) {
+        open->Show();
+        open->BringToFront();
         return;
     }
     auto* f = new TCustomizeToolbarsForm(nullptr);
@@ -716,7 +729,10 @@ void ShowCustomizeToolbars()
 
 void InstallCustomizeToolbars()
 {
-    CommandHooks().CustomizingToolbars = [] { return g_form && g_form->Customizing; };
+    CommandHooks().CustomizingToolbars = [] {
+        const TCustomizeToolbarsForm* form = OpenCustomizeForm();
+        return form && form->Customizing;
+    };
     RegisterCommandRoutine(cmCustomizeToolbars, [](int32_t) { ShowCustomizeToolbars(); });
     RegisterCommandRoutine(cmCustomizeDocBarToolbars, [](int32_t) { ShowCustomizeToolbars(); });
 }

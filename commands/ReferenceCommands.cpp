@@ -128,22 +128,26 @@ void NewBookmark(TDoc& doc)
     }
 }
 
-// The names shown by the last Show bookmarks, which its choice indexes.
-struct TBookmarkPick {
-    TDoc* Doc = nullptr;
-    std::vector<std::u16string> Names;
-};
-TBookmarkPick g_bookmarkPick;
+std::vector<std::u16string> BookmarkNames(TDoc& doc)
+{
+    std::vector<std::u16string> names;
+    for (const TBookmarkName& b : GetBookmarkNames(doc))
+        names.push_back(b.Name);
+    return names;
+}
 
+// The list of Show bookmarks was chosen from: data is its document, whose
+// names the list showed in this order.
 void BookmarkPicked(void* data, int index)
 {
-    auto& pick = *static_cast<TBookmarkPick*>(data);
+    auto* doc = static_cast<TDoc*>(data);
     const std::vector<TDoc*> open = CommandHooks().OpenDocuments();
     // The document may have closed while the list was up.
-    if (!pick.Doc || std::find(open.begin(), open.end(), pick.Doc) == open.end())
+    if (!doc || std::find(open.begin(), open.end(), doc) == open.end())
         return;
-    if (index >= 0 && size_t(index) < pick.Names.size())
-        GoToBookmark(*pick.Doc, pick.Names[size_t(index)], false);
+    const std::vector<std::u16string> names = BookmarkNames(*doc);
+    if (index >= 0 && size_t(index) < names.size())
+        GoToBookmark(*doc, names[size_t(index)], false);
 }
 
 // The locked fragments chosen in the Selection tool, in its order.
@@ -185,11 +189,7 @@ void ChosenLockedCommand(TDoc& doc, int32_t id)
 
 void ShowBookmarkList(TDoc& doc, int32_t x, int32_t y)
 {
-    g_bookmarkPick.Doc = &doc;
-    g_bookmarkPick.Names.clear();
-    for (const TBookmarkName& b : GetBookmarkNames(doc))
-        g_bookmarkPick.Names.push_back(b.Name);
-    CommandHooks().ShowBrowseList(g_bookmarkPick.Names, x, y, BookmarkPicked, &g_bookmarkPick);
+    CommandHooks().ShowBrowseList(BookmarkNames(doc), x, y, BookmarkPicked, &doc);
 }
 
 bool ExecuteReferenceCommand(TDoc& doc, int32_t id)

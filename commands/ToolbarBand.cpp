@@ -23,7 +23,6 @@
 
 namespace {
 
-TCommandBarBand* g_band = nullptr;
 constexpr UINT_PTR BandTimer = 1;
 
 bool PointIn(const TControl* c, POINT screen)
@@ -36,30 +35,39 @@ bool PointIn(const TControl* c, POINT screen)
 
 void NoteStyleListChange(TDoc& doc, uint32_t what)
 {
-    if (g_band && (what & fcStyles) && &doc == GetCommandTargetDoc())
-        g_band->StyleListChanged = true;
+    if (TCommandBarBand* band = GetCommandBarBand(); band && (what & fcStyles) && &doc == GetCommandTargetDoc())
+        band->StyleListChanged = true;
 }
 
 } // namespace
 
-TCommandBarBand* GetCommandBarBand() { return g_band; }
+TCommandBarBand* GetCommandBarBand()
+{
+    const TToolbarManager* m = GetToolbarManager();
+    return m ? m->Band : nullptr;
+}
 
-bool StyleListJustChanged() { return g_band && g_band->StyleListChanged; }
+bool StyleListJustChanged()
+{
+    const TCommandBarBand* band = GetCommandBarBand();
+    return band && band->StyleListChanged;
+}
 
 TCommandBarBand* CreateCommandBarBand(TWinControl* mainForm)
 {
-    if (!g_band) {
-        g_band = new TCommandBarBand(mainForm);
-        g_band->SetParent(mainForm);
+    CreateToolbarManager();
+    TCommandBarBand*& band = GetToolbarManager()->Band;
+    if (!band) {
+        band = new TCommandBarBand(mainForm);
+        band->SetParent(mainForm);
         DocEvents.FormatsChanged.Subscribe(NoteStyleListChange);
     }
-    return g_band;
+    return band;
 }
 
 void FreeCommandBarBand()
 {
-    delete g_band;
-    g_band = nullptr;
+    delete GetCommandBarBand();
 }
 
 TCommandBarBand::TCommandBarBand(TComponent* AOwner) : TCustomControl(AOwner)
@@ -83,8 +91,8 @@ TCommandBarBand::~TCommandBarBand()
 {
     if (HandleAllocated() && FTimerRunning)
         KillTimer(Handle(), BandTimer);
-    if (g_band == this) {
-        g_band = nullptr;
+    if (TToolbarManager* m = GetToolbarManager(); m && m->Band == this) {
+        m->Band = nullptr;
         DocEvents.FormatsChanged.Unsubscribe(NoteStyleListChange);
     }
     HideAllExtHints();

@@ -12,10 +12,12 @@
 #include "platform/WinTypes.h"
 
 class TPopupMenu;
+class TCommandBarBand;
 class TCommandBarButton;
 class TCommandBarComboBox;
 class TComponent;
 class TColorPalForm;
+class TCustomizeToolbarsForm;
 class TGridPopup;
 class TDoc;
 
@@ -45,6 +47,10 @@ public:
     TColorPalForm* ColorPopup = nullptr;
     // The pop-up of the picture drop-downs (underline, columns).
     TGridPopup* GridPopup = nullptr;
+    // The band of the toolbars in the main window, while it exists.
+    TCommandBarBand* Band = nullptr;
+    // The Customize Toolbars dialog while it is open.
+    TCustomizeToolbarsForm* CustomizeForm = nullptr;
     // The quick-table files, sorted by name, and their previews.
     std::vector<TQuickTable> QuickTables;
     // Reads the quick-tables folder; when its files, their write times or
