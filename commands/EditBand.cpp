@@ -25,6 +25,7 @@
 #include "document/Navigation.h"
 #include "document/Operations.h"
 #include "document/Par.h"
+#include "document/ParParts.h"
 #include "document/Sections.h"
 #include "document/Selection.h"
 #include "document/TableSelection.h"
@@ -536,13 +537,10 @@ bool SelectionIsAllSpaces(TDoc& doc)
     const TCompoundFragment& sel = SelectionOf(doc);
     for (int i = 0; i < sel.Count(); ++i) {
         const TDocRange& r = sel.GetRange(i);
-        for (int32_t p = r.Start.Par; p <= r.End.Par && p < doc.ParCount(); ++p) {
-            const int32_t from = p == r.Start.Par ? r.Start.Offset : 0;
-            const int32_t to = p == r.End.Par ? r.End.Offset : doc.GetParLength(p);
+        for (const auto [p, from, to] : ParPartsOf(doc, r))
             for (int32_t k = from; k < to; ++k)
                 if (doc.Par(p)->CharAt(k) != u' ')
                     return false;
-        }
     }
     return true;
 }

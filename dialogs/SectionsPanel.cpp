@@ -15,6 +15,7 @@
 #include "document/Fields.h"
 #include "document/Fragment.h"
 #include "document/Par.h"
+#include "document/ParParts.h"
 #include "document/Sections.h"
 #include "document/Undo.h"
 #include "document/DocProps.h"
@@ -503,16 +504,10 @@ bool StoryIsEmpty(TDoc& doc, TField* marker)
 {
     FieldIndexOf(doc);
     const TDocRange r = GetFieldRange(doc, *marker);
-    for (int32_t p = r.Start.Par; p <= r.End.Par; ++p) {
-        TPar* par = doc.Par(p);
-        if (!par)
-            continue;
-        const int32_t from = p == r.Start.Par ? r.Start.Offset : 0;
-        const int32_t to = p == r.End.Par ? r.End.Offset : par->Length;
-        for (int32_t i = std::max(from, 0); i < std::min(to, par->Length); ++i)
-            if (par->CharAt(i) >= u' ')
+    for (const auto [p, from, to] : ParPartsOf(doc, r))
+        for (int32_t i = std::max(from, 0); i < to; ++i)
+            if (doc.Par(p)->CharAt(i) >= u' ')
                 return false;
-    }
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "document/Fields.h"
 #include "document/Fragment.h"
 #include "document/Par.h"
+#include "document/ParParts.h"
 #include "document/ParQueries.h"
 #include "document/Selection.h"
 #include "document/Shapes.h"
@@ -142,20 +143,18 @@ namespace {
 template <class F>
 bool WalkRangeChars(TDoc& doc, const TDocRange& r, uint32_t parFlags, F&& f)
 {
-    for (int32_t p = std::max(r.Start.Par, 0); p <= r.End.Par && p < doc.ParCount(); ++p) {
-        TPar& par = *doc.Par(p);
+    for (const TParPart part : ParPartsOf(doc, r)) {
+        TPar& par = *doc.Par(part.Par);
         if (parFlags && !(par.Flags & parFlags))
             continue;
-        const int32_t from = p == r.Start.Par ? r.Start.Offset : 0;
-        const int32_t to = p == r.End.Par ? r.End.Offset : par.Length;
         int32_t index = 0;
         for (const TContentItem& it : par.Items()) {
             if (!it.IsChar())
                 continue;
             const int32_t k = index++;
-            if (k >= to)
+            if (k >= part.To)
                 break;
-            if (k >= from && f(par, p, it, k))
+            if (k >= part.From && f(par, part.Par, it, k))
                 return true;
         }
     }
@@ -457,17 +456,13 @@ void GetCommonCharFormat(TDoc& doc, const TCompoundFragment* fragment, const TDo
 {
     bool any = false;
     ForEachRange(fragment, range, [&](const TDocRange& r) {
-        for (int32_t p = r.Start.Par; p <= r.End.Par && p < doc.ParCount(); ++p) {
-            if (IsRowEndPar(doc, p))
+        for (const TParPart part : ParPartsOf(doc, r)) {
+            if (IsRowEndPar(doc, part.Par) || part.To <= part.From)
                 continue;
-            const TPar& par = *doc.Par(p);
-            const int32_t from = p == r.Start.Par ? r.Start.Offset : 0;
-            const int32_t to = p == r.End.Par ? std::min(r.End.Offset, par.Length) : par.Length;
-            if (to <= from)
-                continue;
+            const TPar& par = *doc.Par(part.Par);
             TCharFormat f = DefaultCharFormat;
-            const int32_t firstByte = ByteOfChar(par, from);
-            const int32_t lastByte = ByteOfChar(par, to - 1);
+            const int32_t firstByte = ByteOfChar(par, part.From);
+            const int32_t lastByte = ByteOfChar(par, part.To - 1);
             ApplyCodesBefore(par, firstByte, f);
             for (const TContentItem& it : par.Items(firstByte)) {
                 if (it.Offset >= lastByte)

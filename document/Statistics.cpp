@@ -16,6 +16,7 @@
 #include "document/Fragment.h"
 #include "document/Navigation.h"
 #include "document/Par.h"
+#include "document/ParParts.h"
 #include "document/Selection.h"
 #include "document/Tables.h"
 #include "foundation/CharClasses.h"
@@ -228,12 +229,10 @@ void ComputeStatistics(TDoc& doc, bool showProgress, TDocStatistics& out)
             for (int32_t pg = a; a >= 0 && pg <= b; ++pg)
                 c.Pages.insert(pg);
         }
-        for (int32_t p = r.Start.Par; p <= r.End.Par && p < doc.ParCount(); ++p) {
+        for (const TParPart part : ParPartsOf(doc, r)) {
             if (progress)
-                DocServices.Progress(p);
-            const int32_t from = p == r.Start.Par ? r.Start.Offset : 0;
-            const int32_t to = p == r.End.Par ? r.End.Offset : doc.GetParLength(p);
-            c.Part(p, from, to);
+                DocServices.Progress(part.Par);
+            c.Part(part.Par, part.From, part.To);
         }
     }
     TList refs;

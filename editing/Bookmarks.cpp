@@ -13,6 +13,7 @@
 #include "document/Navigation.h"
 #include "document/Operations.h"
 #include "document/Par.h"
+#include "document/ParParts.h"
 #include "document/ParQueries.h"
 #include "document/Selection.h"
 #include "document/Shapes.h"
@@ -91,10 +92,10 @@ TCharFormat FormatAt(TDoc& doc, const TDocPos& pos)
 std::u16string RangeText(TDoc& doc, const TDocRange& r)
 {
     std::u16string out;
-    for (int32_t p = r.Start.Par; p <= r.End.Par && p < doc.ParCount(); ++p) {
+    for (const auto [p, start, end] : ParPartsOf(doc, r)) {
         std::u16string t = editops::ParText(doc, p, true);
-        const int32_t from = p == r.Start.Par ? std::min<int32_t>(r.Start.Offset, int32_t(t.size())) : 0;
-        const int32_t to = p == r.End.Par ? std::min<int32_t>(r.End.Offset, int32_t(t.size())) : int32_t(t.size());
+        const int32_t from = std::min<int32_t>(start, int32_t(t.size()));
+        const int32_t to = std::min<int32_t>(end, int32_t(t.size()));
         if (to > from)
             out.append(t, size_t(from), size_t(to - from));
     }

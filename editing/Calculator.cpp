@@ -11,6 +11,7 @@
 #include "document/Fragment.h"
 #include "document/Operations.h"
 #include "document/Par.h"
+#include "document/ParParts.h"
 #include "document/Selection.h"
 #include "document/DocEvents.h"
 #include "editing/Editing.h"
@@ -456,12 +457,11 @@ void Calculate(TDoc& doc)
         TDocRange r = sel.GetRange(i);
         if (CompareDocPos(r.Start, r.End) > 0)
             std::swap(r.Start, r.End);
-        for (int32_t p = r.Start.Par; p <= r.End.Par && p < doc.ParCount(); ++p) {
+        for (const auto [p, from, partEnd] : ParPartsOf(doc, r)) {
             const std::u16string text = editops::ParText(doc, p, true);
             const int32_t parEnd =
                 std::max(int32_t(text.size()) - (doc.Par(p)->LastChar() == chParMark ? 1 : 0), 0);
-            const int32_t from = p == r.Start.Par ? r.Start.Offset : 0;
-            const int32_t to = std::min(p == r.End.Par ? r.End.Offset : parEnd, parEnd);
+            const int32_t to = std::min(partEnd, parEnd);
             if (to <= from)
                 continue;
             long double value = 0;

@@ -10,6 +10,7 @@
 #include "document/Navigation.h"
 #include "document/Operations.h"
 #include "document/Par.h"
+#include "document/ParParts.h"
 #include "document/Selection.h"
 #include "document/UndoText.h"
 #include "editing/Editing.h"
@@ -266,12 +267,9 @@ void ChangeCase(TDoc& doc, const TDocRange* range, uint32_t options, uint8_t mod
             continue;
         TMemory stream;
         TParFormat previous{};
-        for (int32_t p = r.Start.Par; p <= r.End.Par; ++p) {
-            const int32_t from = p == r.Start.Par ? r.Start.Offset : 0;
-            const bool last = p == r.End.Par;
-            const int32_t to = last ? r.End.Offset : doc.GetParLength(p);
+        for (const auto [p, from, to] : ParPartsOf(doc, r)) {
             AppendConverted(doc, p, from, to, mode, stream);
-            if (!last) {
+            if (p != r.End.Par) {
                 const TParFormat& f = doc.Par(p)->Format;
                 if (p == r.Start.Par || std::memcmp(&f, &previous, sizeof f) != 0)
                     AppendParFormatBlock(stream, f);

@@ -8,6 +8,7 @@
 #include "document/Navigation.h"
 #include "document/Operations.h"
 #include "document/Par.h"
+#include "document/ParParts.h"
 #include "document/ParQueries.h"
 #include "document/Sections.h"
 #include "document/Selection.h"
@@ -311,11 +312,8 @@ void ChangeCharAttrRelative(TDoc& doc, const TCompoundFragment* fragment, const 
             continue;
         }
         // Mixed: every run of one value steps by itself.
-        const int32_t last = std::min(r.End.Par, doc.ParCount() - 1);
-        for (int32_t p = r.Start.Par; p <= last; ++p) {
+        for (const auto [p, from, to] : ParPartsOf(doc, r)) {
             const TPar& par = *doc.Par(p);
-            const int32_t from = p == r.Start.Par ? r.Start.Offset : 0;
-            const int32_t to = p == r.End.Par ? std::min(r.End.Offset, par.Length) : par.Length;
             if (from >= to)
                 continue;
             std::vector<std::pair<int32_t, int32_t>> runs; // (start offset, value)

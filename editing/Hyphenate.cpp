@@ -7,6 +7,7 @@
 #include "document/Fragment.h"
 #include "document/Operations.h"
 #include "document/Par.h"
+#include "document/ParParts.h"
 #include "document/Sections.h"
 #include "document/Selection.h"
 #include "document/Undo.h"
@@ -160,15 +161,13 @@ bool HyphenateManually(TDoc& doc, const THyphenationOptions& options)
     int32_t skipped = 0;
     bool cancelled = false;
     for (const TDocRange& r : PassRanges(doc)) {
-        for (int32_t par = r.Start.Par; par <= r.End.Par && par < doc.ParCount() && !cancelled; ++par) {
+        for (const auto [par, from, to] : ParPartsOf(doc, r)) {
             if (IsParHidden(doc, par))
                 continue;
             if (GetParAttr(doc.Par(par)->Format, ppNoHyphen) > 0) {
                 ++skipped;
                 continue;
             }
-            const int32_t from = par == r.Start.Par ? r.Start.Offset : 0;
-            const int32_t to = par == r.End.Par ? r.End.Offset : doc.GetParLength(par);
             TPar& p = *doc.Par(par);
             ResetLines(p, true, TwipsToLayoutPixels(doc, TextWidthOf(doc, par)));
             for (int32_t line = LineIndexOfChar(p, from, 0, false); line >= 0 && line < LineCount(p); ++line) {
@@ -195,6 +194,8 @@ bool HyphenateManually(TDoc& doc, const THyphenationOptions& options)
                     ChainedStep(doc, [&] { InsertPlainText(doc, TPlainText(u"\u00AD"), TDocPos{par, c.Start + chosen, 0, 0}, 0); });
                 ResetLines(p, true, TwipsToLayoutPixels(doc, TextWidthOf(doc, par)));
             }
+            if (cancelled)
+                break;
         }
         if (cancelled)
             break;

@@ -9,6 +9,7 @@
 #include "document/Fields.h"
 #include "document/Fragment.h"
 #include "document/Par.h"
+#include "document/ParParts.h"
 #include "document/UndoText.h"
 #include "foundation/Lists.h"
 
@@ -109,13 +110,11 @@ void BeginMarkerUpkeep(TDoc& doc, const TDocPos& startIn, const TDocPos& endIn, 
 
     // The codes between start and end, in stream order.
     std::vector<std::pair<TField*, int>> met;
-    for (int32_t p = start.Par; p <= end.Par && p < doc.ParCount(); ++p) {
+    for (const auto [p, from, to] : ParPartsOf(doc, TDocRange{start, end})) {
         TPar* par = doc.Par(p);
         par->Normalize();
         if (!(par->Flags & pfMarkers))
             continue;
-        const int32_t from = p == start.Par ? start.Offset : 0;
-        const int32_t to = p == end.Par ? end.Offset : INT32_MAX;
         int32_t k = 0;
         for (const TContentItem& it : par->Items()) {
             if (k > to)

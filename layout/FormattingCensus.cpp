@@ -11,6 +11,7 @@
 #include "document/FieldIndex.h"
 #include "document/Fields.h"
 #include "document/Par.h"
+#include "document/ParParts.h"
 #include "document/Selection.h"
 #include "document/Styles.h"
 #include "document/Tables.h"
@@ -273,10 +274,7 @@ void TCensus::Run(const TCompoundFragment& fragment)
     int32_t tableUntil = -1;
     for (int ri = 0; ri < fragment.Count(); ++ri) {
         const TDocRange& r = fragment.GetRange(ri);
-        for (int32_t par = r.Start.Par; par <= r.End.Par && par < Doc.ParCount(); ++par) {
-            const int32_t length = Doc.GetParLength(par);
-            const int32_t from = par == r.Start.Par ? r.Start.Offset : 0;
-            const int32_t to = par == r.End.Par ? std::min(r.End.Offset, length) : length;
+        for (const auto [par, from, to] : ParPartsOf(Doc, r)) {
             if (ParInTable(Doc, par) && par > tableUntil) {
                 TDocRange table{};
                 GetTableRange(Doc, par, table);
@@ -293,7 +291,7 @@ void TCensus::Run(const TCompoundFragment& fragment)
             if (IsMergedCellContinuation(Doc, par) || to <= from)
                 continue;
             Piece(par, from, to);
-            if (from == 0 && to == length) {
+            if (from == 0 && to == Doc.GetParLength(par)) {
                 TPar& p = *Doc.Par(par);
                 if (p.AnchoredShapes)
                     for (int i = 0; i < p.AnchoredShapes->Count(); ++i)

@@ -12,6 +12,7 @@
 #include "document/Fragment.h"
 #include "document/Navigation.h"
 #include "document/Par.h"
+#include "document/ParParts.h"
 #include "document/Selection.h"
 #include "document/Undo.h"
 #include "editing/Editing.h"
@@ -482,12 +483,9 @@ int32_t CountProblemsWith(TDoc& doc, TSpellchecker& sc, int32_t par, int32_t fro
 // The checked ranges of the paragraphs of a walked range grow by it.
 void ExtendCheckedRanges(TDoc& doc, const TDocRange& r)
 {
-    for (int32_t p = r.Start.Par; p <= r.End.Par && p < doc.ParCount(); ++p) {
-        const int32_t from = p == r.Start.Par ? r.Start.Offset : 0;
-        const int32_t to = p == r.End.Par ? r.End.Offset : doc.GetParLength(p);
+    for (const auto [p, from, to] : ParPartsOf(doc, r))
         if (to > from)
             doc.Par(p)->AddSpellCheckedRange(from, to);
-    }
 }
 
 // The first paragraph of the header or footer being edited, else 0.

@@ -11,6 +11,7 @@
 #include "document/OperationArgs.h"
 #include "document/Operations.h"
 #include "document/Par.h"
+#include "document/ParParts.h"
 #include "document/Selection.h"
 #include "document/Undo.h"
 #include "editing/Paragraphs.h"
@@ -55,9 +56,7 @@ bool SameDrop(const TDocPos& a, const TDocPos& b)
 // Section, column and page breaks and note references cannot go into a note.
 bool HoldsBreakOrNoteRef(TDoc& doc, const TDocRange& r)
 {
-    for (int32_t p = r.Start.Par; p <= r.End.Par && p < doc.ParCount(); ++p) {
-        const int32_t from = p == r.Start.Par ? r.Start.Offset : 0;
-        const int32_t to = p == r.End.Par ? r.End.Offset : INT32_MAX;
+    for (const auto [p, from, to] : ParPartsOf(doc, r)) {
         int32_t index = 0;
         for (const TContentItem& item : doc.Par(p)->Items()) {
             if (!item.IsChar())

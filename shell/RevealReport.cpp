@@ -14,6 +14,7 @@
 #include "document/FieldIndex.h"
 #include "document/Fields.h"
 #include "document/Par.h"
+#include "document/ParParts.h"
 #include "document/Sections.h"
 #include "document/Selection.h"
 #include "document/Styles.h"
@@ -143,13 +144,11 @@ int64_t TextLength(TDoc& doc, const TCompoundFragment& f)
     int64_t n = 0;
     for (int i = 0; i < f.Count(); ++i) {
         const TDocRange& r = f.GetRange(i);
-        for (int32_t p = r.Start.Par; p <= r.End.Par && p < doc.ParCount(); ++p) {
+        for (const auto [p, from, to] : ParPartsOf(doc, r)) {
             const TPar* par = doc.Par(p);
             const int32_t length = par->Length;
             const int32_t text = length > 0 && par->CharAt(length - 1) == chParMark ? length - 1 : length;
-            const int32_t from = p == r.Start.Par ? r.Start.Offset : 0;
-            const int32_t to = std::min(p == r.End.Par ? r.End.Offset : length, text);
-            n += std::max(0, to - from);
+            n += std::max(0, std::min(to, text) - from);
         }
     }
     return n;
@@ -418,9 +417,7 @@ std::map<int32_t, const TCompoundFragment*> TReport::StyleFragments()
     OwnStyleFragments.clear();
     for (int i = 0; i < ScopeFragment.Count(); ++i) {
         const TDocRange& r = ScopeFragment.GetRange(i);
-        for (int32_t p = r.Start.Par; p <= r.End.Par && p < Doc.ParCount(); ++p) {
-            const int32_t from = p == r.Start.Par ? r.Start.Offset : 0;
-            const int32_t to = p == r.End.Par ? r.End.Offset : Doc.GetParLength(p);
+        for (const auto [p, from, to] : ParPartsOf(Doc, r)) {
             if (to <= from && r.Start.Par != r.End.Par)
                 continue;
             TCompoundFragment& f = OwnStyleFragments[GetParAttr(Doc.Par(p)->Format, ppStyle)];

@@ -6,6 +6,7 @@
 #include "document/Fragment.h"
 #include "document/Navigation.h"
 #include "document/Par.h"
+#include "document/ParParts.h"
 #include "document/Sections.h"
 #include "document/Selection.h"
 #include "document/Statistics.h"
@@ -142,9 +143,7 @@ bool DocumentCounts(TDoc& doc, TTextCounts& out)
     const TCompoundFragment& sel = SelectionOf(doc);
     for (int i = 0; i < sel.Count(); ++i) {
         const TDocRange& r = sel.GetRange(i);
-        for (int32_t p = r.Start.Par; p <= r.End.Par && p < doc.ParCount(); ++p) {
-            const int32_t from = p == r.Start.Par ? r.Start.Offset : 0;
-            const int32_t to = p == r.End.Par ? r.End.Offset : doc.GetParLength(p);
+        for (const auto [p, from, to] : ParPartsOf(doc, r)) {
             if (from == 0 && to >= doc.GetParLength(p) && doc.Par(p)->CountsCached)
                 Add(out, Cached(*doc.Par(p)));
             else

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "document/Doc.h"
+#include "document/ParParts.h"
 #include "document/DocProps.h"
 #include "document/DocDeps.h"
 #include "document/Fragment.h"
@@ -241,10 +242,9 @@ bool ShowTextConversionForSaving(TDoc* doc, bool selectionOnly)
     std::u16string text;
     for (size_t i = 0; i < ranges.size() && text.size() <= kTextPreviewChars; ++i) {
         const TDocRange& r = ranges[i];
-        for (int32_t p = r.Start.Par; p <= r.End.Par; ++p) {
+        for (const auto [p, from, to] : ParPartsOf(*doc, r)) {
             TDocRange part;
-            SetDocRange(p, p == r.Start.Par ? r.Start.Offset : 0, p,
-                        p == r.End.Par ? r.End.Offset : doc->GetParLength(p), part);
+            SetDocRange(p, from, p, to, part);
             std::u16string line = GetRangeText(doc, part, ptControlsAsSpaces);
             while (!line.empty() && line.back() == u'\r') line.pop_back();
             line += u'\r';

@@ -11,6 +11,7 @@
 #include "document/Doc.h"
 #include "document/DocProps.h"
 #include "document/Par.h"
+#include "document/ParParts.h"
 #include "document/Selection.h"
 #include "formats/native/DocLoader.h"
 #include "formats/native/DocSaver.h"
@@ -600,12 +601,10 @@ uint8_t WritePlainText(TDocSaver& saver)
             --r.End.Offset;
             endsAtParEnd = true;
         }
-        for (int32_t p = r.Start.Par; p <= r.End.Par; ++p) {
+        for (auto [p, from, to] : ParPartsOf(*doc, r)) {
             TPar* par = doc->Par(p);
-            int32_t from = p == r.Start.Par ? r.Start.Offset : 0;
-            int32_t to = p == r.End.Par ? r.End.Offset : par->Length;
             from = std::max(0, std::min(from, par->Length));
-            to = std::max(from, std::min(to, par->Length));
+            to = std::max(from, to);
             bool whole = from == 0 && (to == par->Length || (p == r.End.Par && endsAtParEnd));
             if (whole && toFile && par->HasListNumber()) {
                 std::u16string prefix = ListPrefix(par);

@@ -15,6 +15,7 @@
 #include "document/Fragment.h"
 #include "document/HiddenText.h"
 #include "document/Par.h"
+#include "document/ParParts.h"
 #include "document/Selection.h"
 #include "document/Styles.h"
 #include "document/Tables.h"
@@ -141,10 +142,9 @@ const std::u16string& TSearchTexts::Of(int32_t par)
 std::u16string TSearchTexts::Between(const TSearchPos& a, const TSearchPos& b)
 {
     std::u16string out;
-    for (int32_t p = a.Par; p <= b.Par && p < FDoc.ParCount(); ++p) {
+    for (const auto [p, from, end] : ParPartsOf(FDoc, TDocRange{DocPosAt(a.Par, a.Offset), DocPosAt(b.Par, b.Offset)})) {
         const std::u16string& t = Of(p);
-        const int32_t from = p == a.Par ? a.Offset : 0;
-        const int32_t to = p == b.Par ? std::min<int32_t>(b.Offset, int32_t(t.size())) : int32_t(t.size());
+        const int32_t to = std::min<int32_t>(end, int32_t(t.size()));
         if (to > from)
             out.append(t, size_t(from), size_t(to - from));
     }
