@@ -60,6 +60,15 @@ char16_t Lower(char16_t c)
     return char16_t(u_tolower(UChar32(c)));
 }
 
+// Calls f(word, arg) for the words of a field instruction in order; arg()
+// takes the word after it as the switch's argument (null when none is left).
+template <class F> void ForEachFieldWord(std::u16string_view instruction, F&& f)
+{
+    const std::vector<std::u16string> a = SplitFieldInstruction(instruction);
+    for (size_t i = 0; i < a.size(); ++i)
+        f(a[i], [&]() -> const std::u16string* { return i + 1 < a.size() ? &a[++i] : nullptr; });
+}
+
 } // namespace
 
 int MarkerKind(int32_t marker)
@@ -260,38 +269,34 @@ std::u16string BuildHyperlinkInstruction(std::u16string_view address, std::u16st
 void ParseTocInstruction(std::u16string_view instruction, TTOC_Options& o)
 {
     o = TTOC_Options();
-    const std::vector<std::u16string> a = SplitFieldInstruction(instruction);
-    for (size_t i = 0; i < a.size(); ++i) {
-        const std::u16string& s = a[i];
-        const bool hasNext = i + 1 < a.size();
+    ForEachFieldWord(instruction, [&](const std::u16string& s, auto arg) {
         if (s == u"\\b") {
-            if (hasNext)
-                o.Bookmark = a[++i];
+            if (const std::u16string* v = arg())
+                o.Bookmark = *v;
         } else if (s == u"\\e") {
-            if (hasNext) {
-                o.Separator = a[++i];
+            if (const std::u16string* v = arg()) {
+                o.Separator = *v;
                 o.SeparatorGiven = 1;
             }
         } else if (s == u"\\n")
             o.PageNumbers = 0;
         else if (s == u"\\o") {
-            if (hasNext) {
-                const std::u16string& v = a[++i];
+            if (const std::u16string* next = arg()) {
+                const std::u16string& v = *next;
                 if (!v.empty() && v[0] == u'1' && v.back() >= u'0' && v.back() <= u'9')
                     o.MaxLevel = uint8_t(std::clamp(v.back() - u'0', 1, 9));
             }
         } else if (s == u"\\p") {
-            if (hasNext)
-                ++i;
+            arg();
         } else if (s.size() == 3 && s[0] == u'\\' && s[1] == u'r' && s[2] >= u'0' && s[2] <= u'9') {
             o.RightAlignGiven = 1;
             o.RightAlign = uint8_t(std::clamp(s[2] - u'0' - 1, 0, 3));
         } else if (s == u"\\t") {
-            if (hasNext)
-                o.Styles = a[++i];
+            if (const std::u16string* v = arg())
+                o.Styles = *v;
         } else if (s == u"\\u")
             o.UseOutlineLevels = 1;
-    }
+    });
 }
 
 std::u16string BuildTocInstruction(const TTOC_Options& o)
@@ -320,10 +325,7 @@ std::u16string BuildTocInstruction(const TTOC_Options& o)
 void ParseXeInstruction(std::u16string_view instruction, TXEOptions& o)
 {
     o = TXEOptions();
-    const std::vector<std::u16string> a = SplitFieldInstruction(instruction);
-    for (size_t i = 0; i < a.size(); ++i) {
-        const std::u16string& s = a[i];
-        const bool hasNext = i + 1 < a.size();
+    ForEachFieldWord(instruction, [&](const std::u16string& s, auto arg) {
         if (!IsTwoCharSwitch(s))
             o.EntryText = s;
         else if (s == u"\\b")
@@ -331,19 +333,18 @@ void ParseXeInstruction(std::u16string_view instruction, TXEOptions& o)
         else if (s == u"\\i")
             o.Italic = 1;
         else if (s == u"\\f") {
-            if (hasNext)
-                o.EntryType = a[++i];
+            if (const std::u16string* v = arg())
+                o.EntryType = *v;
         } else if (s == u"\\r") {
-            if (hasNext)
-                o.Bookmark = a[++i];
+            if (const std::u16string* v = arg())
+                o.Bookmark = *v;
         } else if (s == u"\\t") {
-            if (hasNext)
-                o.CrossReference = a[++i];
+            if (const std::u16string* v = arg())
+                o.CrossReference = *v;
         } else if (s == u"\\y") {
-            if (hasNext)
-                ++i;
+            arg();
         }
-    }
+    });
     o.EntryText = Trim(o.EntryText);
     o.Bookmark = Trim(o.Bookmark);
 }
@@ -352,24 +353,21 @@ void ParseIndexInstruction(std::u16string_view instruction, TIndexOptions& o, in
 {
     o = TIndexOptions();
     bool languageGiven = false;
-    const std::vector<std::u16string> a = SplitFieldInstruction(instruction);
-    for (size_t i = 0; i < a.size(); ++i) {
-        const std::u16string& s = a[i];
-        const bool hasNext = i + 1 < a.size();
+    ForEachFieldWord(instruction, [&](const std::u16string& s, auto arg) {
         if (s == u"\\b") {
-            if (hasNext)
-                o.Bookmark = a[++i];
+            if (const std::u16string* v = arg())
+                o.Bookmark = *v;
         } else if (s == u"\\c") {
-            if (hasNext)
-                o.Columns = std::clamp(ParseDecimal(a[++i], 0), 0, 4);
+            if (const std::u16string* v = arg())
+                o.Columns = std::clamp(ParseDecimal(*v, 0), 0, 4);
         } else if (s == u"\\e") {
-            if (hasNext) {
-                const std::u16string& v = a[++i];
+            if (const std::u16string* next = arg()) {
+                const std::u16string& v = *next;
                 o.TabSeparator = (v.empty() || v == u"\t") ? 1 : 0;
             }
         } else if (s == u"\\f") {
-            if (hasNext)
-                o.EntryType = a[++i];
+            if (const std::u16string* v = arg())
+                o.EntryType = *v;
         } else if (s == u"\\h")
             o.Headings = 1;
         else if (s == u"\\r")
@@ -377,12 +375,12 @@ void ParseIndexInstruction(std::u16string_view instruction, TIndexOptions& o, in
         else if (s.size() == 3 && s[0] == u'\\' && s[1] == u'y')
             o.Level = uint8_t(std::clamp(int(s[2]) - int(u'1'), 0, 255));
         else if (s == u"\\z") {
-            if (hasNext) {
-                o.Language = ParseDecimal(a[++i], 0);
+            if (const std::u16string* v = arg()) {
+                o.Language = ParseDecimal(*v, 0);
                 languageGiven = true;
             }
         }
-    }
+    });
     if (!languageGiven)
         o.Language = userLanguage;
 }
