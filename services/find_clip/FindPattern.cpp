@@ -421,16 +421,17 @@ bool TToken::Compile(TToken& root, const std::u16string& text, size_t& i, bool w
             afterBar = false;
             continue;
         }
-        if (wildcards && mode == pmReplace && c == u'\\') {
+        // A back-reference names a group of the find pattern, also when replacing.
+        if (wildcards && c == u'\\') {
             if (i + 1 >= text.size())
                 return Fail(root, u"\"\\\" must be followed by a character.");
             const char16_t d = text[i + 1];
             if (IsDigit(d)) {
                 const int n = d - u'0';
-                const TToken& find = FindPattern();
+                const TToken& find = mode == pmReplace ? FindPattern() : root;
                 if (n == 0 || size_t(n) > find.Groups.size())
                     return Fail(root, u"\"\\" + std::u16string(1, d) + u"\" is not a valid group number.");
-                if (find.InContext(find.IndexOf(find.Groups[size_t(n - 1)])))
+                if (mode == pmReplace && find.InContext(find.IndexOf(find.Groups[size_t(n - 1)])))
                     return NotAllowed(root, text.substr(i, 2));
                 auto* t = new TToken;
                 t->Kind = tkBackRef;
@@ -442,6 +443,7 @@ bool TToken::Compile(TToken& root, const std::u16string& text, size_t& i, bool w
                 Items.push_back(NewChar(d, false));
             }
             i += 2;
+            afterBar = false;
             continue;
         }
         if (!op) {
@@ -464,26 +466,6 @@ bool TToken::Compile(TToken& root, const std::u16string& text, size_t& i, bool w
             t->Maximum = Unbounded;
             Items.push_back(t);
             ++i;
-            break;
-        }
-        case u'\\': {
-            if (i + 1 >= text.size())
-                return Fail(root, u"\"\\\" must be followed by a character.");
-            const char16_t d = text[i + 1];
-            if (IsDigit(d)) {
-                const int n = d - u'0';
-                if (n == 0 || size_t(n) > root.Groups.size())
-                    return Fail(root, u"\"\\" + std::u16string(1, d) + u"\" is not a valid group number.");
-                auto* t = new TToken;
-                t->Kind = tkBackRef;
-                t->GroupNumber = n - 1;
-                Items.push_back(t);
-            } else {
-                if (d < 32)
-                    return Fail(root);
-                Items.push_back(NewChar(d, false));
-            }
-            i += 2;
             break;
         }
         case u'<':
