@@ -173,6 +173,13 @@ void TRuleContext::ReplaceText(int32_t start, int32_t end, std::u16string_view t
     ReplaceRangeWithText(Doc, At(Pos.Par, start), At(Pos.Par, end), 0, TPlainText(text));
 }
 
+void TRuleContext::ReplaceChange(int32_t start, int32_t end, std::u16string_view text)
+{
+    BeginChange(start, end);
+    ReplaceText(start, end, text);
+    EndChange(start, start + int32_t(text.size()));
+}
+
 // ---- the word rules --------------------------------------------------------------------------
 
 bool FindReplacementBefore(TAutocorrectLangOptions& o, std::u16string_view source)
@@ -509,9 +516,7 @@ void RuleSpecific(TRuleContext& c, int rule)
         GetAutocorrectManager().Report.PromptWord = word;
         if (!c.Commit())
             return;
-        c.BeginChange(at, at + 1);
-        c.ReplaceText(at, at + 1, ending[0] == u'a' ? u"\u00AA" : u"\u00BA");
-        c.EndChange(at, at + 1);
+        c.ReplaceChange(at, at + 1, ending[0] == u'a' ? u"\u00AA" : u"\u00BA");
     } else if (set == 0 && rule == arSpecific0) {
         if (word.empty() || IsException(o, word))
             return;
@@ -526,9 +531,7 @@ void RuleSpecific(TRuleContext& c, int rule)
         GetAutocorrectManager().Report.PromptWord = word;
         if (!c.Commit())
             return;
-        c.BeginChange(w.Offset, w.Offset + w.Length);
-        c.ReplaceText(w.Offset, w.Offset + w.Length, joined);
-        c.EndChange(w.Offset, w.Offset + int32_t(joined.size()));
+        c.ReplaceChange(w.Offset, w.Offset + w.Length, joined);
         c.Pos.Offset += int32_t(joined.size()) - w.Length;
     } else if (set == 1 && rule == arSpecific1) {
         const std::u16string par = c.ParText();
@@ -540,9 +543,7 @@ void RuleSpecific(TRuleContext& c, int rule)
             return;
         if (!c.Commit())
             return;
-        c.BeginChange(at, at + 1);
-        c.ReplaceText(at, at + 1, par[size_t(at)] == u'!' ? u"\u00A1" : u"\u00BF");
-        c.EndChange(at, at + 1);
+        c.ReplaceChange(at, at + 1, par[size_t(at)] == u'!' ? u"\u00A1" : u"\u00BF");
     } else if (set == 0 && rule == arSpecific1) {
         if (word.size() <= 4 || word.size() > 10 || IsException(o, word) ||
             !std::all_of(word.begin(), word.end(), [](char16_t ch) { return ch >= u'0' && ch <= u'9'; }))
@@ -558,9 +559,7 @@ void RuleSpecific(TRuleContext& c, int rule)
         GetAutocorrectManager().Report.PromptWord = word;
         if (!c.Commit())
             return;
-        c.BeginChange(w.Offset, w.Offset + w.Length);
-        c.ReplaceText(w.Offset, w.Offset + w.Length, spaced);
-        c.EndChange(w.Offset, w.Offset + int32_t(spaced.size()));
+        c.ReplaceChange(w.Offset, w.Offset + w.Length, spaced);
         c.Pos.Offset += int32_t(spaced.size()) - w.Length;
     }
 }

@@ -38,6 +38,8 @@ struct TRuleContext {
     bool CharFormatHolds(int32_t start, int32_t end, const TCharFormat& format) const;
     bool ApplyCharFormatIfNeeded(int32_t start, int32_t end, const TCharFormat& format);
     void ReplaceText(int32_t start, int32_t end, std::u16string_view text);
+    // ReplaceText as a change of its own, the new text selected after it.
+    void ReplaceChange(int32_t start, int32_t end, std::u16string_view text);
 
     TDoc& Doc;
     TDocPos& Pos;

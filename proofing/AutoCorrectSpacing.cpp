@@ -120,9 +120,7 @@ void RuleQuotes(TRuleContext& c)
                 if (!c.Commit())
                     return;
                 const int32_t at = w.Offset - 1;
-                c.BeginChange(at, at + 1);
-                c.ReplaceText(at, at + 1, u"\u2019");
-                c.EndChange(at, at + 1);
+                c.ReplaceChange(at, at + 1, u"\u2019");
                 return;
             }
         }
@@ -168,9 +166,7 @@ void RuleQuotes(TRuleContext& c)
         repl.erase(0, 1), added = false;
     if (!c.Commit())
         return;
-    c.BeginChange(pos - 1, pos);
-    c.ReplaceText(pos - 1, pos, repl);
-    c.EndChange(pos - 1, pos - 1 + int32_t(repl.size()));
+    c.ReplaceChange(pos - 1, pos, repl);
     if (added)
         ++c.Pos.Offset;
 }
