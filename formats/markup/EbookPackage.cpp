@@ -110,9 +110,7 @@ std::string EbBorderCss(const char* name, const TBorder& b)
 
 std::string EbBordersCss(const TBorder& l, const TBorder& r, const TBorder& t, const TBorder& b)
 {
-    if (EbSameBorder(l, r) && EbSameBorder(l, t) && EbSameBorder(l, b)) return EbBorderCss("border", l);
-    return EbBorderCss("border-left", l) + EbBorderCss("border-right", r) + EbBorderCss("border-top", t) +
-           EbBorderCss("border-bottom", b);
+    return BorderSidesCss(l, r, t, b, EbBorderCss, EbSameBorder);
 }
 
 std::string EbookPaddingCss(int32_t left, int32_t top, int32_t right, int32_t bottom)

@@ -112,6 +112,11 @@ std::u16string MakeWebPictureName(int32_t& counter, std::u16string_view extensio
 std::u16string WebPictureExtension(const TShape& shape);
 std::string BorderCss(const char* name, const TBorder& border);
 std::string BorderSetCss(const TBorder& left, const TBorder& right, const TBorder& top, const TBorder& bottom);
+// Four sides' declarations, written by side; one "border" declaration when
+// same holds between the left side and each other.
+std::string BorderSidesCss(const TBorder& left, const TBorder& right, const TBorder& top, const TBorder& bottom,
+                           std::string (*side)(const char* name, const TBorder& border),
+                           bool (*same)(const TBorder& a, const TBorder& b));
 std::string PaddingCss(int32_t top, int32_t right, int32_t bottom, int32_t left);
 // One character of a symbol font drawn on white at the top left of a bitmap
 // of its extent and saved as a PNG; false when the file was not written.

@@ -89,11 +89,18 @@ std::string BorderCss(const char* name, const TBorder& b)
     return out + ';';
 }
 
+std::string BorderSidesCss(const TBorder& left, const TBorder& right, const TBorder& top, const TBorder& bottom,
+                           std::string (*side)(const char* name, const TBorder& border),
+                           bool (*same)(const TBorder& a, const TBorder& b))
+{
+    if (same(left, right) && same(left, top) && same(left, bottom)) return side("border", left);
+    return side("border-left", left) + side("border-right", right) + side("border-top", top) +
+           side("border-bottom", bottom);
+}
+
 std::string BorderSetCss(const TBorder& left, const TBorder& right, const TBorder& top, const TBorder& bottom)
 {
-    if (SameBorder(left, right) && SameBorder(left, top) && SameBorder(left, bottom)) return BorderCss("border", left);
-    return BorderCss("border-left", left) + BorderCss("border-right", right) + BorderCss("border-top", top) +
-           BorderCss("border-bottom", bottom);
+    return BorderSidesCss(left, right, top, bottom, BorderCss, SameBorder);
 }
 
 std::string PaddingCss(int32_t top, int32_t right, int32_t bottom, int32_t left)

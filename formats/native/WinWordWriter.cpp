@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "document/Doc.h"
 #include "document/FieldIndex.h"
@@ -520,20 +521,13 @@ namespace {
 
 void FillFibDefaults(TDocWriteState& w)
 {
-    TWwBuf& f = w.Fib;
-    WwSet16(f, 0, 0xA5EC);
-    WwSet16(f, 2, 0x00C1);
-    WwSet16(f, 6, 0x0409);
-    WwSet16(f, 10, 0x1200);
-    WwSet16(f, 12, 0x0065);
-    WwSet32(f, 24, 0x600);
-    WwSet16(f, 32, 14);
-    WwSet16(f, 62, 22);
-    WwSet16(f, 152, 0x00A4);
-    WwSet16(f, 1018, 2);
-    WwSet16(f, 1020, 0x00D9);
-    WwSet16(f, 1466, 2);
-    WwSet16(f, 1468, 0x010C);
+    // The 16-bit fields of fixed value: (offset, value).
+    static constexpr std::pair<size_t, uint32_t> Fixed16[] = {
+        {0, 0xA5EC}, {2, 0x00C1},   {6, 0x0409}, {10, 0x1200},   {12, 0x0065}, {32, 14},
+        {62, 22},    {152, 0x00A4}, {1018, 2},   {1020, 0x00D9}, {1466, 2},    {1468, 0x010C}};
+    for (const auto& [at, value] : Fixed16)
+        WwSet16(w.Fib, at, value);
+    WwSet32(w.Fib, 24, 0x600);
 }
 
 void WritePieceTable(TDocWriteState& w, int32_t totalCp)
