@@ -610,7 +610,7 @@ void InsertTableCommand(TDoc& doc)
         return;
     }
     TObjectBandHooks& h = ObjectBandHooks();
-    TInsertTableChoice choice;
+    TInsTableValues choice;
     choice.Converting = HasSelection(doc);
     if (General()) {
         choice.Columns = General()->TblData[0];

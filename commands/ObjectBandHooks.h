@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands/NotAvailable.h"
+#include "dialogs/TableDialogData.h"
 #include "editing/Notes.h"
 
 class TDoc;
@@ -22,15 +23,6 @@ struct TInsertNote_Options;
 struct TNoteSettings;
 struct TPageNumbering;
 
-// The values of the Insert Table / Convert Text to Table dialog.
-struct TInsertTableChoice {
-    bool Converting = false;     // "Convert Text to Table": rows are computed
-    int32_t Columns = 5;         // 1-63
-    int32_t Rows = 5;            // 1-16384
-    int32_t Separator = 9;       // 9 tab, 44 comma, 2 paragraph marks, or a character
-    bool DefaultPropertiesEnabled = true;
-    bool RestoreEnabled = false; // the default table template file exists
-};
 // How the Insert Table dialog closed.
 enum : int { itdCancel = 0, itdOK = 1, itdDefaultProperties = 2 };
 
@@ -52,7 +44,7 @@ struct TObjectBandHooks {
     // The Insert Table dialog, which detects a separator in the document's
     // selection; itdCancel, itdOK or itdDefaultProperties (dialogs). Empty:
     // not available.
-    int (*ShowInsertTableDialog)(TDoc& doc, TInsertTableChoice& choice) = [](TDoc&, TInsertTableChoice&) {
+    int (*ShowInsertTableDialog)(TDoc& doc, TInsTableValues& choice) = [](TDoc&, TInsTableValues&) {
         ReportRunningCommandNotAvailable();
         return int(itdCancel);
     };

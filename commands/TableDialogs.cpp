@@ -9,19 +9,9 @@
 void InstallTableDialogs()
 {
     TObjectBandHooks& h = ObjectBandHooks();
-    h.ShowInsertTableDialog = [](TDoc& doc, TInsertTableChoice& choice) {
-        TInsTableValues v;
-        v.Converting = choice.Converting;
-        v.Columns = choice.Columns;
-        v.Rows = choice.Rows;
-        v.Separator = choice.Separator;
-        v.DefaultPropertiesEnabled = choice.DefaultPropertiesEnabled;
-        v.RestoreEnabled = choice.RestoreEnabled;
-        if (!ShowInsertTableDialog(doc, v))
-            return v.EditTemplate ? int(itdDefaultProperties) : int(itdCancel);
-        choice.Columns = v.Columns;
-        choice.Rows = v.Rows;
-        choice.Separator = v.Separator;
+    h.ShowInsertTableDialog = [](TDoc& doc, TInsTableValues& choice) {
+        if (!ShowInsertTableDialog(doc, choice))
+            return choice.EditTemplate ? int(itdDefaultProperties) : int(itdCancel);
         return int(itdOK);
     };
     h.ShowInsertCellsDialog = ShowInsertCellsDialog;

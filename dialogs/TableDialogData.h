@@ -14,6 +14,17 @@ extern const int32_t TableCellLimit;
 // Separator codes of the table conversions besides a character's own.
 enum : int32_t { tsParMarks = 2, tsTab = 9, tsComma = 44 };
 
+// The values of Insert Table / Convert Text to Table.
+struct TInsTableValues {
+    bool Converting = false;     // "Convert Text to Table": rows are computed
+    int32_t Columns = 5;         // 1-63
+    int32_t Rows = 5;            // 1-16384
+    int32_t Separator = 9;       // 9 tab, 44 comma, 2 paragraph marks, or a character
+    bool DefaultPropertiesEnabled = true;
+    bool RestoreEnabled = false; // the default table template file exists
+    bool EditTemplate = false;   // out: "Edit" of "Default Properties" closed the dialog
+};
+
 // How often a separator (9 tab, 44 comma, or a character; "-" also counts
 // non-breaking hyphens and the en and em dashes) occurs in a text.
 int CountTableSeparator(std::u16string_view text, int32_t separator);

@@ -13,17 +13,6 @@
 
 class TDoc;
 
-// The values of Insert Table / Convert Text to Table.
-struct TInsTableValues {
-    bool Converting = false;     // "Convert Text to Table": rows are computed
-    int32_t Columns = 5;         // 1-63
-    int32_t Rows = 5;            // 1-16384
-    int32_t Separator = 9;       // 9 tab, 44 comma, 2 paragraph marks, or a character
-    bool DefaultPropertiesEnabled = true;
-    bool RestoreEnabled = false; // the default table template file exists
-    bool EditTemplate = false;   // out: "Edit" of "Default Properties" closed the dialog
-};
-
 // ---- Insert Table / Convert Text to Table ----
 
 class TInsTableForm : public TFormatDlgForm {

@@ -161,7 +161,7 @@ TEST_F(ObjectBandTest, DialogsFilledRunTheirOperations)
         separator = 44;
         return true;
     };
-    h.ShowInsertTableDialog = [](TDoc&, TInsertTableChoice& choice) {
+    h.ShowInsertTableDialog = [](TDoc&, TInsTableValues& choice) {
         EXPECT_FALSE(choice.Converting);
         choice.Columns = 3;
         choice.Rows = 2;
