@@ -16,6 +16,7 @@
 #include "foundation/DialogWatch.h"
 #include "foundation/Folders.h"
 #include "foundation/Languages.h"
+#include "foundation/ListRows.h"
 #include "foundation/Memory.h"
 #include "foundation/MenuRes.h"
 #include "foundation/MsgBox.h"
@@ -396,9 +397,7 @@ void TAutocorrectOptionsForm::RplcLstBxDrawItem(int index, HDC dc, const RECT& r
     const int item = Rows[size_t(index)];
     const std::u16string& text = Options.RplcTxt[size_t(item)];
     const bool selected = state & ODS_SELECTED;
-    HBRUSH brush = CreateSolidBrush(GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
-    FillRect(dc, &rect, brush);
-    DeleteObject(brush);
+    FillListRowBack(dc, rect, selected);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
     TFont font;

@@ -19,6 +19,7 @@
 #include "dialogs/DialogHooks.h"
 #include "foundation/ColorPal.h"
 #include "foundation/Colors.h"
+#include "foundation/ListRows.h"
 #include "foundation/DialogWatch.h"
 #include "foundation/Fonts.h"
 #include "foundation/MsgBox.h"
@@ -570,7 +571,7 @@ void THotKeysForm::ButtonRowClick(TObject* sender)
 void THotKeysForm::DrawCategory(int index, HDC dc, const RECT& r, UINT state)
 {
     const bool selected = state & ODS_SELECTED;
-    FillRectColor(dc, r, ColorToRGB(selected ? clHighlight : clWindow));
+    FillListRowBack(dc, r, selected);
     if (index < 0 || size_t(index) >= CatData.size())
         return;
     RECT t{r.left + ScaleByUIFont(3), r.top, r.right, r.bottom};
@@ -822,7 +823,7 @@ void TAssignedHotKeysForm::CopyBtnClick()
 void TAssignedHotKeysForm::DrawRow(int index, HDC dc, const RECT& r, UINT state)
 {
     const bool selected = state & ODS_SELECTED;
-    FillRectColor(dc, r, ColorToRGB(selected ? clHighlight : clWindow));
+    FillListRowBack(dc, r, selected);
     if (index < 0 || size_t(index) >= Rows.size())
         return;
     const std::u16string& row = Rows[size_t(index)];

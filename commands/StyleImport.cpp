@@ -16,6 +16,7 @@
 #include "commands/HotKeys.h"
 #include "foundation/DialogWatch.h"
 #include "foundation/Folders.h"
+#include "foundation/ListRows.h"
 #include "foundation/MsgIntf.h"
 #include "foundation/Options.h"
 #include "foundation/Units.h"
@@ -314,24 +315,13 @@ void TStyleNameForm::NameEdtKeyDown(WORD& key, TShiftState shift)
         return;
     const int page = std::max(1, StyleLstBx->ClientHeight() / std::max(1, StyleLstBx->RowHeight()) - 1);
     int i = StyleLstBx->ItemIndex();
-    switch (key) {
-    case VK_UP: i = i < 0 ? 0 : i - 1; break;
-    case VK_DOWN: i = i + 1; break;
-    case VK_PRIOR: i = i < 0 ? 0 : i - page; break;
-    case VK_NEXT: i = i + page; break;
-    case VK_HOME:
+    if (key == VK_HOME || key == VK_END) {
         if (!(shift & ssCtrl))
             return;
-        i = 0;
-        break;
-    case VK_END:
-        if (!(shift & ssCtrl))
-            return;
-        i = n - 1;
-        break;
-    default: return;
+        i = key == VK_HOME ? 0 : n - 1;
+    } else if (!ListRowAfterKey(key, i, n, page, i)) {
+        return;
     }
-    i = std::clamp(i, 0, n - 1);
     StyleLstBx->SetItemIndex(i);
     NameEdt->SetText(StyleLstBx->Items()[size_t(i)]);
     NameEdt->SelectAll();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "document/Fields.h"
+#include "foundation/ListRows.h"
 #include "foundation/DialogWatch.h"
 #include "foundation/Imaging.h"
 #include "foundation/Languages.h"
@@ -182,11 +183,7 @@ TDateTimeForm::TDateTimeForm(TComponent* AOwner, int32_t language)
     CaseLstBx->SetItemIndex(CaseIndex);
     AutoUpdateChkBx->SetChecked(AutoUpdate);
     Refreshing = false;
-    Refresh();
-    const int last = Info().Third;
-    for (size_t i = 0; i < FFormats.size(); ++i)
-        if (FFormats[i].Number == last)
-            FmtLstBx->SetItemIndex(int(i));
+    RefreshOnLastUsedFormat();
     Refresh();
 
     for (TObject* c : std::initializer_list<TObject*>{DefDateFmtBtn, DefTimeFmtBtn, EditBtn, RestoreBtn,
@@ -249,9 +246,7 @@ void TDateTimeForm::Refresh()
 void TDateTimeForm::FmtLstBxDrawItem(int index, HDC dc, const RECT& r, UINT state)
 {
     const bool selected = state & ODS_SELECTED;
-    HBRUSH bg = CreateSolidBrush(ColorToRGB(selected ? clHighlight : clWindow));
-    FillRect(dc, &r, bg);
-    DeleteObject(bg);
+    FillListRowBack(dc, r, selected);
     if (index < 0 || size_t(index) >= FFormats.size())
         return;
     const TLangDateTimeFormatInfo& info = Info();
@@ -336,13 +331,18 @@ void TDateTimeForm::ControlChange(TObject* sender)
         Refreshing = true;
         FmtLstBx->SetItems({});
         Refreshing = false;
-        Refresh();
-        const int last = Info().Third;
-        for (size_t i = 0; i < FFormats.size(); ++i)
-            if (FFormats[i].Number == last)
-                FmtLstBx->SetItemIndex(int(i));
+        RefreshOnLastUsedFormat();
     }
     Refresh();
+}
+
+void TDateTimeForm::RefreshOnLastUsedFormat()
+{
+    Refresh();
+    const int last = Info().Third;
+    for (size_t i = 0; i < FFormats.size(); ++i)
+        if (FFormats[i].Number == last)
+            FmtLstBx->SetItemIndex(int(i));
 }
 
 void TDateTimeForm::ButtonRowClick(TObject* sender)

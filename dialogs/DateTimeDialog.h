@@ -66,6 +66,8 @@ public:
 
     void ControlChange(TObject* sender);
     void Refresh();
+    // Refresh, then the language's last-used format selected.
+    void RefreshOnLastUsedFormat();
     void ButtonRowClick(TObject* sender) override;
     // After OK: the working copy becomes the program's.
     void Store() const;

@@ -15,6 +15,7 @@
 #include "editing/Editing.h"
 #include "editing/Fields.h"
 #include "editing/HeaderFooter.h"
+#include "foundation/ListRows.h"
 #include "foundation/Settings.h"
 #include "foundation/Utils.h"
 #include "foundation/Units.h"
@@ -297,9 +298,7 @@ void TIndexPanel::StorePlace()
 void TIndexPanel::DrawRow(int index, HDC dc, const RECT& r, UINT state)
 {
     const bool selected = state & ODS_SELECTED;
-    HBRUSH bg = CreateSolidBrush(ColorToRGB(selected ? clHighlight : clWindow));
-    FillRect(dc, &r, bg);
-    DeleteObject(bg);
+    FillListRowBack(dc, r, selected);
     if (index < 0 || index >= Count())
         return;
     SetBkMode(dc, TRANSPARENT);

@@ -16,6 +16,7 @@
 #include "document/Operations.h"
 #include "editing/Editing.h"
 #include "formats/native/DocIO.h"
+#include "foundation/ListRows.h"
 #include "foundation/DialogWatch.h"
 #include "foundation/Fonts.h"
 #include "foundation/MsgIntf.h"
@@ -249,9 +250,7 @@ TInsertSymbolForm::TInsertSymbolForm(TComponent* AOwner, int mode, const std::ve
     SpecSymbLstBx->ItemHeight = ScaleByUIFont(16);
     SpecSymbLstBx->OnDrawItem = [this](int i, HDC dc, const RECT& r, UINT state) {
         const bool selected = state & ODS_SELECTED;
-        HBRUSH bg = CreateSolidBrush(ColorToRGB(selected ? clHighlight : clWindow));
-        FillRect(dc, &r, bg);
-        DeleteObject(bg);
+        FillListRowBack(dc, r, selected);
         if (i < 0 || i >= SpecSymbolCount)
             return;
         SetBkMode(dc, TRANSPARENT);

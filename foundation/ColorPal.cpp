@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "foundation/Colors.h"
+#include "foundation/ListRows.h"
 #include "foundation/DialogWatch.h"
 #include "foundation/Options.h"
 #include "foundation/Units.h"
@@ -550,9 +551,7 @@ void TEditColPalForm::Reload(int select)
 void DrawColorRow(HDC dc, const RECT& r, UINT state, const TColorRow* row)
 {
     const bool selected = state & ODS_SELECTED;
-    HBRUSH bg = CreateSolidBrush(ColorToRGB(selected ? clHighlight : clWindow));
-    FillRect(dc, &r, bg);
-    DeleteObject(bg);
+    FillListRowBack(dc, r, selected);
     if (!row)
         return;
     const int side = r.bottom - r.top - 2;

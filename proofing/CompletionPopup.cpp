@@ -12,6 +12,7 @@
 #include "editing/Editing.h"
 #include "foundation/BaseForms.h"
 #include "foundation/CharClasses.h"
+#include "foundation/ListRows.h"
 #include "foundation/Memory.h"
 #include "foundation/Options.h"
 #include "foundation/Imaging.h"
@@ -118,9 +119,7 @@ void TVudovUzozForm::LstBxDrawItem(int index, HDC dc, const RECT& rect, UINT sta
     if (index < 0 || index >= LstBx->Count())
         return;
     const bool selected = state & ODS_SELECTED;
-    HBRUSH brush = CreateSolidBrush(GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
-    FillRect(dc, &rect, brush);
-    DeleteObject(brush);
+    FillListRowBack(dc, rect, selected);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
     HGDIOBJ old = SelectObject(dc, LstBx->Font()->Handle());

@@ -8,6 +8,7 @@
 #include "document/WordFrequencies.h"
 #include "editing/Editing.h"
 #include "editing/HeaderFooter.h"
+#include "foundation/ListRows.h"
 #include "foundation/MsgIntf.h"
 #include "foundation/Options.h"
 #include "foundation/Units.h"
@@ -453,9 +454,7 @@ void TOverusedWordsForm::FillWordList()
 void TOverusedWordsForm::DrawWordItem(int index, HDC dc, const RECT& r, UINT state)
 {
     const bool selected = state & ODS_SELECTED;
-    HBRUSH bg = CreateSolidBrush(ColorToRGB(selected ? clHighlight : clWindow));
-    FillRect(dc, &r, bg);
-    DeleteObject(bg);
+    FillListRowBack(dc, r, selected);
     if (FList->Building || FList->Aborted || index < 0 || size_t(index) >= FList->Count())
         return;
     const size_t i = size_t(index);

@@ -6,6 +6,7 @@
 
 #include "foundation/DialogWatch.h"
 #include "foundation/Languages.h"
+#include "foundation/ListRows.h"
 #include "foundation/MsgBox.h"
 #include "foundation/MsgIntf.h"
 #include "foundation/Shell.h"
@@ -143,14 +144,9 @@ TSpellcheckForm::TSpellcheckForm(TComponent* AOwner) : TFormEx(AOwner)
         const int n = SuggestLstBx->Count();
         if (!SuggestLstBx->Enabled() || n == 0)
             return;
-        int i = SuggestLstBx->ItemIndex();
-        switch (key) {
-        case VK_UP: i = std::max(0, i - 1); break;
-        case VK_DOWN: i = std::min(n - 1, i + 1); break;
-        case VK_PRIOR: i = std::max(0, i - 8); break;
-        case VK_NEXT: i = std::min(n - 1, i + 8); break;
-        default: return;
-        }
+        int i;
+        if (!ListRowAfterKey(key, SuggestLstBx->ItemIndex(), n, 8, i))
+            return;
         key = 0;
         SuggestLstBx->SetItemIndex(i);
         SuggestLstBxClick();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/ListRows.h"
 #include "foundation/DialogWatch.h"
 #include "foundation/Folders.h"
 #include "foundation/IdTables.h"
@@ -218,9 +219,7 @@ void TSoundSettingsForm::DrawRow(int index, HDC dc, const RECT& r, UINT state)
 {
     const bool selected = state & ODS_SELECTED;
     const COLORREF back = ColorToRGB(selected ? clHighlight : clWindow);
-    HBRUSH bg = CreateSolidBrush(back);
-    FillRect(dc, &r, bg);
-    DeleteObject(bg);
+    FillListRowBack(dc, r, selected);
     if (index < 0 || index >= EventLstBx->Count())
         return;
     const int glyph = RowGlyph(index);

@@ -5,6 +5,7 @@
 #include "foundation/CommonDialogs.h"
 #include "foundation/DialogWatch.h"
 #include "foundation/Folders.h"
+#include "foundation/ListRows.h"
 #include "foundation/Memory.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Units.h"
@@ -101,12 +102,13 @@ TStrLstEditForm::TStrLstEditForm(TComponent* AOwner, const std::vector<std::u16s
     };
     // Arrow and page keys in the edit move through the list.
     StrEdt->OnKeyDown = [this](TObject*, WORD& key, TShiftState) {
-        if (key != VK_UP && key != VK_DOWN && key != VK_PRIOR && key != VK_NEXT)
-            return;
         const int page = std::max(1, StrLstBx->Height() / std::max(1, ScaleByUIFont(16)) - 1);
-        int i = StrLstBx->ItemIndex();
-        const int step = key == VK_UP ? -1 : key == VK_DOWN ? 1 : key == VK_PRIOR ? -page : page;
-        i = std::clamp(i < 0 ? 0 : i + step, 0, StrLstBx->Count() - 1);
+        int i;
+        if (!ListRowAfterKey(key, StrLstBx->ItemIndex(), StrLstBx->Count(), page, i))
+            return;
+        // With no row chosen, any of the keys starts at the first.
+        if (StrLstBx->ItemIndex() < 0)
+            i = 0;
         if (StrLstBx->Count() > 0) {
             StrLstBx->SetItemIndex(i);
             ListClick();
