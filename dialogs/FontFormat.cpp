@@ -17,6 +17,7 @@
 #include "editing/Format.h"
 #include "foundation/DialogWatch.h"
 #include "foundation/Fonts.h"
+#include "foundation/ListRows.h"
 #include "foundation/Units.h"
 #include "platform/Brush.h"
 #include "platform/DC.h"
@@ -120,7 +121,7 @@ std::u16string Trim(std::u16string s)
 // ---- building -------------------------------------------------------------------------------------------
 
 TFontFormatForm::TFontFormatForm(TComponent* AOwner, const TCharFormat& record, uint8_t flags, int helpTopic)
-    : TFormatDlgForm(AOwner, u"Font Format", helpTopic), Work(record), Flags(flags)
+    : TRecordDlgForm(AOwner, u"Font Format", helpTopic), Work(record), Flags(flags)
 {
     if (Work[cpFont] != PropUndefined)
         if (TRegFont* f = RegFontOfHandle(Work[cpFont]))
@@ -180,18 +181,10 @@ TFontFormatForm::TFontFormatForm(TComponent* AOwner, const TCharFormat& record, 
     spacingGrid.SetRowStretch(4, 1);
     spacingGrid.SetColumnStretch(4, 1);
 
-    PreviewPanel = NewGroup(this, u"Preview");
-    PreviewImg = new TPaintBox(this);
-    PreviewImg->SetParent(PreviewPanel);
+    NewPreview();
     PreviewImg->SetBounds(ScaleByUIFont(8), ScaleByUIFont(18), ScaleByUIFont(380), ScaleByUIFont(66));
-    PreviewImg->OnPaint = [this](TObject*) { PaintPreview(); };
-
-    DefBtn = NewButton(this, u"&Default...");
-    DefBtn->OnClick = [this](TObject*) { DefaultClick(); };
-    CopyBtn = NewButton(this, u"Copy");
-    CopyBtn->OnClick = [this](TObject* s) { ControlChange(s); };
-    PasteBtn = NewButton(this, u"Paste");
-    PasteBtn->OnClick = [this](TObject* s) { ControlChange(s); };
+    NewDefaultButton();
+    NewCopyPasteButtons();
 
     FitPages(PageControl, {&fontGrid, &spacingGrid});
     TLayoutGrid grid(ScaleByUIFont(8));
@@ -239,17 +232,11 @@ void TFontFormatForm::BuildFontPage()
     // The edits are linked to their lists: navigation keys move the list.
     auto link = [this](TEdit* edit, TListBox* list) {
         edit->OnKeyDown = [this, edit, list](TObject*, WORD& key, TShiftState) {
-            int i = list->ItemIndex();
-            const int n = list->Count();
-            switch (key) {
-            case VK_UP: i = std::max(0, i - 1); break;
-            case VK_DOWN: i = std::min(n - 1, i + 1); break;
-            case VK_PRIOR: i = std::max(0, i - 8); break;
-            case VK_NEXT: i = std::min(n - 1, i + 8); break;
-            default: return;
-            }
+            int i;
+            if (!ListRowAfterKey(key, list->ItemIndex(), list->Count(), 8, i))
+                return;
             key = 0;
-            if (i < 0 || i >= n)
+            if (i < 0)
                 return;
             list->SetItemIndex(i);
             ControlChange(list);
@@ -455,23 +442,27 @@ void TFontFormatForm::ControlChange(TObject* sender)
         }
     } else if (auto* box = dynamic_cast<TCheckBox*>(sender)) {
         CheckBoxChange(box);
-    } else if (sender == CopyBtn) {
-        if (ValidateDialog()) {
-            FormatBrush().CharFormat = Work;
-            FormatBrush().CharFormatCopied = true;
-            DialogHooks().InvalidateCommandStates();
-        }
-    } else if (sender == PasteBtn) {
-        if (FormatBrush().CharFormatCopied) {
-            Work = FormatBrush().CharFormat;
-            FontName.clear();
-            if (Work[cpFont] != PropUndefined)
-                if (TRegFont* f = RegFontOfHandle(Work[cpFont]))
-                    FontName = f->Name;
-            sender = nullptr; // the font name edit is reloaded too
-        }
     }
     RefreshControls(sender);
+}
+
+void TFontFormatForm::CopyRecord()
+{
+    FormatBrush().CharFormat = Work;
+    FormatBrush().CharFormatCopied = true;
+    DialogHooks().InvalidateCommandStates();
+}
+
+bool TFontFormatForm::PasteRecord()
+{
+    if (!FormatBrush().CharFormatCopied)
+        return false;
+    Work = FormatBrush().CharFormat;
+    FontName.clear();
+    if (Work[cpFont] != PropUndefined)
+        if (TRegFont* f = RegFontOfHandle(Work[cpFont]))
+            FontName = f->Name;
+    return true;
 }
 
 void TFontFormatForm::ClearControl(TControl* c)
@@ -673,10 +664,8 @@ TCharFormat TFontFormatForm::Result() const
     return r;
 }
 
-void TFontFormatForm::DefaultClick()
+void TFontFormatForm::MakeDefault()
 {
-    if (!ValidateDialog())
-        return;
     const TCharFormat record = Result();
     DialogHooks().ChangeDefaultTemplate(
         u"Do you want the current font settings to become the default font settings?",

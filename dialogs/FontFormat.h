@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "dialogs/DlgBase.h"
+#include "dialogs/RecordDlgForm.h"
 #include "document/Formats.h"
 #include "foundation/ColorPal.h"
 
@@ -17,7 +17,7 @@ enum : uint8_t {
 };
 
 
-class TFontFormatForm : public TFormatDlgForm {
+class TFontFormatForm : public TRecordDlgForm {
 public:
     TFontFormatForm(TComponent* AOwner, const TCharFormat& record, uint8_t flags, int helpTopic);
 
@@ -57,24 +57,15 @@ public:
     TValEdit* LocatValUpDnEdt = nullptr;
     TCheckBox* KernChkBx = nullptr;
     TValEdit* KernEdt = nullptr;
-    TGroupBox* PreviewPanel = nullptr;
-    TPaintBox* PreviewImg = nullptr;
-    TButton* DefBtn = nullptr;
-    TButton* CopyBtn = nullptr;
-    TButton* PasteBtn = nullptr;
 
     // Writes the sender's value into the working record, then refreshes
     // every other control.
     void ControlChange(TObject* sender);
     void TabChange();
-    // Shows the record in every control but the one given.
-    void RefreshControls(TObject* except = nullptr);
+    void RefreshControls(TObject* except = nullptr) override;
     // The checks of OK, "Copy" and "&Default...": the font name, then the
     // number edits; an invalid dialog stays open.
     bool ValidateDialog();
-    void CopyClick();
-    void PasteClick();
-    void DefaultClick();
     void ClearControl(TControl* c) override;
     void ButtonRowClick(TObject* sender) override;
     // The record returned by OK (language undefined).
@@ -84,7 +75,11 @@ private:
     void BuildFontPage();
     void BuildSpacingPage();
     void DrawUnderlineItem(int index, HDC dc, const RECT& r, UINT state);
-    void PaintPreview();
+    void PaintPreview() override;
+    bool ValidateRecord() override { return ValidateDialog(); }
+    void CopyRecord() override;
+    bool PasteRecord() override;
+    void MakeDefault() override;
     void CheckBoxChange(TCheckBox* box);
     bool FBuilt = false;
 };

@@ -187,7 +187,7 @@ protected:
 // ---- Page Settings ---------------------------------------------------------------------------------------
 
 TPageFormatForm::TPageFormatForm(TComponent* AOwner, const TPageSetup& record, TDoc* doc, int fixedApplyTo)
-    : TFormatDlgForm(AOwner, u"Page Settings", 4000), Work(record), Doc(doc)
+    : TRecordDlgForm(AOwner, u"Page Settings", 4000), Work(record), Doc(doc)
 {
     HeadersOrFooters = DocShowsHeadersOrFooters(doc);
     PageControl = new TPageControl(this);
@@ -282,10 +282,7 @@ TPageFormatForm::TPageFormatForm(TComponent* AOwner, const TPageSetup& record, T
         g.Apply(RECT{0, ScaleByUIFont(12), orientation->Width(), orientation->Height()});
     }
 
-    PreviewPanel = NewGroup(this, u"Preview");
-    PreviewImg = new TPaintBox(this);
-    PreviewImg->SetParent(PreviewPanel);
-    PreviewImg->OnPaint = [this](TObject*) { PaintPreview(); };
+    NewPreview();
 
     ApplyToCmbBx = NewList(this, 0, {});
     ApplyToLbl = NewLabel(this, u"&Apply to:", ApplyToCmbBx);
@@ -294,12 +291,8 @@ TPageFormatForm::TPageFormatForm(TComponent* AOwner, const TPageSetup& record, T
     LineNumBtn = NewButton(this, u"Line &Numbers...");
     LineNumBtn->SetWidth(ScaleByUIFont(100));
     LineNumBtn->OnClick = [this](TObject*) { LineNumbersClick(); };
-    DefBtn = NewButton(this, u"&Default...");
-    DefBtn->OnClick = [this](TObject*) { DefaultClick(); };
-    CopyBtn = NewButton(this, u"Copy");
-    CopyBtn->OnClick = [this](TObject*) { CopyClick(); };
-    PasteBtn = NewButton(this, u"Paste");
-    PasteBtn->OnClick = [this](TObject*) { PasteClick(); };
+    NewDefaultButton();
+    NewCopyPasteButtons();
 
     TLayoutGrid grid(ScaleByUIFont(8));
     grid.Add(PageControl, 0, 0, 1, 1, PageControl->Width(), PageControl->Height());
@@ -472,31 +465,23 @@ void TPageFormatForm::PaintPreview()
                    nullptr);
 }
 
-void TPageFormatForm::CopyClick()
-{
-    if (!ValidateNumbers())
-        return;
-    DialogRecall.PageSetupCopy = Work;
-    RefreshControls();
-}
+void TPageFormatForm::CopyRecord() { DialogRecall.PageSetupCopy = Work; }
 
-void TPageFormatForm::PasteClick()
+bool TPageFormatForm::PasteRecord()
 {
     if (DialogRecall.PageSetupCopy.Width == 0)
-        return;
+        return false;
     Work = DialogRecall.PageSetupCopy;
     // Grey stays allowed only where the pasted record leaves a field undefined.
     MirrorChkBx->AllowGrayed = Work.MirrorMargins == UnsetByte;
     OddEvenChkBx->AllowGrayed = Work.OddEvenPages == UnsetByte;
     FirstPageChkBx->AllowGrayed = Work.DifferentFirstPage == UnsetByte;
     SuppressEndnotesChkBx->AllowGrayed = Work.SuppressEndnotes == UnsetByte;
-    RefreshControls();
+    return true;
 }
 
-void TPageFormatForm::DefaultClick()
+void TPageFormatForm::MakeDefault()
 {
-    if (!ValidateNumbers())
-        return;
     const TPageSetup record = Work;
     DialogHooks().ChangeDefaultTemplate(
         u"Do you want the current page settings to become the default page settings?",

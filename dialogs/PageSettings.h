@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "dialogs/DlgBase.h"
+#include "dialogs/RecordDlgForm.h"
 #include "document/Sections.h"
 
 class TDoc;
@@ -32,7 +32,7 @@ bool DocShowsHeadersOrFooters(TDoc* doc);
 
 class TOrientationIcon;
 
-class TPageFormatForm : public TFormatDlgForm {
+class TPageFormatForm : public TRecordDlgForm {
 public:
     // doc (may be null) offers the apply-to choices and tells whether the
     // distances to headers and footers are checked.
@@ -69,18 +69,9 @@ public:
     TButton* LineNumBtn = nullptr;
     TLabel* ApplyToLbl = nullptr;
     TComboBox* ApplyToCmbBx = nullptr;
-    TGroupBox* PreviewPanel = nullptr;
-    TPaintBox* PreviewImg = nullptr;
-    TButton* DefBtn = nullptr;
-    TButton* CopyBtn = nullptr;
-    TButton* PasteBtn = nullptr;
 
     void ControlChange(TObject* sender);
-    // Shows the record in every control but the one given.
-    void RefreshControls(TObject* except = nullptr);
-    void CopyClick();
-    void PasteClick();
-    void DefaultClick();
+    void RefreshControls(TObject* except = nullptr) override;
     void LineNumbersClick();
     // The apply-to code chosen.
     int ApplyTo() const;
@@ -98,7 +89,11 @@ public:
 private:
     void SetOrientation(uint8_t landscape);
     void ChoosePaper(int index);
-    void PaintPreview();
+    void PaintPreview() override;
+    bool ValidateRecord() override { return ValidateNumbers(); }
+    void CopyRecord() override;
+    bool PasteRecord() override;
+    void MakeDefault() override;
     bool FBuilt = false;
     bool FCustomShown = false;
 };

@@ -39,7 +39,7 @@ void ShowOrEmpty(TValEdit* e, int32_t v, bool empty)
 }
 
 TParFormatForm::TParFormatForm(TComponent* AOwner, const TParFormat& record, uint8_t flags, int helpTopic)
-    : TFormatDlgForm(AOwner, u"Paragraph Format", helpTopic), Work(record), Flags(flags)
+    : TRecordDlgForm(AOwner, u"Paragraph Format", helpTopic), Work(record), Flags(flags)
 {
     const bool flag1 = Flags & pfUndefinedAllowed;
     PageControl = new TPageControl(this);
@@ -112,8 +112,7 @@ TParFormatForm::TParFormatForm(TComponent* AOwner, const TParFormat& record, uin
         g2.Add(b, row++, 0);
     g2.SetRowStretch(row, 1);
 
-    DefBtn = NewButton(this, u"&Default...");
-    DefBtn->OnClick = [this](TObject*) { DefaultClick(); };
+    NewDefaultButton();
     MoreBtn = NewButton(this, u"More");
     MoreMenu = new TPopupMenu(this);
     TabMItem = new TMenuItem(MoreMenu);
@@ -128,10 +127,7 @@ TParFormatForm::TParFormatForm(TComponent* AOwner, const TParFormat& record, uin
         const POINT p = MoreBtn->ClientToScreen(POINT{-1, MoreBtn->Height()});
         MoreMenu->Popup(p.x, p.y);
     };
-    CopyBtn = NewButton(this, u"Copy");
-    CopyBtn->OnClick = [this](TObject*) { CopyClick(); };
-    PasteBtn = NewButton(this, u"Paste");
-    PasteBtn->OnClick = [this](TObject*) { PasteClick(); };
+    NewCopyPasteButtons();
 
     // OK and Cancel three quarters wide, for the four buttons at their left.
     FButtons->ButtonWidth = FButtons->ButtonWidth * 3 / 4;
@@ -351,31 +347,26 @@ void TParFormatForm::RefreshControls(TObject* except)
     Refreshing = false;
 }
 
-void TParFormatForm::CopyClick()
+void TParFormatForm::CopyRecord()
 {
-    if (!ValidateEdits(Flags & pfUndefinedAllowed))
-        return;
     SetParFormatClipboard(Work, u"");
     DialogHooks().InvalidateCommandStates();
-    RefreshControls();
 }
 
-void TParFormatForm::PasteClick()
+bool TParFormatForm::PasteRecord()
 {
     if (!ParFormatClipboard.Active)
-        return;
+        return false;
     for (int i = 0; i < ParPropCount; ++i) {
         if (i == ppStyle || i == ppOutlineLevel || (i >= ppList && i <= ppCollapsed))
             continue;
         CopyParAttr(Work, i, ParFormatClipboard.Format);
     }
-    RefreshControls();
+    return true;
 }
 
-void TParFormatForm::DefaultClick()
+void TParFormatForm::MakeDefault()
 {
-    if (!ValidateEdits(Flags & pfUndefinedAllowed))
-        return;
     TParFormat record = Work;
     for (int i : {int(ppStyle), int(ppInTable), int(ppCollapsed)})
         SetParAttrUndefined(record, i);

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "dialogs/DlgBase.h"
+#include "dialogs/RecordDlgForm.h"
 #include "document/Formats.h"
 
 // Flags of the paragraph dialog.
@@ -15,7 +15,7 @@ enum : uint8_t {
     pfNoOutlineLevel = 2,   // the outline level is fixed by a heading style
 };
 
-class TParFormatForm : public TFormatDlgForm {
+class TParFormatForm : public TRecordDlgForm {
 public:
     TParFormatForm(TComponent* AOwner, const TParFormat& record, uint8_t flags, int helpTopic);
 
@@ -42,10 +42,7 @@ public:
     TCheckBox* WOBx = nullptr;
     TCheckBox* HyphBx = nullptr;
     TCheckBox* NumBx = nullptr;
-    TButton* DefBtn = nullptr;
     TButton* MoreBtn = nullptr;
-    TButton* CopyBtn = nullptr;
-    TButton* PasteBtn = nullptr;
     TPopupMenu* MoreMenu = nullptr;
     TMenuItem* TabMItem = nullptr;
     TMenuItem* BrdMItem = nullptr;
@@ -53,16 +50,17 @@ public:
     int32_t Get(int attr) const { return GetParAttr(Work, attr); }
     void Set(int attr, int32_t value);
     void ControlChange(TObject* sender);
-    void RefreshControls(TObject* except = nullptr);
+    void RefreshControls(TObject* except = nullptr) override;
     void ClearControl(TControl* c) override;
-    void CopyClick();
-    void PasteClick();
-    void DefaultClick();
     void TabsClick();
     void BordersClick();
     void ButtonRowClick(TObject* sender) override;
 
 private:
+    bool ValidateRecord() override { return ValidateEdits(Flags & pfUndefinedAllowed); }
+    void CopyRecord() override;
+    bool PasteRecord() override;
+    void MakeDefault() override;
     void SetLinesMode(bool lines);
     // Moves a hanging indent's left indent back to the displayed value.
     void NormaliseFirstLine();
