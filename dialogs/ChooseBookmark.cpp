@@ -9,8 +9,10 @@
 #include "document/FieldIndex.h"
 #include "editing/Bookmarks.h"
 #include "foundation/MsgBox.h"
+#include "foundation/MsgIntf.h"
 #include "foundation/Options.h"
 #include "foundation/Units.h"
+#include "foundation/Utils.h"
 #include "platform/Format.h"
 #include "platform/Unicode.h"
 #include "resources/CommandIds.h"
@@ -141,4 +143,15 @@ bool ChooseBookmarkDialog(TDoc& doc, std::u16string& name)
         return false;
     name = form.Result;
     return true;
+}
+
+bool CheckTypedBookmark(TDoc& doc, TComboBox* box)
+{
+    const std::u16string bookmark = Trim(box->Text());
+    if (bookmark.empty() || BookmarkExists(doc, bookmark))
+        return true;
+    ShowInformation(Format("The \"%s\" bookmark could not be found in this document.", {bookmark}));
+    if (box->CanFocus())
+        box->SetFocus();
+    return false;
 }

@@ -8,6 +8,10 @@
 
 class TDoc;
 
+// OK's check of a bookmark name typed into box: one the document lacks is
+// reported and the box takes the focus; false then.
+bool CheckTypedBookmark(TDoc& doc, TComboBox* box);
+
 class TBookmarkForm : public TFormatDlgForm {
 public:
     TBookmarkForm(TDoc& doc, const std::u16string& name);

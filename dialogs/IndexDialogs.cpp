@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "dialogs/ChooseBookmark.h"
 #include "dialogs/DialogHooks.h"
 #include "dialogs/Preview.h"
 #include "document/Doc.h"
@@ -486,30 +487,10 @@ void TIndexForm::UpdatePreview()
         FPreview = RenderChangedPreview(*doc);
     }
     FreePreviewDocument(doc);
-    BITMAP bm{};
-    if (FPreview)
-        GetObjectW(FPreview, sizeof bm, &bm);
-    PreviewBar->SetParams(0, 0, std::max(0, int(bm.bmHeight) - PreviewImg->Height()));
-    PreviewImg->Invalidate();
+    FitScrolledPreview(PreviewImg, PreviewBar, FPreview, 0);
 }
 
-void TIndexForm::PaintPreview()
-{
-    HDC dc = PreviewImg->Canvas()->Handle();
-    RECT all{0, 0, PreviewImg->Width(), PreviewImg->Height()};
-    HBRUSH bg = CreateSolidBrush(ColorToRGB(clWindow));
-    FillRect(dc, &all, bg);
-    DeleteObject(bg);
-    if (!FPreview)
-        return;
-    BITMAP bm{};
-    GetObjectW(FPreview, sizeof bm, &bm);
-    HDC src = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(src, FPreview);
-    BitBlt(dc, 0, -PreviewBar->Position(), bm.bmWidth, bm.bmHeight, src, 0, 0, SRCCOPY);
-    SelectObject(src, old);
-    DeleteDC(src);
-}
+void TIndexForm::PaintPreview() { PaintScrolledPreview(PreviewImg, PreviewBar, FPreview, 0); }
 
 void TIndexForm::ButtonRowClick(TObject* sender)
 {
@@ -520,13 +501,8 @@ void TIndexForm::ButtonRowClick(TObject* sender)
         ModalResult = mrNone;
         return;
     }
-    const std::u16string bookmark = Trim(BookmarkCmbBx->Text());
-    if (!bookmark.empty() && !BookmarkExists(FDoc, bookmark)) {
-        ShowInformation(Format("The \"%s\" bookmark could not be found in this document.", {bookmark}));
-        if (BookmarkCmbBx->CanFocus())
-            BookmarkCmbBx->SetFocus();
+    if (!CheckTypedBookmark(FDoc, BookmarkCmbBx))
         ModalResult = mrNone;
-    }
 }
 
 bool ShowIndexDialog(TDoc& doc, std::u16string& code, bool columnsAllowed)

@@ -9,6 +9,8 @@
 #include "platform/GdiTypes.h"
 
 class TDoc;
+class TPaintBox;
+class TScrollBar;
 class TStyle;
 struct TBorderSet;
 
@@ -40,3 +42,11 @@ void DrawBorderPreview(HDC dc, int width, int height, const TBorderSet& set, int
 // indents, tabs, list and level, borders (without distances from the text)
 // and shading.
 void StyleSampleFormats(const TStyle& style, TCharFormat& chars, TParFormat& pars);
+
+// A picture scrolled by a vertical bar (TFormatDlgForm::NewScrolledPreview)
+// showing a rendered preview: after the bitmap (may be null) changed, the bar
+// scrolls over its height with margin above and below; painting fills the
+// picture with the window colour and draws the bitmap at margin, raised by
+// the bar's position.
+void FitScrolledPreview(TPaintBox* image, TScrollBar* bar, HBITMAP bitmap, int margin);
+void PaintScrolledPreview(TPaintBox* image, TScrollBar* bar, HBITMAP bitmap, int margin);

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 
+#include "dialogs/ChooseBookmark.h"
 #include "dialogs/DialogHooks.h"
 #include "dialogs/Preview.h"
 #include "document/Doc.h"
@@ -20,6 +21,7 @@
 #include "editing/StyleImport.h"
 #include "editing/StylesLists.h"
 #include "formats/native/DocIO.h"
+#include "foundation/ListRows.h"
 #include "foundation/DialogWatch.h"
 #include "foundation/MsgIntf.h"
 #include "foundation/Options.h"
@@ -356,32 +358,10 @@ void TTOCForm::UpdatePreview()
     BuildTableOfContents(*doc, request);
     FPreview = RenderChangedPreview(*doc);
     FreePreviewDocument(doc);
-    BITMAP bm{};
-    if (FPreview)
-        GetObjectW(FPreview, sizeof bm, &bm);
-    FPreviewHeight = bm.bmHeight + 2 * PreviewMargin;
-    PreviewBar->SetParams(0, 0, std::max(0, FPreviewHeight - PreviewImg->Height()));
-    PreviewImg->Invalidate();
+    FitScrolledPreview(PreviewImg, PreviewBar, FPreview, PreviewMargin);
 }
 
-void TTOCForm::PaintPreview()
-{
-    TCanvas& canvas = *PreviewImg->Canvas();
-    HDC dc = canvas.Handle();
-    RECT all{0, 0, PreviewImg->Width(), PreviewImg->Height()};
-    HBRUSH bg = CreateSolidBrush(ColorToRGB(clWindow));
-    FillRect(dc, &all, bg);
-    DeleteObject(bg);
-    if (!FPreview)
-        return;
-    BITMAP bm{};
-    GetObjectW(FPreview, sizeof bm, &bm);
-    HDC src = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(src, FPreview);
-    BitBlt(dc, PreviewMargin, PreviewMargin - PreviewBar->Position(), bm.bmWidth, bm.bmHeight, src, 0, 0, SRCCOPY);
-    SelectObject(src, old);
-    DeleteDC(src);
-}
+void TTOCForm::PaintPreview() { PaintScrolledPreview(PreviewImg, PreviewBar, FPreview, PreviewMargin); }
 
 bool ShowTocDialog(TDoc& doc, TTocRequest& options)
 {
@@ -499,9 +479,7 @@ int TTOCEntryForm::TopRow() const
 void TTOCEntryForm::DrawRow(int index, HDC dc, const RECT& r, UINT state)
 {
     const bool selected = state & ODS_SELECTED;
-    HBRUSH bg = CreateSolidBrush(ColorToRGB(selected ? clHighlight : clWindow));
-    FillRect(dc, &r, bg);
-    DeleteObject(bg);
+    FillListRowBack(dc, r, selected);
     if (index < 0 || size_t(index) >= StyleNames.size())
         return;
     SetBkMode(dc, TRANSPARENT);
@@ -563,14 +541,11 @@ void TTOCEntryForm::ButtonRowClick(TObject* sender)
         ModalResult = mrNone;
         return;
     }
-    const std::u16string bookmark = Trim(BookmarkCmbBx->Text());
-    if (!bookmark.empty() && !BookmarkExists(FDoc, bookmark)) {
-        ShowInformation(Format("The \"%s\" bookmark could not be found in this document.", {bookmark}));
-        if (BookmarkCmbBx->CanFocus())
-            BookmarkCmbBx->SetFocus();
+    if (!CheckTypedBookmark(FDoc, BookmarkCmbBx)) {
         ModalResult = mrNone;
         return;
     }
+    const std::u16string bookmark = Trim(BookmarkCmbBx->Text());
     if (OutlStyleRadBtn->Checked()) {
         Result.MaxLevel = uint8_t(std::max(0, CollectLevCmbBx->ItemIndex()) + 1);
         Result.UseOutlineLevels = DirChkBx->Checked() ? 1 : 0;

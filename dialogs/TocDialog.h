@@ -66,7 +66,6 @@ private:
     TDoc* FTemplateDoc = nullptr;
     std::u16string FTemplateName;
     HBITMAP FPreview = nullptr;
-    int FPreviewHeight = 0;
 };
 
 // True on OK with the options changed.
