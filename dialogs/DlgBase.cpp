@@ -4,7 +4,11 @@
 #include <cstdio>
 
 #include "dialogs/DialogRecall.h"
+#include "dialogs/Preview.h"
 #include "foundation/Units.h"
+#include "platform/Bitmap.h"
+#include "platform/Brush.h"
+#include "platform/DC.h"
 #include "platform/Unicode.h"
 
 TDialogRecall DialogRecall;
@@ -224,3 +228,31 @@ bool TFormatDlgForm::ValidateEdits(bool allowEmpty)
     return true;
 }
 
+// Of dialogs/Preview.h, kept with the forms' controls: the document's table
+// enums clash with theirs in one file.
+void FitScrolledPreview(TPaintBox* image, TScrollBar* bar, HBITMAP bitmap, int margin)
+{
+    BITMAP bm{};
+    if (bitmap)
+        GetObjectW(bitmap, sizeof bm, &bm);
+    bar->SetParams(0, 0, std::max(0, int(bm.bmHeight) + 2 * margin - image->Height()));
+    image->Invalidate();
+}
+
+void PaintScrolledPreview(TPaintBox* image, TScrollBar* bar, HBITMAP bitmap, int margin)
+{
+    HDC dc = image->Canvas()->Handle();
+    RECT all{0, 0, image->Width(), image->Height()};
+    HBRUSH bg = CreateSolidBrush(ColorToRGB(clWindow));
+    FillRect(dc, &all, bg);
+    DeleteObject(bg);
+    if (!bitmap)
+        return;
+    BITMAP bm{};
+    GetObjectW(bitmap, sizeof bm, &bm);
+    HDC src = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(src, bitmap);
+    BitBlt(dc, margin, margin - bar->Position(), bm.bmWidth, bm.bmHeight, src, 0, 0, SRCCOPY);
+    SelectObject(src, old);
+    DeleteDC(src);
+}

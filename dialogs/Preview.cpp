@@ -24,8 +24,6 @@
 #include "platform/Bitmap.h"
 #include "platform/Brush.h"
 #include "platform/DC.h"
-#include "platform/vcl/ExtCtrls.h"
-#include "platform/vcl/StdCtrls.h"
 
 TDoc* NewPreviewDocument(int32_t pageWidth, int32_t pageHeight)
 {
@@ -206,31 +204,4 @@ void StyleSampleFormats(const TStyle& style, TCharFormat& chars, TParFormat& par
             SetParAttr(pars, ppBorders, FindOrAddBorderSet(set));
         }
     }
-}
-
-void FitScrolledPreview(TPaintBox* image, TScrollBar* bar, HBITMAP bitmap, int margin)
-{
-    BITMAP bm{};
-    if (bitmap)
-        GetObjectW(bitmap, sizeof bm, &bm);
-    bar->SetParams(0, 0, std::max(0, int(bm.bmHeight) + 2 * margin - image->Height()));
-    image->Invalidate();
-}
-
-void PaintScrolledPreview(TPaintBox* image, TScrollBar* bar, HBITMAP bitmap, int margin)
-{
-    HDC dc = image->Canvas()->Handle();
-    RECT all{0, 0, image->Width(), image->Height()};
-    HBRUSH bg = CreateSolidBrush(ColorToRGB(clWindow));
-    FillRect(dc, &all, bg);
-    DeleteObject(bg);
-    if (!bitmap)
-        return;
-    BITMAP bm{};
-    GetObjectW(bitmap, sizeof bm, &bm);
-    HDC src = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(src, bitmap);
-    BitBlt(dc, margin, margin - bar->Position(), bm.bmWidth, bm.bmHeight, src, 0, 0, SRCCOPY);
-    SelectObject(src, old);
-    DeleteDC(src);
 }
