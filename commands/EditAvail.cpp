@@ -84,16 +84,23 @@ bool NoCollapsedHeadingsIn(TDoc& doc, const TDocRange& r)
 bool NoBreaksIn(TDoc& doc, const TDocRange& r)
 {
     const auto [first, last] = RangeParagraphs(r);
-    // Breaks are codes: the plain text units between them need not be built
-    // into a text, which on a whole long document runs at every UI update.
-    for (int32_t p = first; p <= last; ++p)
-        for (const TContentItem& it : doc.Par(p)->Items()) {
+    // Asked at every interface update, over a whole long document too: a
+    // tidy paragraph knows whether it has a break, only others are read.
+    for (int32_t p = first; p <= last; ++p) {
+        const TPar* par = doc.Par(p);
+        if (par->Flags & pfTidy) {
+            if (par->Flags & pfBreaks)
+                return Refuse(urHasBreaks);
+            continue;
+        }
+        for (const TContentItem& it : par->Items()) {
             if (!it.IsCode() || !TPar::IsCharCode(it.Code()))
                 continue;
             const char16_t c = TPar::CodeChar(it.Code(), it.Arg());
             if (c == chSectionEnd || c == char16_t(scColumnBreak) || c == char16_t(scPageBreak))
                 return Refuse(urHasBreaks);
         }
+    }
     return true;
 }
 

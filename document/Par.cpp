@@ -308,6 +308,8 @@ void TPar::DropRedundantCodes()
         std::memcpy(dst + n, item, InlineCodeSize);
         n += InlineCodeSize;
         if (IsCharCode(code)) {
+            if (code == icSectionEnd || (code == icSpecial && (arg == scPageBreak || arg == scColumnBreak)))
+                Flags |= pfBreaks;
             if (code == icObject) {
                 const bool floats = ShapeFloats(arg);
                 Flags |= floats ? pfFloatingObject : pfInlineObject;

@@ -29,7 +29,8 @@ enum : uint16_t {
     pfMapCollapsed = 0x1000,   // the document map folds this heading's branch
     pfMapSelected = 0x2000,    // the document map has this heading selected
     pfMarkers = 0x4000,
-    pfRecomputed = 0x4DF0,     // the flags Normalize derives from the stream
+    pfBreaks = 0x8000,         // a page or column break or a section end
+    pfRecomputed = 0xCDF0,     // the flags Normalize derives from the stream
 };
 
 // Extracted characters of the character codes.

@@ -54,8 +54,9 @@ TCustomForm::~TCustomForm()
     if (FMenu)
         FMenu->SetForm(nullptr);
     FMenu = nullptr;
-    // The bar goes with the window, after the owned menu's items.
-    if (FHandle)
+    // The bar goes with the window, after the owned menu's items. A child
+    // form's window may already be gone with its parent's.
+    if (FHandle && IsWindow(FHandle))
         zrv::platform::ReleaseMenuBar(FHandle->menuBar);
     // Controls and owned components go while this is still a form.
     FActiveControl = nullptr;
