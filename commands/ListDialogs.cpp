@@ -11,6 +11,7 @@
 #include "document/Doc.h"
 #include "document/Lists.h"
 #include "document/Styles.h"
+#include "editing/Format.h"
 #include "editing/StylesLists.h"
 #include "services/find_clip/ClipLibrary.h"
 
@@ -117,7 +118,7 @@ void InstallListDialogs()
         return list ? CloneAutoList(*list) : nullptr;
     };
     f.ShowListFormatDialog = RunListFormatDialog;
-    ShowStyleListDialog = RunStyleListDialog;
+    FormatServices.ShowStyleListDialog = RunStyleListDialog;
     f.ChooseBulletSymbol = [](TListLevel& level) { return ChooseBulletSymbol(level); };
     f.ChooseBulletPicture = [](TListLevel& level) {
         TDoc* doc = GetCommandTargetDoc();

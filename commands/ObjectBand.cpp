@@ -702,8 +702,7 @@ void TableToTextCommand(TDoc& doc)
     separator = std::clamp(separator, 0, 0xFFFF);
     if (General())
         General()->TableToTextCellSep = std::min(separator, 255);
-    TableToTextSeparator = separator;
-    RunOperation(&doc, opConvertTableToText);
+    PerformOperation(&doc, TOpConvertTableToText{.Separator = separator});
 }
 
 // Operation 63 on the rows of the selected cells; change gets each row's new

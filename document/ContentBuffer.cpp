@@ -50,17 +50,6 @@ void AppendParFormatBlock(TMemory& buffer, const TParFormat& format)
 
 TParFormatClipboard ParFormatClipboard;
 
-namespace {
-// Frees the table-row buffer at exit.
-struct TClipboardRowsOwner {
-    ~TClipboardRowsOwner()
-    {
-        delete ParFormatClipboard.TableRows;
-        ParFormatClipboard.TableRows = nullptr;
-    }
-} ClipboardRowsOwner;
-}
-
 
 void SetParFormatClipboard(const TParFormat& format, std::u16string_view styleName)
 {
@@ -70,7 +59,7 @@ void SetParFormatClipboard(const TParFormat& format, std::u16string_view styleNa
         SetParAttrUndefined(c.Format, i);
     c.StyleName = styleName;
     if (!c.TableRows)
-        c.TableRows = NewMemory();
+        c.TableRows = std::make_unique<TMemory>();
     else
         c.TableRows->Clear();
     c.Active = 1;

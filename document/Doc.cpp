@@ -29,8 +29,7 @@
 
 TDocServices DocServices;
 int32_t UntitledCounter = 1;
-TDoc* CriticalEditDoc = nullptr;
-int32_t CriticalEditDepth = 0;
+TCriticalEdit CriticalEdit;
 
 // The default format of new documents as the options name it.
 int32_t OptionSaveFormat()
@@ -293,8 +292,8 @@ TDoc::~TDoc()
     delete Work800;
     delete CharFormatPool;
     delete[] FFlagStack;
-    if (CriticalEditDoc == this)
-        CriticalEditDoc = nullptr;
+    if (CriticalEdit.Doc == this)
+        CriticalEdit.Doc = nullptr;
 }
 
 TDoc* NewDocWithForm()
@@ -411,14 +410,14 @@ void TDoc::PopFlags(int n)
 
 void TDoc::EnterCriticalEdit()
 {
-    CriticalEditDoc = this;
-    ++CriticalEditDepth;
+    CriticalEdit.Doc = this;
+    ++CriticalEdit.Depth;
 }
 
 void TDoc::LeaveCriticalEdit()
 {
-    if (CriticalEditDepth > 0)
-        --CriticalEditDepth;
+    if (CriticalEdit.Depth > 0)
+        --CriticalEdit.Depth;
 }
 
 void TDoc::SetModified(bool value)

@@ -142,6 +142,9 @@ public:
     int32_t CurHighlight = ColorAuto;
     int32_t CurFontColor = ColorAuto;
     TCharFormat NoteMarkFormat[2]{};      // footnote and endnote reference marks
+    // The formats of the first removed character and of the character after
+    // the removed range, recorded by the last removal of content.
+    TCharFormat LastDeletionFormats[2]{};
     int32_t DefaultTab = 720;             // twips between default tab stops; set through SetDefaultTab
     uint8_t AutoHyphenate = 1;
     int32_t HyphenationZone = 360;
@@ -267,9 +270,12 @@ std::u16string SanitizeFileName(std::u16string_view text, bool keepInvalid);
 
 // The untitled-name counter (process-wide, 1..99).
 extern int32_t UntitledCounter;
-// The document being changed inside the critical-edit bracket, and the nesting.
-extern TDoc* CriticalEditDoc;
-extern int32_t CriticalEditDepth;
+// The critical-edit bracket: the document being changed inside it, and the nesting.
+struct TCriticalEdit {
+    TDoc* Doc = nullptr;
+    int32_t Depth = 0;
+};
+extern TCriticalEdit CriticalEdit;
 
 // Module globals, made by the start routine.
 extern TList* MarkerIndexList;            // nil at index 0

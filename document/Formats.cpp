@@ -1,6 +1,8 @@
 #include "document/Formats.h"
 
 #include <bit>
+#include <initializer_list>
+#include <utility>
 
 static_assert(std::endian::native == std::endian::little, "format records are stored little-endian");
 
@@ -213,9 +215,9 @@ void SetCharFormatArialBold(TCharFormat& target)
 
 // ---- paragraph format ------------------------------------------------------
 
-const uint8_t ParAttrOffset[ParPropCount] = {0,  2,  4,  6,  8,  10, 11, 12, 13, 14, 15, 16,
+constexpr uint8_t ParAttrOffset[ParPropCount] = {0,  2,  4,  6,  8,  10, 11, 12, 13, 14, 15, 16,
                                              18, 20, 21, 22, 24, 25, 27, 31, 32, 33, 34, 36};
-const uint8_t ParAttrWidth[ParPropCount] = {2, 2, 2, 2, 2, 1, 1, 1, 1, 1, 1, 2,
+constexpr uint8_t ParAttrWidth[ParPropCount] = {2, 2, 2, 2, 2, 1, 1, 1, 1, 1, 1, 2,
                                             2, 1, 1, 2, 1, 2, 4, 1, 1, 1, 2, 4};
 
 int32_t GetParAttr(const TParFormat& f, int index)
@@ -336,56 +338,68 @@ bool SameParFormat(const TParFormat& a, const TParFormat& b)
 
 // ---- presets -----------------------------------------------------------------
 
+namespace {
+
+// SetParAttr at compile time: the same little-endian bytes.
+constexpr TParFormat WithParAttrs(TParFormat f, std::initializer_list<std::pair<int, int32_t>> attrs)
+{
+    for (auto [index, value] : attrs) {
+        uint8_t* p = f.B + ParAttrOffset[index];
+        const int width = ParAttrWidth[index];
+        uint32_t v = uint32_t(value);
+        if (value == PropUndefined)
+            v = width == 1 ? 0x80u : width == 2 ? 0x8000u : uint32_t(value);
+        for (int i = 0; i < width; ++i)
+            p[i] = uint8_t(v >> (8 * i));
+    }
+    return f;
+}
+
+constexpr TParFormat AllParAttrsUndefined()
+{
+    TParFormat f{};
+    for (int i = 0; i < ParPropCount; ++i)
+        f = WithParAttrs(f, {{i, PropUndefined}});
+    return f;
+}
+
+}
+
 TCharFormat DefaultCharFormat;
-TCharFormat RefCharFormat;
-TParFormat DefaultParFormat;
-TParFormat UndefinedParFormat;
-TParFormat TableParFormat;
-TParFormat RtfRefParFormat;
-TParFormat DocRefParFormat;
+constexpr TCharFormat RefCharFormat = [] {
+    TCharFormat f{};
+    f.P[cpFont] = PropUndefined;
+    f.P[cpSize] = PropUndefined;
+    f.P[cpUnderlineColor] = ColorAuto;
+    f.P[cpCharStyle] = -1;
+    f.P[cpColor] = ColorAuto;
+    f.P[cpHighlight] = ColorAuto;
+    f.P[cpScale] = 100;
+    return f;
+}();
+constexpr TParFormat DefaultParFormat = WithParAttrs(
+    TParFormat{},
+    {{ppLineSpacing, 240}, {ppLineMultiple, 1}, {ppOutlineLevel, OutlineBodyText}, {ppShading, ColorAuto}});
+constexpr TParFormat UndefinedParFormat = AllParAttrsUndefined();
+constexpr TParFormat TableParFormat = WithParAttrs(DefaultParFormat, {{ppInTable, 1}});
+constexpr TParFormat RtfRefParFormat =
+    WithParAttrs(TParFormat{}, {{ppFirstIndent, PropUndefined},
+                                {ppLeftIndent, PropUndefined},
+                                {ppRightIndent, PropUndefined},
+                                {ppAlign, PropUndefined},
+                                {ppLineSpacing, 240},
+                                {ppLineMultiple, 1},
+                                {ppOutlineLevel, OutlineBodyText}});
+constexpr TParFormat DocRefParFormat = WithParAttrs(RtfRefParFormat, {{ppWidowControl, 1}});
 
 void InitPresetFormats(uint16_t userLanguage)
 {
     TCharFormat& d = DefaultCharFormat;
     const int32_t font = d[cpFont]; // filled by the font manager, which may have started already
-    d = TCharFormat{};
+    d = RefCharFormat;
     d[cpFont] = font;
     d[cpSize] = 24;
-    d[cpUnderlineColor] = ColorAuto;
-    d[cpCharStyle] = -1;
-    d[cpColor] = ColorAuto;
-    d[cpHighlight] = ColorAuto;
-    d[cpScale] = 100;
     d[cpLanguage] = userLanguage;
-
-    RefCharFormat = d;
-    RefCharFormat[cpFont] = PropUndefined;
-    RefCharFormat[cpSize] = PropUndefined;
-    RefCharFormat[cpLanguage] = 0;
-
-    std::memset(&DefaultParFormat, 0, sizeof(TParFormat));
-    SetParAttr(DefaultParFormat, ppLineSpacing, 240);
-    SetParAttr(DefaultParFormat, ppLineMultiple, 1);
-    SetParAttr(DefaultParFormat, ppOutlineLevel, OutlineBodyText);
-    SetParAttr(DefaultParFormat, ppShading, ColorAuto);
-
-    for (int i = 0; i < ParPropCount; ++i)
-        SetParAttrUndefined(UndefinedParFormat, i);
-
-    TableParFormat = DefaultParFormat;
-    SetParAttr(TableParFormat, ppInTable, 1);
-
-    std::memset(&RtfRefParFormat, 0, sizeof(TParFormat));
-    SetParAttrUndefined(RtfRefParFormat, ppFirstIndent);
-    SetParAttrUndefined(RtfRefParFormat, ppLeftIndent);
-    SetParAttrUndefined(RtfRefParFormat, ppRightIndent);
-    SetParAttrUndefined(RtfRefParFormat, ppAlign);
-    SetParAttr(RtfRefParFormat, ppLineSpacing, 240);
-    SetParAttr(RtfRefParFormat, ppLineMultiple, 1);
-    SetParAttr(RtfRefParFormat, ppOutlineLevel, OutlineBodyText);
-
-    DocRefParFormat = RtfRefParFormat;
-    SetParAttr(DocRefParFormat, ppWidowControl, 1);
 }
 
 void SetPresetFonts(int32_t timesNewRoman, int32_t arial)

@@ -145,15 +145,17 @@ bool SameParFormat(const TParFormat& a, const TParFormat& b);
 
 // ---- preset formats ----------------------------------------------------------
 
-// Filled by InitPresetFormats before any document exists; read-only afterwards
-// (the font of the default formats is filled in when the font manager starts).
+// The default character format depends on the user's language and fonts: it
+// is filled by InitPresetFormats before any document exists and read-only
+// afterwards (its font is filled in when the font manager starts). The
+// others are fixed.
 extern TCharFormat DefaultCharFormat;
-extern TCharFormat RefCharFormat;
-extern TParFormat DefaultParFormat;
-extern TParFormat UndefinedParFormat;
-extern TParFormat TableParFormat;
-extern TParFormat RtfRefParFormat;
-extern TParFormat DocRefParFormat;
+extern const TCharFormat RefCharFormat;
+extern const TParFormat DefaultParFormat;
+extern const TParFormat UndefinedParFormat;
+extern const TParFormat TableParFormat;
+extern const TParFormat RtfRefParFormat;
+extern const TParFormat DocRefParFormat;
 
 void InitPresetFormats(uint16_t userLanguage);
 // Font references of the registered fonts "Times New Roman" and "Arial".

@@ -33,8 +33,10 @@ void InstallDocument();
     X(TableLayoutServices, PlacedCell) \
     X(TableLayoutServices, EnsureLaidOut) \
     X(FormatRowsServices, NormalizeTable) \
+    X(FormatRowsServices, FormatParagraphs) \
     X(NumberingServices, LayOutLabel) \
     X(NumberingServices, PictureHeight) \
+    X(NumberingServices, CopyPictureBullet) \
     X(DispatchServices, ForgetJumpBack) \
     X(DispatchServices, ClearStatusMessage) \
     V(DispatchServices, ProgramStateWord) \
@@ -56,6 +58,7 @@ void InstallDocument();
     X(StyleRecordServices, ApplyStyle) \
     X(StyleRecordServices, UpdateStyleFromFormat) \
     X(ShapeServices, InlinePosition) \
+    X(ShapeServices, RebuildPicture) \
     V(ShapeServices, AutoAdjustPictureSize) \
     X(NavigationServices, IsAbbreviation) \
     X(WordListServices, ComparisonForm) \
@@ -64,9 +67,7 @@ void InstallDocument();
     X(WordFrequencyServices, PumpAndTestEsc) \
     X(WordFrequencyServices, IsNeverReported) \
     X(TableTemplateServices, OpenTemplateDocument) \
-    G(CopyPictureBulletToDoc) \
-    G(AskReplaceStyle) \
-    G(UpdateSectionPagesHook) \
-    G(RecomputePageExtentsHook) \
-    G(FormatParagraphsHook) \
-    G(RebuildShapePictureHook)
+    X(SectionServices, UpdatePages) \
+    X(SectionServices, RecomputePageExtents) \
+    G(AskReplaceStyle)
+

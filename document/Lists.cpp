@@ -6,6 +6,7 @@
 #include "document/Handles.h"
 #include "document/NumberWords.h"
 #include "document/Pictures.h"
+#include "document/Numbering.h"
 #include "document/Shapes.h"
 #include "foundation/Lists.h"
 #include "foundation/Utils.h"
@@ -24,10 +25,6 @@ bool SamePictureData(int32_t a, int32_t b)
     return !bytes.empty() && bytes == y->Picture->ReadSource();
 }
 
-int32_t SameShape(int32_t shape, TDoc&)
-{
-    return shape;
-}
 
 // Letters and roman numerals of a huge value from a file would fill memory;
 // such values show in decimal.
@@ -49,8 +46,6 @@ bool SameLevel(const TListLevel& a, const TListLevel& b)
 }
 
 }
-
-int32_t (*CopyPictureBulletToDoc)(int32_t shape, TDoc& doc) = SameShape;
 
 TAutoList::TAutoList()
 {
@@ -101,8 +96,8 @@ void TAutoList::AssignToDoc(const TAutoList& other, TDoc& doc)
 {
     Assign(other);
     for (int i = 0; i < UsedLevelCount(); ++i)
-        if (Levels[i].PictureBullet && CopyPictureBulletToDoc)
-            Levels[i].PictureBullet = CopyPictureBulletToDoc(Levels[i].PictureBullet, doc);
+        if (Levels[i].PictureBullet)
+            Levels[i].PictureBullet = NumberingServices.CopyPictureBullet(Levels[i].PictureBullet, doc);
 }
 
 int TAutoList::Kind() const

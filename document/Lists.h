@@ -76,9 +76,6 @@ TAutoList* CloneAutoList(const TAutoList& list);
 bool IsBulletNumberStyle(int32_t style);
 bool IsNumberNumberStyle(int32_t style);
 
-// A copy of a picture bullet made in another document; until shapes install
-// it, the shape is shared.
-extern int32_t (*CopyPictureBulletToDoc)(int32_t shape, TDoc& doc);
 bool SamePictureBullet(int32_t a, int32_t b);
 
 enum : int { slIgnoreStart = 1, slStylesOnly = 2 };

@@ -10,7 +10,7 @@ class TDoc;
 class TPar;
 struct TListLevel;
 
-// What the pass asks of tables and layout; each is optional.
+// What lists and their numbering pass ask of shapes, tables and layout.
 // Every slot starts as a function that answers as no layout and no window.
 struct TNumberingServices {
     // Lays the number paragraph out and sets its shift (LabelOffset);
@@ -21,6 +21,9 @@ struct TNumberingServices {
     // Height in pixels of a picture bullet, 0 when unknown; -1 until
     // installed, which leaves the label's picture scale alone.
     int32_t (*PictureHeight)(int32_t shape) = [](int32_t) { return int32_t(-1); };
+    // A copy of a picture bullet made in another document (default: the
+    // shape is shared).
+    int32_t (*CopyPictureBullet)(int32_t shape, TDoc& doc) = [](int32_t shape, TDoc&) { return shape; };
 };
 extern TNumberingServices NumberingServices;
 

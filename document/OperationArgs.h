@@ -371,6 +371,13 @@ struct TOpAlignTableWithAbove {
     int32_t FirstPar = 0; // the table's first paragraph
 };
 
+struct TOpConvertTableToText {
+    static constexpr TOperationCode Code = opConvertTableToText;
+    // 2 paragraph marks, 9 tabs, 44 commas, or a character of 32 and up;
+    // below 32 counts as tabs.
+    int32_t Separator = 9;
+};
+
 struct TOpConvertTextToTable {
     static constexpr TOperationCode Code = opConvertTextToTable;
     int32_t Columns = 0;

@@ -180,21 +180,16 @@ void BuiltInFollowUp(TDoc* doc, const TOperationCall& call)
 void RunRoutine(TDoc* doc, const TOperationEntry& entry, TOperationCall& call)
 {
     switch (call.Code) {
-    case opPaste: {
-        TDoc* const previous = PastingDocument;
-        PastingDocument = doc;
+    case opPaste:
         doc->PushFlagOn(dfPasting);
         try {
             entry.Routine(doc, call);
         } catch (...) {
             doc->PopFlag();
-            PastingDocument = previous;
             throw;
         }
         doc->PopFlag();
-        PastingDocument = previous;
         return;
-    }
     case opInsertClip:
         doc->PushFlagOn(dfInsertingSpecial);
         try {
@@ -213,12 +208,6 @@ void RunRoutine(TDoc* doc, const TOperationEntry& entry, TOperationCall& call)
     }
     entry.Routine(doc, call);
 }
-
-} // namespace
-
-TDoc* PastingDocument = nullptr;
-
-namespace {
 
 void Perform(TDoc* doc, TOperationCall& call)
 {

@@ -16,9 +16,6 @@ class TPostActions;
 
 constexpr uint8_t NoNameOverride = 255;
 
-// The document a paste (opPaste) is going into, while it runs.
-extern TDoc* PastingDocument;
-
 // What a routine receives: its code's argument struct and a result slot for
 // codes whose follow-ups read it.
 struct TOperationCall {

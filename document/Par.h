@@ -247,6 +247,9 @@ struct TParTextCache {
     TPar* Holder = nullptr;
     TMemory* Buffer = nullptr;
     bool Filling = false;
+    // The line builder's own buffer, which Buffer points to when the line
+    // builder filled it (others may lend one of theirs).
+    std::unique_ptr<TMemory> Own;
 };
 extern TParTextCache ParTextCache;
 // The same for the single-byte text of TPar::GetAnsiText.

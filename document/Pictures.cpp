@@ -26,13 +26,15 @@
 #include "platform/TempFolder.h"
 #include "platform/Unicode.h"
 
-bool InPlacePictureMode = false;
-
 namespace {
 
-int64_t g_totalLoaded = 0;
-std::vector<TDocGraphic*> g_loaded; // graphics holding a decoded picture
-TDocGraphic* g_lastDrawn = nullptr;
+// The decoded pictures of all documents share one memory budget: the bytes
+// they hold, the graphics that hold them and the one drawn last.
+struct {
+    int64_t Total = 0;
+    std::vector<TDocGraphic*> Loaded;
+    TDocGraphic* LastDrawn = nullptr;
+} PictureMemory;
 
 std::string U8(std::u16string_view s) { return zrv::platform::Utf16ToUtf8(s); }
 
@@ -73,25 +75,25 @@ void WritePictureFile(int fd, const uint8_t* p, int64_t n)
 
 // ---- process-wide accounting ------------------------------------------------------------
 
-int64_t TotalPictureMemory() { return g_totalLoaded; }
-bool IsPictureMemoryHigh() { return g_totalLoaded > PictureMemoryLimit; }
-void AdjustPictureMemoryForTesting(int64_t delta) { g_totalLoaded += delta; }
-void ResetPictureTracking() { g_lastDrawn = nullptr; }
+int64_t TotalPictureMemory() { return PictureMemory.Total; }
+bool IsPictureMemoryHigh() { return PictureMemory.Total > PictureMemoryLimit; }
+void AdjustPictureMemoryForTesting(int64_t delta) { PictureMemory.Total += delta; }
+void ResetPictureTracking() { PictureMemory.LastDrawn = nullptr; }
 
 bool KeepPictureLoaded(TDocGraphic* graphic)
 {
     bool keep = true;
     if (IsPictureMemoryHigh()) {
         TDocGraphic* least = nullptr;
-        for (TDocGraphic* g : g_loaded)
+        for (TDocGraphic* g : PictureMemory.Loaded)
             if (g != graphic && (!least || g->PaintCount < least->PaintCount))
                 least = g;
-        if (least && !(graphic != g_lastDrawn && graphic->PaintCount <= least->PaintCount))
+        if (least && !(graphic != PictureMemory.LastDrawn && graphic->PaintCount <= least->PaintCount))
             least->SetUnloaded(true);
         else
             keep = false;
     }
-    g_lastDrawn = graphic;
+    PictureMemory.LastDrawn = graphic;
     return keep;
 }
 
@@ -102,8 +104,8 @@ TDocGraphic::TDocGraphic(TShape* shape) : Shape(shape) {}
 TDocGraphic::~TDocGraphic()
 {
     SetUnloaded(true);
-    if (g_lastDrawn == this)
-        g_lastDrawn = nullptr;
+    if (PictureMemory.LastDrawn == this)
+        PictureMemory.LastDrawn = nullptr;
     CloseFile();
     // Only a file this program made in its private temporary folder goes; a
     // file handed over in place from elsewhere may be the user's own.
@@ -126,7 +128,7 @@ void TDocGraphic::SetSourceFile(std::u16string_view fileName, const uint8_t* byt
         ::unlink(U8(FileName).c_str());
     OwnsFile = false;
     FileName.clear();
-    if ((inPlace || InPlacePictureMode) && !fileName.empty()) {
+    if (inPlace && !fileName.empty()) {
         FileName = std::u16string(fileName);
         OwnsFile = IsOwnPrivateTempFile(U8(FileName));
     } else {
@@ -195,8 +197,8 @@ void TDocGraphic::Unload()
     delete Dimmed;
     Dimmed = nullptr;
     Unloaded = 1;
-    g_totalLoaded -= LoadedSize;
-    g_loaded.erase(std::remove(g_loaded.begin(), g_loaded.end(), this), g_loaded.end());
+    PictureMemory.Total -= LoadedSize;
+    PictureMemory.Loaded.erase(std::remove(PictureMemory.Loaded.begin(), PictureMemory.Loaded.end(), this), PictureMemory.Loaded.end());
 }
 
 void TDocGraphic::Load()
@@ -255,7 +257,7 @@ void TDocGraphic::Load()
     Unloaded = 0;
     LoadedSize = 0;
     UpdateLoadedSize(); // adds to the total
-    g_loaded.push_back(this);
+    PictureMemory.Loaded.push_back(this);
 }
 
 void TDocGraphic::SetUnloaded(bool unloaded)
@@ -279,7 +281,7 @@ void TDocGraphic::UpdateLoadedSize()
         size = int64_t(b->Width()) * 3 * b->Height();
     const int32_t newSize = int32_t(std::min<int64_t>(size, INT32_MAX));
     if (!Unloaded)
-        g_totalLoaded += newSize - LoadedSize;
+        PictureMemory.Total += newSize - LoadedSize;
     LoadedSize = newSize;
 }
 

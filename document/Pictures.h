@@ -113,10 +113,6 @@ void ComputeBitmapWrapContour(TBitmap* bitmap, TMemory* output);
 // The default square (21600, 0), (21600, 21600), (0, 21600), (0, 0).
 void WriteDefaultWrapPolygon(TMemory* output);
 
-// While on, every backing file is taken in place (set around the code
-// that hands over temporary files it wrote).
-extern bool InPlacePictureMode;
-
 // Total bytes of decoded pictures of all documents.
 int64_t TotalPictureMemory();
 bool IsPictureMemoryHigh();

@@ -16,8 +16,7 @@
 #include "platform/Unicode.h"
 #include "platform/WinBase.h"
 
-void (*UpdateSectionPagesHook)(TDoc& doc, TSection* section) = nullptr;
-void (*RecomputePageExtentsHook)(TDoc& doc) = nullptr;
+TSectionServices SectionServices;
 
 // The sections sorted by first paragraph, kept as the one owned item of the
 // document's section-range list.
@@ -319,8 +318,7 @@ void UpdateSectionRanges(TDoc& doc)
         index.Sorted.push_back(doc.Sections.At(i));
     std::stable_sort(index.Sorted.begin(), index.Sorted.end(),
                      [](const TSection* a, const TSection* b) { return a->FirstPar < b->FirstPar; });
-    if (RecomputePageExtentsHook)
-        RecomputePageExtentsHook(doc);
+    SectionServices.RecomputePageExtents(doc);
 }
 
 TSection* EditedHeaderFooterSection(TDoc& doc, int32_t par)
@@ -375,8 +373,7 @@ TSection* SectionOfParagraph(TDoc& doc, int32_t par)
 void UpdateSectionPages(TDoc& doc, TSection* section)
 {
     UpdateSectionRanges(doc);
-    if (UpdateSectionPagesHook)
-        UpdateSectionPagesHook(doc, section);
+    SectionServices.UpdatePages(doc, section);
 }
 
 TSection* PageSetupSectionOf(TDoc& doc, int32_t par)

@@ -145,10 +145,16 @@ void GetSelectionSectionFormat(TDoc& doc, const TCompoundFragment* selection, co
                                TSectionFormat& out);
 void GetCaretPageSetup(TDoc& doc, const TDocPos& caret, TPageSetup& out);
 
-// Recomputes the first and last page of one section (or all) from the laid-out pages.
-extern void (*UpdateSectionPagesHook)(TDoc& doc, TSection* section);
-// Recomputes the document's page-extent maxima after the ranges changed (layout).
-extern void (*RecomputePageExtentsHook)(TDoc& doc);
+// What sections ask of the pagination.
+struct TSectionServices {
+    // Recomputes the first and last page of one section (or all) from the
+    // laid-out pages (default: the page numbers stay).
+    void (*UpdatePages)(TDoc& doc, TSection* section) = [](TDoc&, TSection*) {};
+    // Recomputes the document's page-extent maxima after the ranges changed
+    // (default: they stay).
+    void (*RecomputePageExtents)(TDoc& doc) = [](TDoc&) {};
+};
+extern TSectionServices SectionServices;
 // While a header or footer is edited: the section of the edited page for a
 // paragraph of the edited story, else nullptr.
 TSection* EditedHeaderFooterSection(TDoc& doc, int32_t par);

@@ -29,15 +29,6 @@
 
 TShapeServices ShapeServices;
 
-namespace {
-
-// Shared by all shapes: the buffers in which wrap regions are computed.
-std::vector<POINT> g_polygon;
-std::vector<RECT> g_regionRects;
-std::vector<RECT> g_result;
-
-} // namespace
-
 bool ShapeFloats(int32_t handle)
 {
     TShape* s = ShapeOfHandle(handle);
@@ -524,16 +515,15 @@ int TShape::GetWrapRegion()
             src = reinterpret_cast<const int32_t*>(Props->WrapPolygon->Data());
             n = Props->WrapPointCount();
         }
-        g_polygon.resize(size_t(n));
+        std::vector<POINT> polygon(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i) {
             int32_t x, y;
             std::memcpy(&x, src + 2 * i, 4);
             std::memcpy(&y, src + 2 * i + 1, 4);
-            g_polygon[size_t(i)] = POINT{MulDiv(w, x, 172800), MulDiv(h, y, 172800)};
+            polygon[size_t(i)] = POINT{MulDiv(w, x, 172800), MulDiv(h, y, 172800)};
         }
-        std::vector<RECT>& rects = g_regionRects;
-        rects.clear();
-        if (HRGN rgn = CreatePolygonRgn(g_polygon.data(), n, WINDING)) {
+        std::vector<RECT> rects;
+        if (HRGN rgn = CreatePolygonRgn(polygon.data(), n, WINDING)) {
             const int count = GetRegionRects(rgn, nullptr, 0);
             if (count > 0) {
                 rects.resize(size_t(count));
@@ -574,14 +564,13 @@ int TShape::GetWrapRegion()
         WrapRegion->SetData(rects.data(), int32_t(rects.size() * sizeof(RECT)));
         Flags |= shWrapRegionValid;
     }
-    const int count = WrapRegion->Length() / int(sizeof(RECT));
-    g_result.resize(size_t(count));
-    if (count)
-        std::memcpy(g_result.data(), WrapRegion->Data(), size_t(count) * sizeof(RECT));
-    return count;
+    return WrapRegion->Length() / int(sizeof(RECT));
 }
 
-const RECT* WrapRegionResult() { return g_result.data(); }
+const RECT* TShape::WrapRegionRects() const
+{
+    return WrapRegion ? reinterpret_cast<const RECT*>(WrapRegion->Data()) : nullptr;
+}
 
 void TShape::SetProps(const TShapeProps& props)
 {

@@ -155,8 +155,10 @@ public:
     void ExtendWrapRect(RECT& r, int32_t pageWidth) const;
     RECT GetWrapBounds() const;
     // Number of rectangles of the wrap region (8-twip units, relative to the
-    // rectangle's top-left); they are in WrapRegionResult until the next call.
+    // rectangle's top-left), which WrapRegionRects holds until the region
+    // goes stale.
     int GetWrapRegion();
+    const RECT* WrapRegionRects() const;
     // Replacing the property list makes the wrap region stale.
     void SetProps(const TShapeProps& props);
     void Draw(const TGraphicPaint& paint);
@@ -195,8 +197,6 @@ void SetShapeWrapStyle(TShape& shape, TShapeProps& props, int32_t style);
 // an outline, 30 twips high unless it has a height of its own.
 void SetHorizontalLineShapeProps(TShapeProps& props);
 
-// The rectangles of the last GetWrapRegion (16 bytes each).
-const RECT* WrapRegionResult();
 
 // The live shape of a handle, else nullptr.
 TShape* ShapeOfHandle(int32_t handle);
@@ -251,6 +251,9 @@ struct TShapeServices {
     bool (*InlinePosition)(TShape& shape, int32_t& left, int32_t& top) = [](TShape&, int32_t&, int32_t&) {
         return false;
     };
+    // Rebuilds a picture that depends on the shape's properties, after an
+    // undo step exchanged them (default: the picture stays).
+    void (*RebuildPicture)(TDoc& doc, TShape& shape) = [](TDoc&, TShape&) {};
     // The option "Automatically ad&just size of inserted pictures".
     bool AutoAdjustPictureSize = true;
 };

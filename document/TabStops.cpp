@@ -5,8 +5,6 @@
 #include "document/Doc.h"
 #include "document/Par.h"
 
-int32_t MaxTabStops = 50;
-
 uint32_t PackTabStop(int32_t position, int kind, int leader)
 {
     if (position < 16)
@@ -141,9 +139,6 @@ void TTabManager::ComputeEffectiveStops(const TPar& par)
     if (right == PropUndefined)
         right = 0;
     const int32_t limit = TabRightLimit - right;
-    const int32_t savedMax = MaxTabStops;
-    MaxTabStops = INT32_MAX;
-
     int32_t pos = 0;
     if (index > 0) {
         const TTabTable& explicitStops = *Table(index);
@@ -165,7 +160,6 @@ void TTabManager::ComputeEffectiveStops(const TPar& par)
     }
     for (; next <= limit; next += distance)
         work.Add(intptr_t(PackTabStop(next, tkLeft, tlNone)));
-    MaxTabStops = savedMax;
 }
 
 namespace {

@@ -15,8 +15,8 @@ constexpr int32_t MinTabPosition = 15;
 constexpr int32_t NoTabPosition = 0xFFFFFF;
 constexpr int32_t TabRightLimit = 31680; // 22 inches
 constexpr int32_t DefaultTabDistance = 720;
-// The program-wide number of stops a table may hold.
-extern int32_t MaxTabStops;
+// The number of stops a table may hold.
+constexpr int32_t MaxTabStops = 50;
 
 uint32_t PackTabStop(int32_t position, int kind, int leader);
 void DecodeTabStop(uint32_t word, int32_t& position, int& kind, int& leader);

@@ -401,8 +401,6 @@ TFormatRowsServices FormatRowsServices;
 
 void AlignCellParagraphs(TDoc& doc, int32_t alignment)
 {
-    if (!FormatParagraphsHook)
-        return;
     TParFormat format;
     SetParFormatUndefined(format);
     SetParAttr(format, ppAlign, alignment);
@@ -411,7 +409,7 @@ void AlignCellParagraphs(TDoc& doc, int32_t alignment)
             return;
         TDocRange cell{};
         GetCellRange(doc, doc.Caret.Par, cell);
-        FormatParagraphsHook(doc, nullptr, &cell, format);
+        FormatRowsServices.FormatParagraphs(doc, nullptr, &cell, format);
         return;
     }
     using TFragmentPtr = std::unique_ptr<TCompoundFragment, void (*)(TCompoundFragment*)>;
@@ -435,7 +433,7 @@ void AlignCellParagraphs(TDoc& doc, int32_t alignment)
         if (ends)
             ranges->Subtract(*ends);
     }
-    FormatParagraphsHook(doc, ranges.get(), nullptr, format);
+    FormatRowsServices.FormatParagraphs(doc, ranges.get(), nullptr, format);
 }
 
 bool FormatRows(TDoc& doc, TFormatRowsRequest& request)

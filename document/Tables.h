@@ -88,11 +88,16 @@ void PerformFormatRows(TDoc& doc, TFormatRowsRequest& request);
 // it starts in), or of the caret's cell, take the alignment.
 void AlignCellParagraphs(TDoc& doc, int32_t alignment);
 
-// Hooks of the unit that normalises tables.
+// What table and tab formatting ask of the editing unit.
 struct TFormatRowsServices {
     // Table normalisation after row formatting (dfNormalizeAfterRowFormat;
     // default: the table stays as it is).
     bool (*NormalizeTable)(TDoc& doc, int32_t par) = [](TDoc&, int32_t) { return false; };
+    // Formats the paragraphs of a fragment or a range inside the nested step
+    // (default: they stay as they are).
+    void (*FormatParagraphs)(TDoc& doc, const TCompoundFragment* fragment, const TDocRange* range,
+                             const TParFormat& format) = [](TDoc&, const TCompoundFragment*, const TDocRange*,
+                                                            const TParFormat&) {};
 };
 extern TFormatRowsServices FormatRowsServices;
 

@@ -132,10 +132,10 @@ void FinishUndoRedo(TDoc* doc, TOperation* last, bool refresh, bool all = false)
 }
 
 // Leaves the critical edit on every way out.
-struct CriticalEdit {
+struct TCriticalEditScope {
     TDoc* Doc;
-    explicit CriticalEdit(TDoc* d) : Doc(d) { Doc->EnterCriticalEdit(); }
-    ~CriticalEdit() { Doc->LeaveCriticalEdit(); }
+    explicit TCriticalEditScope(TDoc* d) : Doc(d) { Doc->EnterCriticalEdit(); }
+    ~TCriticalEditScope() { Doc->LeaveCriticalEdit(); }
 };
 
 } // namespace
@@ -385,7 +385,7 @@ std::u16string RedoStepName(const TDoc* doc)
 void UndoStep(TDoc* doc, bool refresh)
 {
     TDocEventStep step(*doc);
-    CriticalEdit edit(doc);
+    TCriticalEditScope edit(doc);
     doc->SetFlag(dfUndoing, true);
     doc->SetFlag(dfUndoRedoing, true);
     int j = 0, i = 0;
@@ -420,7 +420,7 @@ void UndoStep(TDoc* doc, bool refresh)
 void RedoStep(TDoc* doc)
 {
     TDocEventStep step(*doc);
-    CriticalEdit edit(doc);
+    TCriticalEditScope edit(doc);
     doc->SetFlag(dfUndoRedoing, true);
     int j = 0, i = 0;
     TOperation* earlier = nullptr;
@@ -455,7 +455,7 @@ void RedoStep(TDoc* doc)
 void UndoAll(TDoc* doc)
 {
     TDocEventStep step(*doc);
-    CriticalEdit edit(doc);
+    TCriticalEditScope edit(doc);
     doc->SetFlag(dfUndoing, true);
     doc->SetFlag(dfUndoRedoing, true);
     TOperation* last = nullptr;
@@ -472,7 +472,7 @@ void UndoAll(TDoc* doc)
 void RedoAll(TDoc* doc)
 {
     TDocEventStep step(*doc);
-    CriticalEdit edit(doc);
+    TCriticalEditScope edit(doc);
     doc->SetFlag(dfUndoRedoing, true);
     TOperation* last = nullptr;
     while (doc->HistoryPos + 1 < HistoryCount(doc)) {

@@ -17,9 +17,6 @@
 #include "document/UndoText.h"
 #include "foundation/Lists.h"
 
-bool SectionsChanged = false;
-void (*FormatParagraphsHook)(TDoc& doc, const TCompoundFragment* fragment, const TDocRange* range,
-                             const TParFormat& format) = nullptr;
 
 namespace {
 
@@ -415,14 +412,14 @@ void TFormatTabsOperation::Exchange()
         return;
     }
     DoneOnce = true;
-    if ((TabTable & 0xFFFF) == TabTableUnset || !FormatParagraphsHook)
+    if ((TabTable & 0xFFFF) == TabTableUnset)
         return;
     TOperation* op = BeginOperation(Doc, 0);
     TParFormat f;
     SetParFormatUndefined(f);
     SetParAttr(f, ppTabs, int16_t(TabTable));
     try {
-        FormatParagraphsHook(doc, Target, nullptr, f);
+        FormatRowsServices.FormatParagraphs(doc, Target, nullptr, f);
     } catch (...) {
         PopOperation(Doc);
         Nested = op;
@@ -533,7 +530,6 @@ void TEditFieldOperation::Exchange()
 {
     std::swap(Field->Text, Text);
     Doc->SetFlag(dfFieldIndexStale, true);
-    SectionsChanged = true;
 }
 
 void TChangeFieldPropsOperation::Exchange()
@@ -541,5 +537,4 @@ void TChangeFieldPropsOperation::Exchange()
     std::swap(Field->FieldType, FieldType);
     std::swap(Field->Text, Text);
     Doc->SetFlag(dfFieldIndexStale, true);
-    SectionsChanged = true;
 }

@@ -24,9 +24,6 @@ class TShapeProps;
 class TDocGraphic;
 struct TFormatRowsRequest;
 
-// Set by the section and field records; read by the units that show sections.
-extern bool SectionsChanged;
-
 // Drops a paragraph's laid-out lines through the installed layout service.
 void DropParLines(TDoc& doc, int32_t par);
 
@@ -80,9 +77,6 @@ private:
 
 // ---- tabs --------------------------------------------------------------------------------
 
-// Formats paragraphs inside the nested step (the editing unit installs it).
-extern void (*FormatParagraphsHook)(TDoc& doc, const TCompoundFragment* fragment, const TDocRange* range,
-                                    const TParFormat& format);
 
 class TFormatTabsOperation : public TSubOperation {
 public:
@@ -319,9 +313,6 @@ public:
 };
 
 // ---- shapes ------------------------------------------------------------------------------------------
-
-// Rebuilds a picture that depends on the shape's properties (the shell installs it).
-extern void (*RebuildShapePictureHook)(TDoc& doc, TShape& shape);
 
 class TChangeShapeGraphicOperation : public TSubOperation {
 public:

@@ -108,7 +108,6 @@ void TFormatSectOperation::Exchange()
             s.Format = f;
         }
     }
-    SectionsChanged = true;
 }
 
 // ---- exchanging and assigning section settings ------------------------------------------------------
@@ -121,14 +120,12 @@ void TExchangeSectFormattingOperation::Exchange()
     GetSectionData(*B, b);
     SetSectionData(*A, b);
     SetSectionData(*B, a);
-    SectionsChanged = true;
 }
 
 void TAssignSectOperation::Mark()
 {
     UpdateSectionRanges(*Doc);
     MarkChangedParagraph(Doc, std::min(SectionFirstPar(*Doc, Target), SectionFirstPar(*Doc, Source)));
-    SectionsChanged = true;
 }
 
 void TAssignSectOperation::Redo()
@@ -158,7 +155,6 @@ void TChangeSectHeadersOperation::Exchange()
         std::swap(Section->HeadersFooters[i], HeadersFooters[i]);
     UpdateSectionRanges(*Doc);
     MarkChangedParagraph(Doc, SectionFirstPar(*Doc, Section));
-    SectionsChanged = true;
 }
 
 void TChangeSectBreakOperation::Exchange()
@@ -179,7 +175,6 @@ void TChangeSectBreakOperation::Exchange()
         UpdateSectionRanges(doc);
         MarkChangedParagraph(&doc, SectionFirstPar(doc, s));
     }
-    SectionsChanged = true;
 }
 
 // ---- notes -----------------------------------------------------------------------------------------------
@@ -229,7 +224,6 @@ void TFormatNotesOperation::Exchange()
     for (int k = 0; k < 2; ++k)
         if (!SameCharFormat(doc.NoteMarkFormat[k], RefFormats[k]))
             std::swap(doc.NoteMarkFormat[k], RefFormats[k]);
-    SectionsChanged = true;
 }
 
 TConvertNotesOperation::~TConvertNotesOperation()

@@ -14,7 +14,6 @@
 #include "document/UndoText.h"
 #include "foundation/Lists.h"
 
-void (*RebuildShapePictureHook)(TDoc& doc, TShape& shape) = nullptr;
 
 namespace {
 
@@ -85,8 +84,8 @@ TFormatShapeOperation::~TFormatShapeOperation()
 void TFormatShapeOperation::Exchange()
 {
     std::swap(Shape->Props, Props);
-    if (Shape->Picture && RebuildShapePictureHook)
-        RebuildShapePictureHook(*Doc, *Shape);
+    if (Shape->Picture)
+        ShapeServices.RebuildPicture(*Doc, *Shape);
     Shape->Flags &= uint8_t(~shWrapRegionValid);
     MarkParagraphForLayout(*Doc, AnchorPar >= 0 ? AnchorPar : AnchorIndex(*Shape));
 }

@@ -44,7 +44,6 @@ void MarkParagraphForLayout(TDoc& doc, int32_t par)
     MarkChangedParagraph(&doc, par);
     DropParLines(doc, par);
 }
-TCharFormat LastDeletionFormats[2];
 
 namespace {
 
@@ -544,8 +543,8 @@ void TInsDelOperation::DeleteFirstTime()
 
     TPar* P = doc.Par(p);
     TPar* Q = doc.Par(q);
-    FormatAtByte(*P, ByteOfChar(*P, Start.Offset), LastDeletionFormats[0]);
-    FormatAtByte(*Q, ByteOfChar(*Q, End.Offset), LastDeletionFormats[1]);
+    FormatAtByte(*P, ByteOfChar(*P, Start.Offset), doc.LastDeletionFormats[0]);
+    FormatAtByte(*Q, ByteOfChar(*Q, End.Offset), doc.LastDeletionFormats[1]);
     const bool listItem = AnyListItem(doc, p, q);
 
     std::vector<int32_t> leaving;

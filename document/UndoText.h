@@ -230,10 +230,6 @@ private:
     void Changed();
 };
 
-// The formats of the first removed character and of the character after the
-// removed range, recorded by the last removal of content.
-extern TCharFormat LastDeletionFormats[2];
-
 // Performs a record (slot 1) and hands it to the open step, which frees it
 // when none is open.
 void ExecuteRecord(TDoc* doc, TSubOperation* record);

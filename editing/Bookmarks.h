@@ -86,8 +86,6 @@ void LinkHistoryBack(TDoc& doc);
 void LinkHistoryForward(TDoc& doc);
 // Empties the history of followed links.
 void CloseLinkHistory(TDoc& doc);
-// Where a link that does not name this document goes: the link opener until replaced.
-extern void (*OpenHyperlinkTarget)(std::u16string_view target);
 
 // Registers operations 28, 29, 32-36 and 42.
 void RegisterBookmarkOperations();

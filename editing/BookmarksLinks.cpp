@@ -32,8 +32,6 @@
 
 using namespace bookmarks;
 
-void (*OpenHyperlinkTarget)(std::u16string_view target) = OpenLinkTarget;
-
 namespace {
 
 
@@ -248,12 +246,12 @@ void FollowHyperlink(TDoc& doc, TField* link)
         const bool relative = !target.empty() && target[0] != u'/' && target.find(u"://") == std::u16string::npos;
         if (relative)
             target = FolderOfPath(doc.FileName) + target;
-        OpenHyperlinkTarget(target);
+        EditingServices.OpenLinkTarget(target);
         return;
     }
     if (!bookmark.empty())
         address += u"#" + bookmark;
-    OpenHyperlinkTarget(address);
+    EditingServices.OpenLinkTarget(address);
 }
 
 void RecordLinkVisit(TDoc& doc, TField* link)

@@ -108,18 +108,22 @@ void ConvertSentence(const TPar& par, const std::u16string& orig, std::u16string
     }
 }
 
-// The two layouts of a running mode-0 conversion.
-HKL LayoutFrom = 0, LayoutTo = 0;
+// A conversion: its mode and, for a layout conversion, the two layouts.
+struct TConversion {
+    uint8_t Mode = 0;
+    HKL LayoutFrom = 0, LayoutTo = 0;
+};
 
-// The characters of [from, to) of paragraph par converted by mode.
-std::u16string ConvertedText(TDoc& doc, int32_t par, int32_t from, int32_t to, uint8_t mode)
+// The characters of [from, to) of paragraph par converted.
+std::u16string ConvertedText(TDoc& doc, int32_t par, int32_t from, int32_t to, const TConversion& conversion)
 {
     const std::u16string orig = editops::ParText(doc, par, true);
     std::u16string t = orig;
+    const uint8_t mode = conversion.Mode;
     switch (mode) {
     case ccLayout:
         for (int32_t i = from; i < to; ++i)
-            t[size_t(i)] = TLayoutManager::ConvertChar(orig[size_t(i)], LayoutFrom, LayoutTo);
+            t[size_t(i)] = TLayoutManager::ConvertChar(orig[size_t(i)], conversion.LayoutFrom, conversion.LayoutTo);
         break;
     case ccUpper:
         for (int32_t i = from; i < to; ++i)
@@ -156,11 +160,11 @@ std::u16string ConvertedText(TDoc& doc, int32_t par, int32_t from, int32_t to, u
 
 // Appends the content of par from character from up to to (and the marker
 // codes right after it) with the converted characters.
-void AppendConverted(TDoc& doc, int32_t par, int32_t from, int32_t to, uint8_t mode, TMemory& out)
+void AppendConverted(TDoc& doc, int32_t par, int32_t from, int32_t to, const TConversion& conversion, TMemory& out)
 {
     TPar& p = *doc.Par(par);
     p.Normalize();
-    const std::u16string text = ConvertedText(doc, par, from, to, mode);
+    const std::u16string text = ConvertedText(doc, par, from, to, conversion);
     TCharFormat start;
     const int32_t startByte = ByteOfChar(p, from);
     FormatAtByte(p, startByte, start);
@@ -246,8 +250,10 @@ void ChangeCase(TDoc& doc, const TDocRange* range, uint32_t options, uint8_t mod
 {
     if (mode > ccHeading)
         return;
-    if (mode == ccLayout &&
-        !ChooseConversionLayouts(doc, layout.Choice, layout.SourceIndex, layout.DestIndex, LayoutFrom, LayoutTo))
+    TConversion conversion;
+    conversion.Mode = mode;
+    if (mode == ccLayout && !ChooseConversionLayouts(doc, layout.Choice, layout.SourceIndex, layout.DestIndex,
+                                                     conversion.LayoutFrom, conversion.LayoutTo))
         return;
     std::vector<TDocRange> converted;
     const TDocPos caret = CaretOf(doc);
@@ -268,7 +274,7 @@ void ChangeCase(TDoc& doc, const TDocRange* range, uint32_t options, uint8_t mod
         TMemory stream;
         TParFormat previous{};
         for (const auto [p, from, to] : ParPartsOf(doc, r)) {
-            AppendConverted(doc, p, from, to, mode, stream);
+            AppendConverted(doc, p, from, to, conversion, stream);
             if (p != r.End.Par) {
                 const TParFormat& f = doc.Par(p)->Format;
                 if (p == r.Start.Par || std::memcmp(&f, &previous, sizeof f) != 0)
@@ -286,10 +292,10 @@ void ChangeCase(TDoc& doc, const TDocRange* range, uint32_t options, uint8_t mod
         // The text now reads in the destination layout's language, and typing goes on in that layout.
         TCharFormat language;
         SetCharFormatUndefined(language);
-        language[cpLanguage] = int32_t(LOWORD(LayoutTo));
+        language[cpLanguage] = int32_t(LOWORD(conversion.LayoutTo));
         for (const TDocRange& r : converted)
             FormatCharacters(doc, nullptr, &r, 0, language);
-        ActivateKeyboardLayout(LayoutTo, 0);
+        ActivateKeyboardLayout(conversion.LayoutTo, 0);
     }
     CaretOf(doc) = caret;
     SetPostActionCaret(doc, caret);

@@ -457,10 +457,10 @@ void TDeleteCall::RemoveText(const TDocPos& start, const TDocPos& end, bool past
     r->Story = uint8_t(story);
     r->Redo();
     TEditState& st = EditStateOf(doc);
-    st.DeletionFormats[0] = LastDeletionFormats[0];
-    st.DeletionFormats[1] = LastDeletionFormats[1];
-    formats[0] = LastDeletionFormats[0];
-    formats[1] = LastDeletionFormats[1];
+    st.DeletionFormats[0] = doc.LastDeletionFormats[0];
+    st.DeletionFormats[1] = doc.LastDeletionFormats[1];
+    formats[0] = doc.LastDeletionFormats[0];
+    formats[1] = doc.LastDeletionFormats[1];
     AddSubOperation(&doc, r);
     const int32_t removedPars = parsBefore - doc.ParCount();
     if (removedPars > 0)

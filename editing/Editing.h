@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "document/Formats.h"
+#include "foundation/Shell.h"
 #include "editing/TableOps.h"
 #include "platform/Object.h"
 
@@ -93,6 +94,10 @@ public:
     TTableInsertRequest TableInsert;
     int32_t CellJumpOrigin = -1;
     int32_t CellJumpSource = -1;
+    // The line the hyphenation pass offers for manual hyphenation while it
+    // re-breaks a paragraph: the paragraph and the line's first character.
+    const TPar* HyphenationProbePar = nullptr;
+    int32_t HyphenationProbeFirst = -1;
     ~TEditState() override;
 };
 TEditState& EditStateOf(TDoc& doc);
@@ -124,6 +129,12 @@ struct TEditingServices {
     // A split window shows notes in its other pane when the program's option
     // says so; called before a note is inserted or jumped into (default: no window).
     void (*SwitchSplitPaneForNote)(TDoc& doc) = [](TDoc&) {};
+    // Milliseconds since the last recorded activity, for the idle refresh of
+    // long documents (default: none recorded, the refresh runs).
+    uint32_t (*MillisecondsSinceActivity)() = [] { return UINT32_MAX; };
+    // Where a link that does not name this document goes (the link opener;
+    // tests put their own in).
+    void (*OpenLinkTarget)(std::u16string_view target) = ::OpenLinkTarget;
 };
 extern TEditingServices EditingServices;
 

@@ -75,8 +75,6 @@ int32_t PageIndexOfPos(TDoc& doc, const TDocPos& pos);
 // The number a page shows for a section, restarts counted.
 int32_t PageNumberInSection(TDoc& doc, int32_t pageIndex, int32_t par);
 
-// Milliseconds since the last recorded activity (idle refresh of long documents).
-extern uint32_t (*MillisecondsSinceActivity)();
 
 // Registers operations 30, 31, 39, 40, 41 and 50.
 void RegisterFieldOperations();

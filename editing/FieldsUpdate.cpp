@@ -35,7 +35,6 @@
 using namespace bookmarks;
 using editops::At;
 
-uint32_t (*MillisecondsSinceActivity)() = nullptr;
 
 namespace {
 
@@ -596,8 +595,8 @@ void RefreshPageDependentFields(TDoc& doc, bool force)
     others.Bits[ftSection >> 5] &= ~(1u << (ftSection & 31));
     const bool needed = doc.Flag(dfHeaderFooterChanged) || HeadersFootersHaveFields(doc, others);
     if (needed) {
-        if (!force && doc.Pages->Count() >= LongDocumentPages && MillisecondsSinceActivity &&
-            MillisecondsSinceActivity() < IdleRefreshPause)
+        if (!force && doc.Pages->Count() >= LongDocumentPages &&
+            EditingServices.MillisecondsSinceActivity() < IdleRefreshPause)
             return;
         doc.PushFlagOn(dfKeepFindState);
         doc.PushFlagOn(dfKeepSelectedShapes);

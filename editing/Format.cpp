@@ -680,7 +680,7 @@ void CaretAndBarsFollowUp(TDoc* doc, TOperationCall&)
 
 void RegisterFormatOperations()
 {
-    FormatParagraphsHook = [](TDoc& doc, const TCompoundFragment* fragment, const TDocRange* range,
+    FormatRowsServices.FormatParagraphs = [](TDoc& doc, const TCompoundFragment* fragment, const TDocRange* range,
                               const TParFormat& format) { FormatParagraphs(doc, fragment, range, format); };
     RegisterOperation(opChangePageSettings, {[](TDoc* doc, TOperationCall& call) {
                               const auto& a = call.Args<TOpChangePageSettings>();

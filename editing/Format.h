@@ -10,6 +10,7 @@
 
 class TCompoundFragment;
 class TDoc;
+class TAutoList;
 struct TPageSetup;
 struct TableRowData;
 
@@ -79,6 +80,13 @@ struct TFormatServices {
     // Takes a hot key from its owner that is not a style: a command, a font
     // parameter, a Format Palette item or a symbol (default: nobody loses it).
     void (*TakeHotKey)(uint32_t key) = [](uint32_t) {};
+    // The list dialog of a style's list (dialogs unit): the style's index in
+    // the document's style list, the title, copies of the document's lists,
+    // and in/out the chosen list (nullptr for none) and level. True on OK
+    // (default: no dialog, cancelled).
+    bool (*ShowStyleListDialog)(TDoc& doc, int32_t styleIndex, const std::u16string& title,
+                                std::vector<TAutoList*>& lists, TAutoList*& chosen, int32_t& level) =
+        [](TDoc&, int32_t, const std::u16string&, std::vector<TAutoList*>&, TAutoList*&, int32_t&) { return false; };
 };
 extern TFormatServices FormatServices;
 // Paginates the whole document through FormatServices.PaginateAll; the page count.

@@ -453,11 +453,10 @@ void InsertPageNumbers(TDoc& doc)
 
 void InstallEditingViewServices()
 {
-    LeaveHeaderFooterEditingHook = [](TDoc& doc) {
+    CaretServices.LeaveHeaderFooterEditing = [](TDoc& doc) {
         if (IsEditingHeaderFooter(doc))
             Leave(doc, nullptr);
     };
-    CaretServices.LeaveHeaderFooterEditing = LeaveHeaderFooterEditingHook;
     CaretServices.Overtype = [](TDoc&) { return EditingServices.Overtype(); };
     CaretServices.RememberEditPosition = [](TDoc& doc, const TDocPos& pos) { RememberEditPosition(doc, pos); };
 }

@@ -16,8 +16,10 @@
 void InstallEditing();
 
 // X(holder, slot): a slot of a hook struct; G(slot): a hook that stands
-// alone; V(holder, member): a setting inside a hook struct, not a slot.
-#define ZRV_EDITING_HOOKS(X, G, V) \
+// alone; V(holder, member): a setting inside a hook struct, not a slot;
+// S(holder, slot): a seam, which starts as the routine that does the work and
+// keeps it in the program (tests put stand-ins in).
+#define ZRV_EDITING_HOOKS(X, G, V, S) \
     X(HeaderFooterServices, RunCommand) \
     X(HeaderFooterServices, HideToolWindows) \
     X(HeaderFooterServices, ForgetCachedDocument) \
@@ -28,11 +30,14 @@ void InstallEditing();
     X(FormatServices, CaretAndBars) \
     X(FormatServices, ShrinkFailed) \
     X(FormatServices, TakeHotKey) \
+    X(FormatServices, ShowStyleListDialog) \
     X(EditingServices, Overtype) \
     X(EditingServices, KeyboardLanguage) \
     X(EditingServices, ClipboardLocale) \
     X(EditingServices, SpacingSets) \
     X(EditingServices, SwitchSplitPaneForNote) \
+    X(EditingServices, MillisecondsSinceActivity) \
+    S(EditingServices, OpenLinkTarget) \
     X(PasteClipboardServices, Open) \
     X(PasteClipboardServices, Close) \
     X(PasteClipboardServices, PasteKind) \
@@ -47,7 +52,4 @@ void InstallEditing();
     X(PasteServices, PictureUsed) \
     X(PasteServices, FileInserted) \
     X(HyphenateServices, ShowManualHyphenation) \
-    X(KeyboardLayoutServices, ChooseLayouts) \
-    G(ShowStyleListDialog) \
-    G(OpenHyperlinkTarget) \
-    G(MillisecondsSinceActivity)
+    X(KeyboardLayoutServices, ChooseLayouts)

@@ -32,19 +32,24 @@ namespace {
 
 constexpr uint8_t onHyphenation = 56;
 
-// The line the pass offers for manual hyphenation while it re-breaks a paragraph.
-struct TProbe {
-    const TPar* Par = nullptr;
-    int32_t First = -1; // the line's first character
-};
-TProbe Probe;
-
+// Offers a line for manual hyphenation while the pass re-breaks its paragraph.
 class TProbeScope {
 public:
-    TProbeScope(const TPar* par, int32_t first) { Probe = {par, first}; }
-    ~TProbeScope() { Probe = {}; }
+    TProbeScope(TDoc& doc, const TPar* par, int32_t first) : FState(EditStateOf(doc))
+    {
+        FState.HyphenationProbePar = par;
+        FState.HyphenationProbeFirst = first;
+    }
+    ~TProbeScope()
+    {
+        FState.HyphenationProbePar = nullptr;
+        FState.HyphenationProbeFirst = -1;
+    }
     TProbeScope(const TProbeScope&) = delete;
     TProbeScope& operator=(const TProbeScope&) = delete;
+
+private:
+    TEditState& FState;
 };
 
 int32_t TextWidthOf(TDoc& doc, int32_t par)
@@ -91,7 +96,7 @@ bool ProbeLine(TDoc& doc, int32_t par, int32_t line, TCandidate& out)
     doc.SetFlag(dfHyphenationCandidate, false);
     {
         // Only the offered line looks for a word: automatic hyphenation stays off meanwhile.
-        TProbeScope scope(&p, p.Lines->Obj<TLine>(line)->First);
+        TProbeScope scope(doc, &p, p.Lines->Obj<TLine>(line)->First);
         const uint8_t automatic = doc.AutoHyphenate;
         doc.AutoHyphenate = 0;
         ResetLines(p, true, TwipsToLayoutPixels(doc, TextWidthOf(doc, par)));
@@ -220,6 +225,9 @@ bool HyphenateManually(TDoc& doc, const THyphenationOptions& options)
 void InstallManualHyphenation()
 {
     LineServices.ManualHyphenation = [](TLine& line) {
-        return Probe.Par && line.Paragraph == Probe.Par && line.First == Probe.First;
+        const TDoc* doc = line.Paragraph ? line.Paragraph->Doc : nullptr;
+        const TEditState* state = doc ? doc->EditState : nullptr;
+        return state && state->HyphenationProbePar && line.Paragraph == state->HyphenationProbePar &&
+               line.First == state->HyphenationProbeFirst;
     };
 }

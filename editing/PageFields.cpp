@@ -15,6 +15,7 @@
 #include "foundation/Lists.h"
 #include "layout/Box.h"
 #include "layout/Flow.h"
+#include "layout/LineDeps.h"
 #include "layout/Line.h"
 #include "layout/ParLines.h"
 #include "layout/ViewState.h"
@@ -316,5 +317,5 @@ void InstallPageFieldHooks()
         else
             TakePageFieldSnapshot(doc, field, list);
     };
-    UpdatePageFieldsHook = UpdateHeaderFooterFieldsForPage;
+    LineServices.UpdatePageFields = UpdateHeaderFooterFieldsForPage;
 }

@@ -422,9 +422,6 @@ void RecordShapeSelection(TDoc& doc)
 
 // ---- moving and copying fragments ---------------------------------------------------------------------
 
-uint8_t MovedFragmentTableKind = 255;
-int32_t MovedFragmentWriteDepth = 0;
-
 void MoveOrCopyFragment(TDoc& doc, const TCompoundFragment* fragment, const TDocPos& start, uint32_t flags,
                         const TDocPos& target, const TDocPos& end)
 {
@@ -450,9 +447,10 @@ void MoveOrCopyFragment(TDoc& doc, const TCompoundFragment* fragment, const TDoc
 
     const uint32_t pasteFlags = work->Count() == 1 && IsWholeWordRange(doc, work->GetRange(0)) ? 1 : 3;
     const bool isSelection = work->SameRanges(SelectionOf(doc));
-    MovedFragmentTableKind = isSelection && IsWholeCellsFragment(doc, *work) ? GetTableSelectionKind(doc) : 255;
+    // The table selection kind (1 cells, 2 rows, 3 table, 255 none) before the write.
+    const uint8_t tableKind =
+        isSelection && IsWholeCellsFragment(doc, *work) ? GetTableSelectionKind(doc) : 255;
     ProgramStateFlags |= psWritingMovedFragment;
-    ++MovedFragmentWriteDepth;
     bool written;
     if (work->Count() >= 2) {
         written = WriteSelectionRtf(doc, *work, rtf);
@@ -464,7 +462,6 @@ void MoveOrCopyFragment(TDoc& doc, const TCompoundFragment* fragment, const TDoc
         options.Range = r;
         written = doc.SaveToFile(options) == 0;
     }
-    --MovedFragmentWriteDepth;
     if (!written) {
         ProgramStateFlags &= uint16_t(~psWritingMovedFragment);
         return;
@@ -477,7 +474,7 @@ void MoveOrCopyFragment(TDoc& doc, const TCompoundFragment* fragment, const TDoc
         mark->Flags |= mfHiddenBookmark;
         const int32_t markEnd = std::max(target.Offset, doc.GetParLength(target.Par) - 1);
         InsertFieldMarkers(doc, mark, target.Par, target.Offset, target.Par, markEnd);
-        const uint8_t kind = MovedFragmentTableKind;
+        const uint8_t kind = tableKind;
         if (kind >= 1 && kind <= 3) {
             DeleteTableParts(doc, kind);
         } else {

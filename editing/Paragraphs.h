@@ -28,10 +28,6 @@ void RecordShapeSelection(TDoc& doc);
 enum : uint32_t { mcSelectPasted = 0x0002, mcNoMarkers = 0x0400, mcMove = 0x2000 };
 // Program-wide state bit: a moved or copied fragment is being written.
 constexpr uint16_t psWritingMovedFragment = 0x2000;
-// The table selection kind of the last move or copy (1 cells, 2 rows, 3 table, 255 none),
-// and the nesting of its RTF write.
-extern uint8_t MovedFragmentTableKind;
-extern int32_t MovedFragmentWriteDepth;
 
 // Moves (flag mcMove) or copies a fragment, or the range start..end when it
 // is nullptr, to a position; nothing when a move's target lies inside it.

@@ -59,9 +59,7 @@
 
 TPasteClipboardServices PasteClipboardServices;
 TPasteServices PasteServices;
-bool SelectPastedContent = false;
 uint16_t ClipInsertionState = 0;
-int32_t PasteNesting = 0;
 
 namespace {
 
@@ -768,7 +766,7 @@ void TPasteJob::Insert(int32_t mode)
         if (!SaveRangeAsText(*PasteDoc, all, text) || text.Length() == 0)
             return;
         uint32_t flags = SmartSpacingFlag(mode);
-        if (SelectPastedContent && (mode == pcPaste || mode == pcPasteAsEnvironment))
+        if (Data.SelectPasted && (mode == pcPaste || mode == pcPasteAsEnvironment))
             flags |= itSelectInserted;
         if (clipboard)
             doc.PushFlagOn(dfClipboardPaste);
@@ -800,7 +798,7 @@ void TPasteJob::Insert(int32_t mode)
         ++parCount;
     }
     uint32_t flags = SmartSpacingFlag(mode);
-    if (SelectPastedContent && (mode == pcPaste || mode == pcPasteAsEnvironment || mode == pcCellContents))
+    if (Data.SelectPasted && (mode == pcPaste || mode == pcPasteAsEnvironment || mode == pcCellContents))
         flags |= itSelectInserted;
     const TCharFormat atStart = editops::CharFormatAt(doc, at.Par, at.Offset);
     const TParFormat parAtStart = doc.Par(at.Par)->Format;
@@ -822,10 +820,6 @@ uint16_t TPasteJob::NativeFlags() const
 
 void Paste(TDoc& doc, const TPasteData& data)
 {
-    ++PasteNesting;
-    struct TNesting {
-        ~TNesting() { --PasteNesting; }
-    } nesting;
     int32_t areaWidth = 0, areaHeight = 0;
     GetTextAreaSize(doc, areaWidth, areaHeight);
     const TPasteTargetScope target(doc, areaWidth, areaHeight);
@@ -1384,10 +1378,8 @@ void PasteRtfAt(TDoc& doc, const TMemory& rtf, int32_t command, uint32_t pasteFl
     data.Flags = uint8_t(pasteFlags);
     data.PasteCommand = command;
     data.Data = &rtf;
-    const bool before = SelectPastedContent;
-    SelectPastedContent = selectPasted;
+    data.SelectPasted = selectPasted;
     Paste(doc, data);
-    SelectPastedContent = before;
 }
 
 bool WriteSelectionRtf(TDoc& doc, const TCompoundFragment& fragment, TMemory& out)

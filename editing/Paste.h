@@ -35,6 +35,7 @@ struct TPasteData {
     const TMemory* Data = nullptr; // source 2: the caller's RTF stream
     char16_t CharCode = 0;       // source 3
     std::u16string FontName;     // source 3: empty keeps the typing font
+    bool SelectPasted = false;   // the pasted content is selected (drag and drop)
 };
 
 struct TPasteResult {
@@ -81,13 +82,9 @@ struct TPasteServices {
 };
 extern TPasteServices PasteServices;
 
-// Run-time flag set by drag and drop: the pasted content is selected.
-extern bool SelectPastedContent;
 // The clip-insertion state of the clip library (0x40 reading a file, 0x80 a clip adapts to the target,
 // 0x100 keep the clip's font, 0x200 no adaptation).
 extern uint16_t ClipInsertionState;
-// Nesting of running pastes.
-extern int32_t PasteNesting;
 
 // The whole paste inside an open operation.
 void Paste(TDoc& doc, const TPasteData& data);

@@ -57,4 +57,4 @@ void FreeScratchDocument(TDoc* scratch)
     delete scratch;
 }
 
-void InstallPictureBullets() { CopyPictureBulletToDoc = CopyPictureBullet; }
+void InstallPictureBullets() { NumberingServices.CopyPictureBullet = CopyPictureBullet; }

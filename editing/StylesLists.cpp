@@ -35,9 +35,6 @@
 #include "platform/Resources.h"
 #include "platform/Unicode.h"
 
-bool (*ShowStyleListDialog)(TDoc& doc, int32_t styleIndex, const std::u16string& title,
-                            std::vector<TAutoList*>& lists, TAutoList*& chosen, int32_t& level) = nullptr;
-
 namespace {
 
 using namespace editops;
@@ -1004,7 +1001,7 @@ bool CheckListFormatNotStyleControlled(TDoc& doc)
 void EditStyleListFormat(TDoc& doc, int32_t styleIndex)
 {
     TStyleList* styles = OwnStyleList(doc);
-    if (!styles || styleIndex < 0 || styleIndex >= styles->Count() || !ShowStyleListDialog)
+    if (!styles || styleIndex < 0 || styleIndex >= styles->Count())
         return;
     const TStyle& style = *styles->Style(styleIndex);
     int32_t level = Attr(style.ParFormat, ppListLevel);
@@ -1021,7 +1018,7 @@ void EditStyleListFormat(TDoc& doc, int32_t styleIndex)
     const std::u16string name = style.DisplayName.empty() ? style.Name : style.DisplayName;
     TAutoList* chosen = ListOfHandle(Attr(style.ParFormat, ppList));
     const std::u16string title = u"\"" + name + u"\" Style - List Format";
-    if (!ShowStyleListDialog(doc, styleIndex, title, copies, chosen, level)) {
+    if (!FormatServices.ShowStyleListDialog(doc, styleIndex, title, copies, chosen, level)) {
         for (TAutoList* l : copies)
             delete l;
         return;

@@ -73,11 +73,6 @@ bool ChangeBulletSize(TDoc& doc, bool increase, bool perform);
 // Takes ownership of newDefinition (which then holds the old levels).
 void ChangeListDefinition(TDoc& doc, TAutoList* list, TAutoList* newDefinition);
 
-// The list dialog of a style's list (dialogs unit): the style's index in the
-// document's style list, the title, copies of the document's lists, and
-// in/out the chosen list (nullptr for none) and level. True on OK.
-extern bool (*ShowStyleListDialog)(TDoc& doc, int32_t styleIndex, const std::u16string& title,
-                                   std::vector<TAutoList*>& lists, TAutoList*& chosen, int32_t& level);
 
 // Registers operation codes 8-11, 51-55, 57 and 58 and the hooks of this unit.
 void RegisterStyleListOperations();

@@ -29,7 +29,6 @@
 
 using namespace tableops;
 
-int32_t TableToTextSeparator = 9;
 
 namespace {
 
@@ -365,12 +364,12 @@ void ConvertTextToTable(TDoc& doc, int32_t cols, int32_t rows, int32_t sep)
 
 // ---- table to text ------------------------------------------------------------------------------
 
-void ConvertTableToText(TDoc& doc)
+void ConvertTableToText(TDoc& doc, int32_t separator)
 {
     const TDocPos at = GetSelStartOrCaret(doc);
     if (!ParInTable(doc, at.Par))
         return;
-    int32_t sep = TableToTextSeparator;
+    int32_t sep = separator;
     if (sep < 32 && sep != 2)
         sep = 9;
     editops::TLease source = editops::Lease(nullptr);

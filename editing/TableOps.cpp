@@ -44,7 +44,10 @@ void RegisterTableOperations()
                                ConvertTextToTable(*doc, a.Columns, a.Rows, a.Separator);
                            },
                            nullptr, nullptr});
-    RegisterOperation(opConvertTableToText, {[](TDoc* doc, TOperationCall&) { ConvertTableToText(*doc); }, nullptr, nullptr});
+    RegisterOperation(opConvertTableToText, {[](TDoc* doc, TOperationCall& call) {
+                               ConvertTableToText(*doc, call.Args<TOpConvertTableToText>().Separator);
+                           },
+                           nullptr, nullptr});
     RegisterOperation(opSplitTable, {[](TDoc* doc, TOperationCall&) { SplitTable(*doc); }, nullptr, nullptr});
     RegisterOperation(opAlignTableWithAbove, {[](TDoc* doc, TOperationCall& call) {
                                AlignTableWithPrevious(*doc, call.Args<TOpAlignTableWithAbove>().FirstPar);

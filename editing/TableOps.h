@@ -43,14 +43,12 @@ struct TSetTablePropertiesArgs {
     TFormatRowsRequest* Request = nullptr;
 };
 
-// The separator of Convert Table to Text (2 paragraph marks, 9 tabs, 44
-// commas, or a character of 32 and up; below 32 counts as tabs).
-extern int32_t TableToTextSeparator;
 
 // ---- creating and converting ----
 void InsertTable(TDoc& doc, int32_t rows, int32_t cols, bool allowAfterTable, const TList* rowList);
 void ConvertTextToTable(TDoc& doc, int32_t cols, int32_t rows, int32_t separator);
-void ConvertTableToText(TDoc& doc);
+// separator: as TOpConvertTableToText's.
+void ConvertTableToText(TDoc& doc, int32_t separator);
 void SplitTable(TDoc& doc);
 void AlignTableWithPrevious(TDoc& doc, int32_t par);
 

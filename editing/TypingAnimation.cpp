@@ -27,9 +27,11 @@ constexpr int FirstFrame = 3;
 constexpr int Finished = 14;
 constexpr uint32_t FrameInterval = 24; // ms; closer frames are skipped
 
-// The one document being animated.
-TDoc* AnimatedDoc = nullptr;
-TEditState* AnimatedState = nullptr;
+// The one document being animated, and its edit state.
+struct {
+    TDoc* Doc = nullptr;
+    TEditState* State = nullptr;
+} Animated;
 
 TTypingEffect& EffectOf(TEditState& st)
 {
@@ -135,9 +137,9 @@ void DrawFrame(TDoc& doc, TEditState& st, HDC window)
 
 void FreeTypingAnimation(TEditState& st)
 {
-    if (AnimatedState == &st) {
-        AnimatedState = nullptr;
-        AnimatedDoc = nullptr;
+    if (Animated.State == &st) {
+        Animated.State = nullptr;
+        Animated.Doc = nullptr;
     }
     delete st.Animation;
     st.Animation = nullptr;
@@ -203,10 +205,10 @@ void StepTypingAnimation(TDoc& doc)
             b.Height = std::max<int32_t>(b.Height, need.bottom - need.top);
             b.AllocateBits();
         }
-        if (AnimatedDoc && AnimatedDoc != &doc)
-            StopTypingAnimation(*AnimatedDoc, nullptr);
-        AnimatedDoc = &doc;
-        AnimatedState = &st;
+        if (Animated.Doc && Animated.Doc != &doc)
+            StopTypingAnimation(*Animated.Doc, nullptr);
+        Animated.Doc = &doc;
+        Animated.State = &st;
         // The clean background: the window as painted without the character.
         const RECT area = AnimationArea(doc, e);
         const TIntPoint o = WindowOrigin(doc);
@@ -232,9 +234,9 @@ void StopTypingAnimation(TDoc& doc, HDC__* dc)
         return;
     TTypingEffect& e = *st.Animation;
     e.State = 0;
-    if (AnimatedState == &st) {
-        AnimatedState = nullptr;
-        AnimatedDoc = nullptr;
+    if (Animated.State == &st) {
+        Animated.State = nullptr;
+        Animated.Doc = nullptr;
     }
     // The rectangle shows the view again: the clean background, then the
     // character's line painted over it. The frames were composed in the

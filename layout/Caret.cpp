@@ -30,7 +30,6 @@
 #include "platform/WinBase.h"
 
 TCaretServices CaretServices;
-uint32_t (*ViewUpdateClock)() = [] { return uint32_t(GetTickCount()); };
 
 namespace {
 
@@ -75,14 +74,14 @@ bool ShapesSelected(TDoc& doc)
 
 void ScheduleUpdate(TDoc& doc, int32_t ms)
 {
-    ViewOf(doc).UpdateDeadline = ms > 0 ? ViewUpdateClock() + uint32_t(ms) : uint32_t(ms);
+    ViewOf(doc).UpdateDeadline = ms > 0 ? CaretServices.UpdateClock() + uint32_t(ms) : uint32_t(ms);
     doc.SetFlag(dfViewUpdatePending, true);
 }
 
 bool IsUpdateDue(TDoc& doc)
 {
     // Tick counts wrap: the deadline is due once it lies at or before now.
-    return doc.Flag(dfViewUpdatePending) && int32_t(ViewUpdateClock() - ViewOf(doc).UpdateDeadline) >= 0;
+    return doc.Flag(dfViewUpdatePending) && int32_t(CaretServices.UpdateClock() - ViewOf(doc).UpdateDeadline) >= 0;
 }
 
 bool RunDueUpdate(TDoc& doc)

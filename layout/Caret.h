@@ -60,13 +60,14 @@ struct TCaretServices {
     void (*RememberEditPosition)(TDoc& doc, const TDocPos& pos) = [](TDoc&, const TDocPos&) {};
     // Header and footer editing ends (the caret back in the main text; default: nothing to end).
     void (*LeaveHeaderFooterEditing)(TDoc& doc) = [](TDoc&) {};
+    // The tick count the deferred update and the highlight searches are
+    // timed by (GetTickCount; tests set their own).
+    uint32_t (*UpdateClock)() = [] { return uint32_t(GetTickCount()); };
 };
 extern TCaretServices CaretServices;
 // The text area's origin in the view, from the view painting's service.
 TIntPoint TextAreaOrigin(TDoc& doc);
 
-// The tick count the deferred update is timed by (GetTickCount; tests set their own).
-extern uint32_t (*ViewUpdateClock)();
 
 // ---- the deferred view update ----
 // For ms > 0 the update is due ms from now, otherwise at once.

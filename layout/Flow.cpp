@@ -817,7 +817,6 @@ bool PlaceFootnotes(TBox* lineBox, TLine& line, bool atTop, bool& snapshotTaken)
 
 }
 
-void (*UpdatePageFieldsHook)(TDoc& doc, TField* story, int32_t pageIndex, TDocRange& range) = nullptr;
 
 namespace {
 

@@ -88,10 +88,6 @@ const class TDropCapSettings* DropCapSettingsOf(class TPar& par);
 // The last paragraph hidden under the heading, when it is a collapsed heading
 // that hides the paragraphs after it; else -1.
 int32_t LastHiddenAfter(TDoc& doc, int32_t heading);
-// Header and footer stories on a page: the page-dependent fields of the range
-// read as on that page (the range's end offset becomes its paragraph's
-// length). Installed by the field update.
-extern void (*UpdatePageFieldsHook)(TDoc& doc, TField* story, int32_t pageIndex, TDocRange& range);
 
 // A line of the band in the section has a footnote whose text stands in a
 // footnote area of the band's page.

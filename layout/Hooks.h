@@ -35,6 +35,7 @@ void InstallLayout();
     X(CensusServices, Inform) \
     X(CaretServices, RememberEditPosition) \
     X(CaretServices, LeaveHeaderFooterEditing) \
+    S(CaretServices, UpdateClock) \
     S(LinePaintServices, IsParagraphDimmed) \
     X(LinePaintServices, SpellcheckRunning) \
     X(LinePaintServices, SpellcheckState) \
@@ -75,6 +76,7 @@ void InstallLayout();
     S(LineServices, NoteRefText) \
     X(LineServices, HyphenationPoints) \
     X(LineServices, ManualHyphenation) \
+    X(LineServices, UpdatePageFields) \
     S(LineServices, DropCapLineHeight) \
     V(LineServices, DirectWriteReady) \
     V(LineServices, TextRendering) \
@@ -100,7 +102,5 @@ void InstallLayout();
     X(ScrollServices, SpotlightRangeChanged) \
     X(PostActionServices, ClearTableBorderDrag) \
     X(PostActionServices, ResetCaretColumn) \
-    X(PostActionServices, DraggingShape) \
-    G(ViewUpdateClock) \
-    G(UpdatePageFieldsHook) \
-    G(LeaveHeaderFooterEditingHook)
+    X(PostActionServices, DraggingShape)
+

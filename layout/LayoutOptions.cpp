@@ -54,7 +54,7 @@ void ApplyLayoutOptions()
         LinePaintOptions.BackgroundSpellcheck = (g->SCFlags & SpellAsYouTypeBit) != 0;
         LinePaintOptions.UnderlineMisspellings = (g->SCFlags & SpellUnderlineBit) != 0;
 
-        ItalicCursors = (g->FlagsDOn & dnItalicCursors) != 0;
+        CaretOptions.ItalicCursors = (g->FlagsDOn & dnItalicCursors) != 0;
         LineServices.TextRendering = g->TxtRender;
     }
 

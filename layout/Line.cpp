@@ -29,7 +29,6 @@
 #include "layout/ViewState.h"
 #include "platform/WinBase.h"
 
-TBlockSelectionX BlockSelectionX;
 
 namespace {
 
@@ -62,9 +61,6 @@ int32_t RoundHalfEven(int64_t num, int64_t den)
         ++q;
     return int32_t(q);
 }
-
-TMemory* TextCacheBuffer = nullptr;
-TMemory* AnsiTextCacheBuffer = nullptr;
 
 }
 
@@ -206,13 +202,12 @@ void FreeLinePool()
         delete l;
     LinePool.clear();
     LinePool.shrink_to_fit();
-    for (auto [cache, buffer] : {std::pair{&ParTextCache, &TextCacheBuffer}, std::pair{&ParAnsiTextCache, &AnsiTextCacheBuffer}}) {
-        if (cache->Buffer == *buffer) {
+    for (TParTextCache* cache : {&ParTextCache, &ParAnsiTextCache}) {
+        if (cache->Buffer == cache->Own.get()) {
             cache->Holder = nullptr;
             cache->Buffer = nullptr;
         }
-        delete *buffer;
-        *buffer = nullptr;
+        cache->Own.reset();
     }
 }
 
@@ -309,16 +304,16 @@ void SetResolvedTab(TLine& line, int32_t charIndex, uint8_t kindLeader)
 
 namespace {
 
-void MakeHolder(TParTextCache& cache, TMemory*& buffer, TPar* par, bool ansi)
+void MakeHolder(TParTextCache& cache, TPar* par, bool ansi)
 {
     if (cache.Holder == par && par)
         return;
     cache.Holder = nullptr;
     if (!par)
         return;
-    if (!buffer)
-        buffer = new TMemory;
-    cache.Buffer = buffer;
+    if (!cache.Own)
+        cache.Own = std::make_unique<TMemory>();
+    cache.Buffer = cache.Own.get();
     cache.Filling = true;
     if (ansi)
         par->GetAnsiText();
@@ -332,7 +327,7 @@ void MakeHolder(TParTextCache& cache, TMemory*& buffer, TPar* par, bool ansi)
 
 void CacheParagraphText(TPar* par)
 {
-    MakeHolder(ParTextCache, TextCacheBuffer, par, false);
+    MakeHolder(ParTextCache, par, false);
 }
 
 void ClearParagraphTextCache()
@@ -342,7 +337,7 @@ void ClearParagraphTextCache()
 
 void CacheParagraphAnsiText(TPar* par)
 {
-    MakeHolder(ParAnsiTextCache, AnsiTextCacheBuffer, par, true);
+    MakeHolder(ParAnsiTextCache, par, true);
 }
 
 void ClearParagraphAnsiTextCache()

@@ -151,14 +151,6 @@ void UpdateZoomedWidths(TLine& line);
 // x of the line's start (layout pixels).
 int32_t LineStartX(TLine& line, const TWrapContext* wrap);
 
-// The block-selection x range of the document window (zoomed pixels); set by
-// the window.
-struct TBlockSelectionX {
-    int32_t Anchor = 0;
-    int32_t Current = 0;
-};
-extern TBlockSelectionX BlockSelectionX;
-
 // The resolved tab of a character (kind | leader << 4), 0 when none.
 uint8_t ResolvedTabAt(const TLine& line, int32_t charIndex);
 void SetResolvedTab(TLine& line, int32_t charIndex, uint8_t kindLeader);

@@ -53,6 +53,11 @@ struct TLineServices {
     // Manual hyphenation works on this line (the manual hyphenation pass,
     // editing); off without it.
     bool (*ManualHyphenation)(TLine& line) = [](TLine&) { return false; };
+    // Header and footer stories on a page: the page-dependent fields of the
+    // range read as on that page (the range's end offset becomes its
+    // paragraph's length; the field update; default: they read as they are).
+    void (*UpdatePageFields)(TDoc& doc, TField* story, int32_t pageIndex, TDocRange& range) =
+        [](TDoc&, TField*, int32_t, TDocRange&) {};
     // The exact height (twips, positive) of a paragraph's drop-cap line; 0: none.
     int32_t (*DropCapLineHeight)(TPar& par) = DropCapExactHeight;
     // Text rendering through the glyph-run path (the painting unit).

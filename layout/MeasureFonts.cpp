@@ -59,27 +59,31 @@ private:
     bool Kerned = false;
 };
 
-TFontManagerMeasurer FontMeasurer;
-TMeasurer* Installed = nullptr;
-uint32_t MeasurerChanges = 0;
+// What layout measures with: the font manager's measurer unless another is
+// installed, and how often the choice changed (layouts measured before are stale).
+struct {
+    TFontManagerMeasurer Default;
+    TMeasurer* Installed = nullptr;
+    uint32_t Changes = 0;
+} Measuring;
 
 }
 
 TMeasurer& LayoutMeasurer()
 {
-    return Installed ? *Installed : FontMeasurer;
+    return Measuring.Installed ? *Measuring.Installed : Measuring.Default;
 }
 
 void SetLayoutMeasurer(TMeasurer* measurer)
 {
-    if (measurer != Installed)
-        ++MeasurerChanges;
-    Installed = measurer;
+    if (measurer != Measuring.Installed)
+        ++Measuring.Changes;
+    Measuring.Installed = measurer;
 }
 
 uint32_t LayoutFontsGeneration()
 {
-    return FontRegistry.Generation + MeasurerChanges;
+    return FontRegistry.Generation + Measuring.Changes;
 }
 
 int32_t FontHandleByName(const std::u16string& name)

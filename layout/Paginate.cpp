@@ -213,8 +213,7 @@ TList* FlowHeaderStory(TBox* area, TField* marker, TList*& aside)
         r.End.Offset = doc.GetParLength(r.End.Par);
     }
     doc.PushFlagOn(dfPageFields);
-    if (UpdatePageFieldsHook)
-        UpdatePageFieldsHook(doc, marker, page->PageIndex, r);
+    LineServices.UpdatePageFields(doc, marker, page->PageIndex, r);
     TList* placed = nullptr;
     if (doc.Shapes && doc.Shapes->Count()) {
         aside = page->Shapes->PooledCopy();
@@ -1297,8 +1296,7 @@ void Paginate(TDoc& doc, int32_t fromPage, int32_t toPage)
         view.RecordedPageCount = doc.Pages->Count();
         view.PagesKept = fromPage < count;
     }
-    if (UpdateSectionPagesHook)
-        UpdateSectionPagesHook(doc, nullptr);
+    SectionServices.UpdatePages(doc, nullptr);
     doc.LeaveCriticalEdit();
 }
 
@@ -1386,7 +1384,7 @@ void RelayoutHeaderFooter(TPage* page, TField* field)
 void InstallPaginationServices()
 {
     SelectionServices.EditedHeaderFooter = ViewEditedHeaderFooter;
-    UpdateSectionPagesHook = [](TDoc& doc, TSection* only) {
+    SectionServices.UpdatePages = [](TDoc& doc, TSection* only) {
         if (doc.Sections->Count() == 1) {
             TSection* s = doc.Sections.At(0);
             s->FirstPage = doc.Pages->Count() ? 0 : INT32_MAX;
@@ -1417,7 +1415,7 @@ void InstallPaginationServices()
                 s->PageCount = s->LastPage - s->FirstPage + 1;
         }
     };
-    RecomputePageExtentsHook = [](TDoc& doc) { UpdateMaxPageExtents(doc); };
+    SectionServices.RecomputePageExtents = [](TDoc& doc) { UpdateMaxPageExtents(doc); };
     InstallTableLayoutServices();
     InstallLayoutPostActionPass();
 }

@@ -277,7 +277,7 @@ void PaintCellBackground(TCellBox& cell, HDC dc, int32_t x, int32_t y)
     TDoc& doc = *cell.Doc;
     const RECT r{x, y, x + cell.PixelBounds.Right - cell.PixelBounds.Left,
                  y + cell.PixelBounds.Bottom - cell.PixelBounds.Top};
-    if (Screen(doc) && PaintSelectionRegion && InEditedHeaderOrOutside(doc, cell, cell.CellRange)) {
+    if (Screen(doc) && ViewPaintRegions.Selection && InEditedHeaderOrOutside(doc, cell, cell.CellRange)) {
         for (int layer = hlSelection; layer < HighlightLayerCount; ++layer) {
             if (layer != hlSelection && !HighlightLayerShown(layer))
                 continue;

@@ -16,21 +16,25 @@
 #include "platform/Pen.h"
 
 TCaretOptions CaretOptions;
-bool ItalicCursors = true;
 bool CaretKeyHeld = false;
 
 namespace {
 
-std::unique_ptr<TBitmap> g_caret;
-std::unique_ptr<TBitmap> g_dot;
-COLORREF g_dotBar = 0, g_dotColor = 0;
-int32_t g_dotSize = 0;
+// The one caret's picture, and the round dot it was last drawn with, which
+// is remade only when its size or colours change.
+struct TCaretImage {
+    std::unique_ptr<TBitmap> Bar;
+    std::unique_ptr<TBitmap> Dot;
+    COLORREF DotBar = 0, DotColor = 0;
+    int32_t DotSize = 0;
+} CaretImage;
 
-// A round dot: a 64-pixel ellipse resampled to the size, remade on change.
+// A round dot: a 64-pixel ellipse resampled to the size.
 TBitmap* DotBitmap(int32_t size, COLORREF bar, COLORREF fill)
 {
-    if (g_dot && g_dotSize == size && g_dotBar == bar && g_dotColor == fill)
-        return g_dot.get();
+    TCaretImage& c = CaretImage;
+    if (c.Dot && c.DotSize == size && c.DotBar == bar && c.DotColor == fill)
+        return c.Dot.get();
     TBitmap big;
     big.SetPixelFormat(pf24bit);
     big.SetSize(64, 64);
@@ -44,22 +48,22 @@ TBitmap* DotBitmap(int32_t size, COLORREF bar, COLORREF fill)
     SelectObject(dc, ob);
     DeleteObject(pen);
     DeleteObject(brush);
-    g_dot.reset(CreateResized(&big, size, size, false));
-    g_dotSize = size;
-    g_dotBar = bar;
-    g_dotColor = fill;
-    return g_dot.get();
+    c.Dot.reset(CreateResized(&big, size, size, false));
+    c.DotSize = size;
+    c.DotBar = bar;
+    c.DotColor = fill;
+    return c.Dot.get();
 }
 
 } // namespace
 
-TBitmap* CaretBitmap() { return g_caret.get(); }
+TBitmap* CaretBitmap() { return CaretImage.Bar.get(); }
 
 void FreeCaretBitmap()
 {
-    g_caret.reset();
-    g_dot.reset();
-    g_dotSize = 0;
+    CaretImage.Bar.reset();
+    CaretImage.Dot.reset();
+    CaretImage.DotSize = 0;
 }
 
 TCaretSize BuildCaretBitmap(TDoc* doc, const TCaretOptions& o, const int32_t* format, uint32_t flags)
@@ -95,7 +99,7 @@ TCaretSize BuildCaretBitmap(TDoc* doc, const TCaretOptions& o, const int32_t* fo
         height = height * 100 / 80;
     height = std::max(1, height);
     int32_t slant = 0, x = 0, y = 0;
-    if (PropSet(format[cpItalic]) && ItalicCursors) {
+    if (PropSet(format[cpItalic]) && o.ItalicCursors) {
         slant = (height + 3) / 4;
         width += slant - 1;
         x = (m.Descent + 3) / 4 + 1;
@@ -118,11 +122,12 @@ TCaretSize BuildCaretBitmap(TDoc* doc, const TCaretOptions& o, const int32_t* fo
     r.Dot = dot;
     r.Slant = slant;
     if (flags & cbDraw) {
-        if (!g_caret)
-            g_caret = std::make_unique<TBitmap>();
-        g_caret->SetPixelFormat(pf24bit);
-        g_caret->SetSize(width, height);
-        HDC dc = g_caret->CanvasHandle();
+        std::unique_ptr<TBitmap>& caret = CaretImage.Bar;
+        if (!caret)
+            caret = std::make_unique<TBitmap>();
+        caret->SetPixelFormat(pf24bit);
+        caret->SetSize(width, height);
+        HDC dc = caret->CanvasHandle();
         FillRectColor(dc, RECT{0, 0, width, height}, 0);
         const int32_t barWidth = modeWidth > 0 ? modeWidth : DefaultCaretWidth;
         const int32_t barHeight = height - 2 * y;

@@ -16,12 +16,12 @@ struct TCaretOptions {
     COLORREF OverColor = 255;
     int32_t DotSize = 1;
     COLORREF DotColor = 65280;
+    // The option "&Italic cursors and mouse pointers" (general options).
+    bool ItalicCursors = true;
 };
 // Set from the stored options when they are loaded or changed; the
 // defaults are the stored ones.
 extern TCaretOptions CaretOptions;
-// The option "&Italic cursors and mouse pointers" (options unit); on by default.
-extern bool ItalicCursors;
 // Set by the document window while a navigation key is held down in it.
 extern bool CaretKeyHeld;
 constexpr int32_t DefaultCaretWidth = 1;

@@ -59,27 +59,20 @@ void ApplyPaintPalette(TDoc& doc, bool apply)
         ColorManager->UsePrintPalette();
     }
 }
-TOutlineDrag OutlineDrag;
 
 namespace {
 
-// State flags of view painting.
-
-bool Painting = false;
-
 // The clean-up at the end of a view paint, run however the paint ends: a
-// paint that throws (a bitmap that cannot be had) must not leave the
-// painting flag set, or the view would never paint again.
+// paint that throws (a bitmap that cannot be had) must not leave its regions
+// in view-paint state, or the view would never paint again.
 class TViewPaintScope {
 public:
     // Fresh regions for this paint; the caller's come back at the end.
     explicit TViewPaintScope(TDoc& doc)
-        : FDoc(doc), FFlagDepth(doc.FlagStackDepth()), FSavedSelection(PaintSelectionRegion),
-          FSavedRegions(ViewPaintRegions)
+        : FDoc(doc), FFlagDepth(doc.FlagStackDepth()), FSavedRegions(ViewPaintRegions)
     {
-        Painting = true;
-        PaintSelectionRegion = CreateRectRgn(0, 0, 0, 0);
         ViewPaintRegions = TViewPaintRegions{};
+        ViewPaintRegions.Selection = CreateRectRgn(0, 0, 0, 0);
         ViewPaintRegions.InViewPaint = true;
         for (int layer = hlLocked; layer < HighlightLayerCount; ++layer)
             ViewPaintRegions.Layers[layer] = CreateRectRgn(0, 0, 0, 0);
@@ -103,7 +96,7 @@ public:
             RestoreViewOptions();
         } catch (...) {
         }
-        DeleteObject(PaintSelectionRegion);
+        DeleteObject(ViewPaintRegions.Selection);
         for (HRGN r : ViewPaintRegions.Layers)
             if (r)
                 DeleteObject(r);
@@ -111,11 +104,9 @@ public:
             DeleteObject(ViewPaintRegions.ShapeFrames);
         if (ViewPaintRegions.Painted)
             DeleteObject(ViewPaintRegions.Painted);
-        PaintSelectionRegion = FSavedSelection;
         ViewPaintRegions = FSavedRegions;
         if (ServiceBitmap)
             ServiceBitmap->ResetClipRect();
-        Painting = false;
     }
     // The document's palette and view options are in force until they are restored.
     void ApplyViewOptions()
@@ -144,7 +135,6 @@ public:
 private:
     TDoc& FDoc;
     const int FFlagDepth;
-    const HRGN FSavedSelection;
     const TViewPaintRegions FSavedRegions;
     HDC FWindowDC = nullptr;
     bool FOptionsApplied = false;
@@ -194,13 +184,13 @@ void HighlightPasses(TDoc& doc, const RECT& area)
     TDocView& v = ViewOf(doc);
     GdiFlush();
     const COLORREF selection = PaletteColor(dcSelection, 0xD77800);
-    Blend(PaintSelectionRegion, HighlightPassColor(selection, 0), hpSolid, area, v);
+    Blend(ViewPaintRegions.Selection, HighlightPassColor(selection, 0), hpSolid, area, v);
     Blend(ViewPaintRegions.ShapeFrames, HighlightPassColor(selection, 0), hpSolid, area, v);
     const int show = HighlightLayerServices.TemporaryShowState(doc);
-    if ((show == 3 || show == 5) && PaintSelectionRegion) {
+    if ((show == 3 || show == 5) && ViewPaintRegions.Selection) {
         GdiFlush();
         HBRUSH frame = CreateSolidBrush(ViewPaintServices.BlinkFrameColor);
-        FrameRgn(ServiceBitmap->MemoryDC, PaintSelectionRegion, frame, 2, 2);
+        FrameRgn(ServiceBitmap->MemoryDC, ViewPaintRegions.Selection, frame, 2, 2);
         DeleteObject(frame);
         GdiFlush();
     }
@@ -209,7 +199,7 @@ void HighlightPasses(TDoc& doc, const RECT& area)
         if (!HighlightLayerShown(layer))
             continue;
         SwapHighlightLayer(doc, layer);
-        Blend(PaintSelectionRegion, HighlightPassColor(selection, layer), patterns[layer], area, v);
+        Blend(ViewPaintRegions.Selection, HighlightPassColor(selection, layer), patterns[layer], area, v);
         SwapHighlightLayer(doc, layer);
     }
 }
@@ -338,12 +328,13 @@ TMemory* GetOutlinePoints(TShape& shape)
         // names the same corner once the polygon is stored.
         pts = {{WrapPolygonUnits, 0}, {WrapPolygonUnits, WrapPolygonUnits}, {0, WrapPolygonUnits}, {0, 0}};
     }
-    if (OutlineDrag.Active && shape.Doc && shape.Handle == shape.Doc->ActiveShape) {
-        const int32_t i = OutlineDrag.Vertex;
+    const TOutlineDrag drag = shape.Doc && shape.Doc->View ? ViewOf(*shape.Doc).OutlineDrag : TOutlineDrag{};
+    if (drag.Active && shape.Handle == shape.Doc->ActiveShape) {
+        const int32_t i = drag.Vertex;
         if (i >= 0 && i < int32_t(pts.size()))
-            pts[size_t(i)] = {OutlineDrag.X, OutlineDrag.Y};
+            pts[size_t(i)] = {drag.X, drag.Y};
         else if (i < 0 && -i <= int32_t(pts.size()))
-            pts.insert(pts.begin() + (-i), {OutlineDrag.X, OutlineDrag.Y});
+            pts.insert(pts.begin() + (-i), {drag.X, drag.Y});
     }
     if (pts.empty())
         return out;
@@ -497,7 +488,7 @@ void PaintView(TDoc& doc, HDC windowDC, const TCompoundFragment* update)
 {
     if (!ServiceBitmap || !ServiceBitmap->MemoryDC)
         return;
-    if (Painting)
+    if (ViewPaintRegions.InViewPaint)
         return;
     // Before this paint begins: the animated letter's line is repainted even
     // when it lies outside the update.

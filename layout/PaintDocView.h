@@ -70,14 +70,6 @@ struct TViewPaintServices {
 };
 extern TViewPaintServices ViewPaintServices;
 
-// A vertex of the active shape's wrap outline being dragged: Vertex >= 0
-// moves that vertex, < 0 inserts before vertex -Vertex; X, Y in 0..21600.
-struct TOutlineDrag {
-    bool Active = false;
-    int32_t Vertex = 0;
-    int32_t X = 0, Y = 0;
-};
-extern TOutlineDrag OutlineDrag;
 
 int32_t GetFirstVisiblePage(TDoc& doc);
 int32_t GetLastVisiblePage(TDoc& doc);

@@ -41,7 +41,6 @@
 
 TLinePaintOptions LinePaintOptions;
 TLinePaintServices LinePaintServices;
-HRGN PaintSelectionRegion = nullptr;
 
 namespace {
 
@@ -878,7 +877,7 @@ void TLinePainter::PaintObject(int32_t handle, int32_t m)
     p.Background = Background;
     p.Zoom = Doc.Zoom;
     p.Printing = !Screen;
-    p.SelectionRegion = PaintSelectionRegion;
+    p.SelectionRegion = ViewPaintRegions.Selection;
     s->Draw(p);
     if (label) {
         s->Props->ScaleX = savedX;

@@ -91,9 +91,6 @@ struct TLinePaintServices {
 };
 extern TLinePaintServices LinePaintServices;
 
-// The region that selected pieces go into while a view paints (the view
-// painter creates it; none: selection is not collected).
-extern HRGN PaintSelectionRegion;
 
 void PaintLine(TLine& line, HDC dc, int32_t x, uint32_t mode, int32_t y);
 // Shown dimmed, as LinePaintServices answers.

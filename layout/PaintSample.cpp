@@ -10,7 +10,6 @@
 #include "platform/DC.h"
 #include "platform/Graphics.h"
 
-TPageSampleEnvelope PageSampleEnvelope;
 
 namespace {
 
@@ -52,11 +51,11 @@ void Block(HDC dc, const RECT& area, int32_t top, int32_t bottom, bool inColumns
 }
 
 void DrawOnePage(HDC dc, int32_t x, int32_t y, int32_t pw, int32_t ph, const TPageSetup& p, int mode, int applyTo,
-                 const TPageNumberOptions* numbers, const TSectionFormat* f, double d, bool leftPage)
+                 const TPageNumberOptions* numbers, const TSectionFormat* f, const TPageSampleEnvelope& e, double d,
+                 bool leftPage)
 {
     Fill(dc, x, y, x + pw, y + ph, ColorManager ? ColorManager->Color(dcPageBackground) : COLORREF(0xFFFFFF));
     if (mode & psEnvelope) {
-        const TPageSampleEnvelope& e = PageSampleEnvelope;
         auto address = [&](int32_t ax, int32_t ay, int32_t width) {
             const int32_t l = x + MulDiv(ax, pw, 10000), t = y + MulDiv(ay, ph, 10000);
             for (int k = 0; k < 3; ++k)
@@ -109,8 +108,10 @@ void DrawOnePage(HDC dc, int32_t x, int32_t y, int32_t pw, int32_t ph, const TPa
 } // namespace
 
 void DrawPageSample(TCanvas& canvas, const RECT& r, const TPageSetup& setup, int mode, int applyTo,
-                    const TPageNumberOptions* numbers, const TSectionFormat* columns)
+                    const TPageNumberOptions* numbers, const TSectionFormat* columns,
+                    const TPageSampleEnvelope* envelope)
 {
+    const TPageSampleEnvelope e = envelope ? *envelope : TPageSampleEnvelope{};
     const int32_t w = r.right - r.left, h = r.bottom - r.top;
     if (w <= 0 || h <= 0 || !canvas.Handle())
         return;
@@ -136,10 +137,10 @@ void DrawPageSample(TCanvas& canvas, const RECT& r, const TPageSetup& setup, int
         if (m) {
             TPageSetup left = p;
             std::swap(left.LeftMargin, left.RightMargin);
-            DrawOnePage(dc, x, y, pw, ph, left, mode, applyTo, numbers, columns, d, true);
+            DrawOnePage(dc, x, y, pw, ph, left, mode, applyTo, numbers, columns, e, d, true);
             x += pw + 5;
         }
-        DrawOnePage(dc, x, y, pw, ph, p, mode, applyTo, numbers, columns, d, false);
+        DrawOnePage(dc, x, y, pw, ph, p, mode, applyTo, numbers, columns, e, d, false);
     }
     BitBlt(canvas.Handle(), r.left, r.top, w, h, dc, 0, 0, SRCCOPY);
     SelectObject(dc, old);

@@ -19,7 +19,7 @@ void SwapHighlightLayer(TDoc& doc, int layer)
     if (layer <= hlSelection || layer >= HighlightLayerCount)
         return;
     HighlightLayerServices.SwapFragments(doc, layer);
-    std::swap(PaintSelectionRegion, ViewPaintRegions.Layers[layer]);
+    std::swap(ViewPaintRegions.Selection, ViewPaintRegions.Layers[layer]);
     doc.SetFlag(dfLayerSwapped, !doc.Flag(dfLayerSwapped));
     ViewPaintRegions.Swapped = int8_t(ViewPaintRegions.Swapped ? 0 : layer);
 }
@@ -52,7 +52,7 @@ void AddToSelectionRegionBounds(TDoc& doc, int32_t left, int32_t top, int32_t ri
     const int state = HighlightLayerServices.TemporaryShowState(doc);
     if ((state == 3 || state == 5) && !doc.Flag(dfLayerSwapped))
         InflateRect(&g, 2, 2);
-    AddClipped(PaintSelectionRegion, g);
+    AddClipped(ViewPaintRegions.Selection, g);
 }
 
 void AddToSelectionRegion(TDoc& doc, const RECT& r) { AddToSelectionRegionBounds(doc, r.left, r.top, r.right, r.bottom); }

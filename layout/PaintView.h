@@ -30,12 +30,14 @@ struct THighlightLayerServices {
 extern THighlightLayerServices HighlightLayerServices;
 // Regions of the paint in progress (all none outside a view paint).
 struct TViewPaintRegions {
-    HRGN Layers[HighlightLayerCount] = {}; // [0] unused: the selection slot is PaintSelectionRegion
+    // The region that selected pieces go into (none: selection is not collected).
+    HRGN Selection = nullptr;
+    HRGN Layers[HighlightLayerCount] = {}; // [0] unused: the selection slot is Selection
     HRGN ShapeFrames = nullptr;            // frames of selected floating shapes, made on first use
     HRGN Painted = nullptr;                // what a partial paint repainted
     uint8_t Shown = 0;                     // bit per layer shown in this paint
     int8_t Swapped = 0;                    // the layer now in the selection slot, 0 none
-    bool InViewPaint = false;              // regions are cut to the service bitmap's clip
+    bool InViewPaint = false;              // a view paint runs: regions are cut to the service bitmap's clip
 };
 extern TViewPaintRegions ViewPaintRegions;
 // Exchanges layer 1..3 with the selection slot: fragments, regions and the swapped flag.

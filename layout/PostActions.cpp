@@ -424,7 +424,7 @@ void ApplyPostActionPass(TDoc& doc, TPostActions& actions)
     // 13. Per-step state.
     doc.SetFlag(dfKeepTypingFormat, false);
     DocEvents.ViewChanged.Raise(doc, vcCommands);
-    DocumentScrolled = true;
+    ViewOf(doc).Scrolled = true;
     PostActionServices.ResetCaretColumn(doc);
     doc.SetFlag(dfCaretPlaced, false);
     doc.SetFlag(dfKeepSelectedShapes, false);

@@ -413,7 +413,7 @@ int ShapeWrapPolygonRects(int32_t h, TIntRect* rects, int max)
     if (!s)
         return 0;
     const int n = s->GetWrapRegion();
-    const RECT* region = WrapRegionResult();
+    const RECT* region = s->WrapRegionRects();
     int k = 0;
     for (int i = 0; i < n && max > 0; ++i) {
         RECT r{s->Rect.left + region[i].left * 8, s->Rect.top + region[i].top * 8, s->Rect.left + region[i].right * 8,

@@ -12,6 +12,7 @@
 #include "foundation/Options.h"
 #include "foundation/Units.h"
 #include "layout/Box.h"
+#include "layout/Caret.h"
 #include "layout/LineDeps.h"
 #include "layout/Measure.h"
 #include "layout/Pages.h"
@@ -20,15 +21,12 @@
 #include "document/Fragment.h"
 #include "platform/WinBase.h"
 
-int32_t ViewMargin = 8;
-bool PrintPreviewSwitching = false;
 TViewWindowHooks ViewWindowHooks;
 
 void ActivateDocument(TDoc& doc)
 {
     ViewWindowHooks.Activate(doc);
 }
-bool DocumentScrolled = false;
 
 namespace {
 
@@ -398,7 +396,7 @@ void SetPrintPreview(TDoc& doc, bool on)
         return;
     if (v.Split)
         ViewWindowHooks.Unsplit(doc);
-    PrintPreviewSwitching = true;
+    v.PrintPreviewSwitching = true;
     doc.PushFlagOn(dfScrollOriginOnly);
     doc.PushFlagOn(dfNoZoomRepaint);
     const bool hidden = PageViewOptions.HideSpaceBetweenPages;
@@ -433,7 +431,7 @@ void SetPrintPreview(TDoc& doc, bool on)
     }
     DocEvents.ViewChanged.Raise(doc, vcCommands);
     doc.PopFlag(); // 14
-    PrintPreviewSwitching = false;
+    v.PrintPreviewSwitching = false;
     ViewWindowHooks.Repaint(doc);
 }
 
@@ -540,7 +538,7 @@ void ScrollTo(TDoc& doc, TIntPoint origin)
     ViewWindowHooks.UpdateScrollBars(doc);
     if (doc.Flag(dfCaretMayShow))
         ViewWindowHooks.RecreateCaret(doc);
-    DocumentScrolled = true;
+    ViewOf(doc).Scrolled = true;
     // The partner of a side-by-side pair follows the document that leads.
     bool leads = false;
     TDoc* partner = ViewWindowHooks.SideBySidePartner(doc, leads);
@@ -555,16 +553,14 @@ void ScrollToY(TDoc& doc, int32_t y)
     ScrollTo(doc, {ViewOf(doc).ScrollOrigin.X, y});
 }
 
-void (*LeaveHeaderFooterEditingHook)(TDoc& doc) = nullptr;
-
 void BeginTemporaryViewMode(TDoc& doc, int32_t kind)
 {
     TDocView& v = ViewOf(doc);
     // Only Print Layout shows headers and footers in place.
     if (kind != vkPrintLayout && v.EditedHeaderFooter) {
-        if (LeaveHeaderFooterEditingHook) {
-            LeaveHeaderFooterEditingHook(doc);
-        } else {
+        CaretServices.LeaveHeaderFooterEditing(doc);
+        // Without the editing unit, editing just ends.
+        if (v.EditedHeaderFooter) {
             v.EditedHeaderFooter = nullptr;
             v.EditedPage = -1;
         }

@@ -43,6 +43,14 @@ struct TShapeSlot {
     TIntRect Rect{};
 };
 
+// A vertex of the active shape's wrap outline being dragged: Vertex >= 0
+// moves that vertex, < 0 inserts before vertex -Vertex; X, Y in 0..21600.
+struct TOutlineDrag {
+    bool Active = false;
+    int32_t Vertex = 0;
+    int32_t X = 0, Y = 0;
+};
+
 class TDocView : public TObject {
 public:
     uint8_t ZoomMode = zmFixed;
@@ -50,6 +58,9 @@ public:
     int32_t ZoomedResolutionY = 96;
     int32_t ZoomedResolutionX = 96;
     uint8_t PrintPreview = 0;
+    bool PrintPreviewSwitching = false;   // set while the document enters or leaves print preview
+    bool Scrolled = false;                // set by every ScrollTo; the main window clears it
+    TOutlineDrag OutlineDrag;             // the window's drag of a wrap outline vertex
     uint8_t ViewKindBeforePreview = 0;
     TIntPoint OriginBeforePreview;
     int32_t NormalZoom = 100;
@@ -177,13 +188,11 @@ struct TZoomAnchor {
 void SetZoomAt(TDoc& doc, int32_t percent, const TZoomAnchor* anchor);
 void SetZoom(TDoc& doc, int32_t percent);
 // Half the margin kept left of the text when a zoom brings the visible text back.
-extern int32_t ViewMargin;
+constexpr int32_t ViewMargin = 8;
 // Print preview and its own zoom.
 void SetPrintPreview(TDoc& doc, bool on);
 void SwapInPreviewZoom(TDoc& doc);
 void RestoreNormalZoom(TDoc& doc);
-// Set while a document enters or leaves print preview.
-extern bool PrintPreviewSwitching;
 // Asks Spotlight to re-centre when it follows the caret (setting bit 0x40).
 void RequestSpotlightUpdate(TDoc& doc);
 int32_t ComputeFitZoom(TDoc& doc);
@@ -252,13 +261,8 @@ struct TViewWindowHooks {
 extern TViewWindowHooks ViewWindowHooks;
 // Activates the document's window; nothing without one.
 void ActivateDocument(TDoc& doc);
-// Set by every ScrollTo; the main window clears it.
-extern bool DocumentScrolled;
 
 // ---- temporary view kind ----
-// Leaves header and footer editing (the caret back in the main text); none
-// until that unit installs it, and then editing just ends.
-extern void (*LeaveHeaderFooterEditingHook)(TDoc& doc);
 void BeginTemporaryViewMode(TDoc& doc, int32_t kind);
 void EndTemporaryViewMode(TDoc& doc, bool restore);
 // True when text is drawn through the glyph-run path for this document.

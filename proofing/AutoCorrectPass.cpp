@@ -131,10 +131,11 @@ TAutocorrectLangOptions& LanguageOfDoc(TDoc& doc)
 // line builder uses too (no holder is left behind).
 class TParTextHold {
 public:
-    TParTextHold() : FSaved(ParTextCache) {}
+    TParTextHold() : FSavedBuffer(ParTextCache.Buffer), FSavedFilling(ParTextCache.Filling) {}
     ~TParTextHold()
     {
-        ParTextCache = FSaved;
+        ParTextCache.Buffer = FSavedBuffer;
+        ParTextCache.Filling = FSavedFilling;
         ParTextCache.Holder = nullptr;
     }
     TParTextHold(const TParTextHold&) = delete;
@@ -154,7 +155,8 @@ public:
     void Drop() { ParTextCache.Holder = nullptr; }
 
 private:
-    TParTextCache FSaved;
+    TMemory* FSavedBuffer;
+    bool FSavedFilling;
     TMemory FBuffer;
 };
 

@@ -381,9 +381,9 @@ void ForgetDocument(TDoc* doc)
     }
     if (TMainForm* main = GetMainForm2(); main && main->DocToActivate == doc)
         main->DocToActivate = nullptr;
-    if (CriticalEditDoc == doc) {
-        CriticalEditDoc = nullptr;
-        CriticalEditDepth = 0;
+    if (CriticalEdit.Doc == doc) {
+        CriticalEdit.Doc = nullptr;
+        CriticalEdit.Depth = 0;
     }
     if (TDocBar* bar = GetDocBar()) {
         if (bar->DropHoverDoc == doc)

@@ -604,7 +604,8 @@ void EraseShapeFrames(TDocForm& f)
 
 void EndShapeDrags(TDocForm& f)
 {
-    OutlineDrag = TOutlineDrag{};
+    if (f.Doc)
+        ViewOf(*f.Doc).OutlineDrag = TOutlineDrag{};
     if (BoxPaintState.DraggedAnchorParagraph < 0)
         return;
     BoxPaintState.DraggedAnchorParagraph = -1;

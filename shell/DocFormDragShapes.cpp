@@ -112,7 +112,7 @@ void TrackWrapPointDrag(TDocForm& f, int32_t x, int32_t y)
         return;
     d.Point = p;
     // The painted outline takes the dragged point.
-    OutlineDrag = TOutlineDrag{true, d.VertexIndex, p.x, p.y};
+    ViewOf(*f.Doc).OutlineDrag = TOutlineDrag{true, d.VertexIndex, p.x, p.y};
     Repaint(*f.Doc);
 }
 

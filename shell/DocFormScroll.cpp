@@ -8,6 +8,7 @@
 #include "document/Operations.h"
 #include "document/Selection.h"
 #include "document/Undo.h"
+#include "editing/Editing.h"
 #include "editing/Fields.h"
 #include "foundation/BaseForms.h"
 #include "foundation/Colors.h"
@@ -94,7 +95,7 @@ void InstallDocFormView()
     InstallViewCommands();
     InstallHeaderFooterServices();
     InstallSideBySide();
-    MillisecondsSinceActivity = MillisecondsSinceUserActivity;
+    EditingServices.MillisecondsSinceActivity = MillisecondsSinceUserActivity;
     ViewPaintServices.HideOverlays = HideOverlays;
     ViewPaintServices.ApplyViewOptions = ApplyViewOptions;
     // Pages laid out while painting show in the status bar's count at once.

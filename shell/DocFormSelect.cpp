@@ -176,8 +176,6 @@ void TDocForm::SelectColumnBlock(const TBlockSelection& block)
                       (first.Par == last.Par && first.LineHint <= last.LineHint);
     if (!down)
         std::swap(first, last);
-    BlockSelectionX.Anchor = block.AnchorX;
-    BlockSelectionX.Current = block.CurrentX;
     TCompoundFragment* f = doc.Selections[selCurrent];
     f->Reset();
     int made = 0;

@@ -154,8 +154,8 @@ void Apply(TDoc& doc, const TPaneState& s, bool selection)
 
 void LeaveHeaderFooter(TDoc& doc)
 {
-    if (ViewOf(doc).EditedHeaderFooter && LeaveHeaderFooterEditingHook)
-        LeaveHeaderFooterEditingHook(doc);
+    if (ViewOf(doc).EditedHeaderFooter)
+        CaretServices.LeaveHeaderFooterEditing(doc);
 }
 
 // Side effects of painting, scrolling, the caret and notifications are held

@@ -94,7 +94,7 @@ void StartOccurrenceSearch(TDoc& doc)
     THighlightState& s = HighlightStateOf(doc);
     s.OccurrenceState = -1;
     s.ProgressCount = 0;
-    s.LastActivity = ViewUpdateClock();
+    s.LastActivity = CaretServices.UpdateClock();
     s.ProgressTime = 0x80000000u;
     s.Occurrences.Reset();
     std::u16string text;
@@ -119,7 +119,7 @@ void RunOccurrenceSearch(TDoc& doc)
     THighlightState* s = FindHighlightState(doc);
     if (!s || s->OccurrenceState < 0)
         return;
-    const uint32_t begun = ViewUpdateClock();
+    const uint32_t begun = CaretServices.UpdateClock();
     if (begun - s->LastActivity < RestMs)
         return;
     TDocRange scope{};
@@ -128,7 +128,7 @@ void RunOccurrenceSearch(TDoc& doc)
     search.MarkedWord = s->OccurrenceText;
     if (!search.Marked)
         search.Marked = NewCompoundFragment();
-    while (s->OccurrenceState <= scope.End.Par && ViewUpdateClock() - begun < SliceMs) {
+    while (s->OccurrenceState <= scope.End.Par && CaretServices.UpdateClock() - begun < SliceMs) {
         const int32_t par = s->OccurrenceState;
         if (!ParagraphInCollapsedHeading(doc, par)) {
             search.Marked->Reset();
@@ -144,7 +144,7 @@ void RunOccurrenceSearch(TDoc& doc)
             }
         }
         ++s->OccurrenceState;
-        s->LastActivity = ViewUpdateClock();
+        s->LastActivity = CaretServices.UpdateClock();
     }
     search.Marked->Reset();
     if (s->OccurrenceState > scope.End.Par) {
@@ -154,7 +154,7 @@ void RunOccurrenceSearch(TDoc& doc)
         InvalidateMainUI();
         return;
     }
-    const uint32_t now = ViewUpdateClock();
+    const uint32_t now = CaretServices.UpdateClock();
     if (s->ProgressTime == 0x80000000u) {
         s->ProgressTime = now;
     } else if (now - s->ProgressTime >= ProgressStepMs) {

@@ -27,7 +27,7 @@ std::unordered_map<const TDoc*, std::unique_ptr<THighlightState>>& States()
     return states;
 }
 
-uint32_t Now() { return ViewUpdateClock(); }
+uint32_t Now() { return CaretServices.UpdateClock(); }
 
 
 bool SymbolsShown() { return (LiveOptions().View->Flags & vfSpecialSymbols) != 0; }

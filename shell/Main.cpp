@@ -685,8 +685,8 @@ void TMainForm::HandleException(std::exception_ptr e)
         message = x.what();
     } catch (...) {
     }
-    TDoc* doc = CriticalEditDoc;
-    if (CriticalEditDepth < 1 || HandlingException || !doc) {
+    TDoc* doc = CriticalEdit.Doc;
+    if (CriticalEdit.Depth < 1 || HandlingException || !doc) {
         ShowErrorBox(message);
         return;
     }
@@ -712,8 +712,8 @@ void TMainForm::HandleException(std::exception_ptr e)
             d->CloseDocument(doc, true);
     } catch (...) {
     }
-    CriticalEditDepth = 0;
-    CriticalEditDoc = nullptr;
+    CriticalEdit.Depth = 0;
+    CriticalEdit.Doc = nullptr;
     HandlingException = false;
     SetWindowState(state);
 }

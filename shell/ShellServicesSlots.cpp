@@ -46,7 +46,7 @@ void InstallShellSlotServices()
     ColorModeHooks().EmptyGlyphCaches = FreePictureSamples;
     RtfWriterHooks.IsSettingDocument = [](TDoc* doc) { return doc && DocFileState(doc).SettingStore; };
     RtfWriterHooks.TableSelectionType = [] { return int32_t(GetCommandManager()->CopiedTableSelectionKind); };
-    RebuildShapePictureHook = RebuildShapePicture;
+    ShapeServices.RebuildPicture = RebuildShapePicture;
     InstallHighlightLayers();
     InstallDefaultTableTemplate();
 }

@@ -819,9 +819,9 @@ bool InHtmlBlockSet(int32_t kind) { return InSet(BlockElements, kind); }
 
 bool HtmlAttr(const TXML* node, std::string_view name, std::u16string& value)
 {
-    for (int32_t i = node->FirstAttr; i >= 0 && i <= node->LastAttr && i < int32_t(XmlAttrNames.size()); ++i)
-        if (XmlAttrNames[size_t(i)] == name) {
-            value = XmlAttrValues[size_t(i)];
+    for (int32_t i = node->FirstAttr; i >= 0 && i <= node->LastAttr && i < int32_t(XmlAttrs.Names.size()); ++i)
+        if (XmlAttrs.Names[size_t(i)] == name) {
+            value = XmlAttrs.Values[size_t(i)];
             return true;
         }
     return false;

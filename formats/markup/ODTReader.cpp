@@ -238,10 +238,10 @@ void ReadOdfProperties(const TXML* e, TParFormat& par, TCharFormat& chr, TOdtRea
     const bool wordsLine = OdfAttr(e, "style:text-line-through-mode") == u"skip-white-space";
     const std::u16string country = OdfAttr(e, "fo:country");
     const bool hasCountry = HasOdfAttr(e, "fo:country");
-    for (int32_t a = e->FirstAttr; a >= 0 && a <= e->LastAttr && size_t(a) < XmlAttrNames.size(); ++a) {
-        const int name = FindOdfName(XmlAttrNames[size_t(a)]);
+    for (int32_t a = e->FirstAttr; a >= 0 && a <= e->LastAttr && size_t(a) < XmlAttrs.Names.size(); ++a) {
+        const int name = FindOdfName(XmlAttrs.Names[size_t(a)]);
         if (name == 0) continue;
-        const std::u16string_view v = XmlAttrValues[size_t(a)];
+        const std::u16string_view v = XmlAttrs.Values[size_t(a)];
         const int key = FindOdfName(zrv::platform::Utf16ToUtf8(v));
         switch (name) {
         case N("fo:font-size"): {

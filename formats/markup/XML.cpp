@@ -18,9 +18,6 @@
 using zrv::platform::Utf16ToUtf8;
 using zrv::platform::Utf8ToUtf16;
 
-std::vector<std::string_view> XmlAttrNames;
-std::vector<std::u16string_view> XmlAttrValues;
-
 
 const char* const XmlOoxmlSchemaBase = "http://schemas.openxmlformats.org";
 
@@ -75,10 +72,12 @@ private:
 };
 TNodePool NodePool;
 
+} // namespace
+
 // Attribute text of all trees until ClearXmlAttrLists, in blocks that never
 // move, so that the lists can hold views into it.
 template <class C>
-class TTextArena {
+class TXmlTextArena {
 public:
     std::basic_string_view<C> Store(std::basic_string_view<C> text)
     {
@@ -118,11 +117,7 @@ private:
     size_t FUsed = 0;
 };
 
-// The text behind the attribute lists' views.
-struct {
-    TTextArena<char> Names;
-    TTextArena<char16_t> Values;
-} AttrText;
+namespace {
 
 // ASCII characters that the writer escapes.
 constexpr auto EscapeTable = [] {
@@ -134,14 +129,23 @@ constexpr auto EscapeTable = [] {
 
 } // namespace
 
+// The text behind the attribute lists' views.
+struct TXmlAttrStore::TText {
+    TXmlTextArena<char> Names;
+    TXmlTextArena<char16_t> Values;
+};
+TXmlAttrStore::TXmlAttrStore() : Text(std::make_unique<TText>()) {}
+TXmlAttrStore::~TXmlAttrStore() = default;
+TXmlAttrStore XmlAttrs;
+
 TXML* const NullXmlNode = &NullNodeObject;
 
 void ClearXmlAttrLists()
 {
-    std::vector<std::string_view>().swap(XmlAttrNames);
-    std::vector<std::u16string_view>().swap(XmlAttrValues);
-    AttrText.Names.Reset();
-    AttrText.Values.Reset();
+    std::vector<std::string_view>().swap(XmlAttrs.Names);
+    std::vector<std::u16string_view>().swap(XmlAttrs.Values);
+    XmlAttrs.Text->Names.Reset();
+    XmlAttrs.Text->Values.Reset();
 }
 
 TXML* NewXmlNode()
@@ -248,11 +252,11 @@ const std::u16string_view* TXML::FindAttr(std::string_view name) const
         return nullptr;
     // Indexes of a tree that outlived its attribute lists are meaningless;
     // never read past the lists.
-    const int64_t last = std::min<int64_t>(LastAttr, int64_t(XmlAttrNames.size()) - 1);
-    const int64_t lastValue = int64_t(XmlAttrValues.size()) - 1;
+    const int64_t last = std::min<int64_t>(LastAttr, int64_t(XmlAttrs.Names.size()) - 1);
+    const int64_t lastValue = int64_t(XmlAttrs.Values.size()) - 1;
     for (int64_t i = FirstAttr; i <= last && i <= lastValue; ++i)
-        if (XmlAttrNames[size_t(i)] == name)
-            return &XmlAttrValues[size_t(i)];
+        if (XmlAttrs.Names[size_t(i)] == name)
+            return &XmlAttrs.Values[size_t(i)];
     return nullptr;
 }
 
@@ -330,9 +334,9 @@ TXML* TXML::AddWChild(std::string_view name)
 
 void TXML::AddAttrW(std::string_view name, std::u16string_view value)
 {
-    XmlAttrNames.push_back(AttrText.Names.Store(name));
-    XmlAttrValues.push_back(AttrText.Values.Store(value));
-    LastAttr = int32_t(XmlAttrNames.size() - 1);
+    XmlAttrs.Names.push_back(XmlAttrs.Text->Names.Store(name));
+    XmlAttrs.Values.push_back(XmlAttrs.Text->Values.Store(value));
+    LastAttr = int32_t(XmlAttrs.Names.size() - 1);
     if (FirstAttr == -1)
         FirstAttr = LastAttr;
 }
@@ -667,9 +671,9 @@ bool TXmlParser::ReadStartTag(TXML* node)
             continue;
         if (!Modes.Odf && name == "xml:space")
             node->PreserveSpace = Scratch == u"default" ? 0 : 1;
-        XmlAttrValues.push_back(AttrText.Values.Store(Scratch));
-        XmlAttrNames.push_back(AttrText.Names.Store(name));
-        node->LastAttr = int32_t(XmlAttrNames.size() - 1);
+        XmlAttrs.Values.push_back(XmlAttrs.Text->Values.Store(Scratch));
+        XmlAttrs.Names.push_back(XmlAttrs.Text->Names.Store(name));
+        node->LastAttr = int32_t(XmlAttrs.Names.size() - 1);
         if (node->FirstAttr == -1)
             node->FirstAttr = node->LastAttr;
     }
@@ -756,15 +760,15 @@ TXML* ParseXmlPadded(const char* data, size_t size, const TXmlParseModes& modes)
 {
     // Both attribute lists stay the same length. Every attribute has its "=",
     // so room for as many as the text has saves regrowing lists of strings.
-    XmlAttrValues.resize(XmlAttrNames.size());
+    XmlAttrs.Values.resize(XmlAttrs.Names.size());
     size_t equals = 0;
     for (const char *p = data, *end = data + size; (p = static_cast<const char*>(std::memchr(p, '=', size_t(end - p))));
          ++p)
         ++equals;
-    const size_t expected = XmlAttrNames.size() + equals;
-    if (XmlAttrNames.capacity() < expected) {
-        XmlAttrNames.reserve(expected);
-        XmlAttrValues.reserve(expected);
+    const size_t expected = XmlAttrs.Names.size() + equals;
+    if (XmlAttrs.Names.capacity() < expected) {
+        XmlAttrs.Names.reserve(expected);
+        XmlAttrs.Values.reserve(expected);
     }
     TXmlParser parser(reinterpret_cast<const uint8_t*>(data), modes);
     return parser.Run();
@@ -893,13 +897,13 @@ void OpenNode(std::string& out, const TXML* node, const TXML* root)
     out.push_back('<');
     out += node->Name;
     if (node->FirstAttr >= 0) {
-        const int64_t last = std::min<int64_t>({int64_t(node->LastAttr), int64_t(XmlAttrNames.size()) - 1,
-                                                int64_t(XmlAttrValues.size()) - 1});
+        const int64_t last = std::min<int64_t>({int64_t(node->LastAttr), int64_t(XmlAttrs.Names.size()) - 1,
+                                                int64_t(XmlAttrs.Values.size()) - 1});
         for (int64_t i = node->FirstAttr; i <= last; ++i) {
             out.push_back(' ');
-            out += XmlAttrNames[size_t(i)];
+            out += XmlAttrs.Names[size_t(i)];
             out += "=\"";
-            WriteXmlEscaped(out, XmlAttrValues[size_t(i)], true);
+            WriteXmlEscaped(out, XmlAttrs.Values[size_t(i)], true);
             out.push_back('"');
         }
     }
@@ -986,8 +990,8 @@ void SaveXml(TXML* root, std::string_view header, int32_t sizeHint, bool inMemor
         zrv::platform::WriteFileReplacing(root->FileName, "", 0);
         auto data = std::make_unique<TMemory>();
         data->SetData(out.data(), int32_t(out.size()));
-        PendingXmlData = std::move(data);
-        PendingXmlFile = root->FileName;
+        PendingXmlPart.Data = std::move(data);
+        PendingXmlPart.File = root->FileName;
         return;
     }
     zrv::platform::WriteFileReplacing(root->FileName, out.data(), out.size());

@@ -4,6 +4,7 @@
 // there are no namespaces, no DTD and no other character set.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -20,7 +21,7 @@ public:
 
     std::string Name;        // with its prefix: w:p, text:span
     std::u16string Text;     // the element's text runs, joined
-    int32_t FirstAttr = -1;  // range in XmlAttrNames / XmlAttrValues
+    int32_t FirstAttr = -1;  // range in XmlAttrs.Names / XmlAttrs.Values
     int32_t LastAttr = -1;
     uint8_t PreserveSpace = 0;
     std::u16string FileName; // on a root: the file read or to be written
@@ -67,12 +68,19 @@ private:
 // Never add to it, never release it.
 extern TXML* const NullXmlNode;
 
-// Attribute i of the document is (XmlAttrNames[i], XmlAttrValues[i]); a node
-// owns the contiguous range FirstAttr..LastAttr. Both are views into text
-// the XML unit keeps until a reader or writer clears the lists with
+// The attributes of the trees: attribute i is (Names[i], Values[i]); a node
+// owns the contiguous range FirstAttr..LastAttr. Both are views into the
+// store's own text, kept until a reader or writer clears the store with
 // ClearXmlAttrLists after its work.
-extern std::vector<std::string_view> XmlAttrNames;
-extern std::vector<std::u16string_view> XmlAttrValues;
+struct TXmlAttrStore {
+    TXmlAttrStore();
+    ~TXmlAttrStore();
+    std::vector<std::string_view> Names;
+    std::vector<std::u16string_view> Values;
+    struct TText;
+    std::unique_ptr<TText> Text;
+};
+extern TXmlAttrStore XmlAttrs;
 void ClearXmlAttrLists();
 
 // Maps keyed by UTF-16 text, looked up with attribute views without a copy.
@@ -119,6 +127,6 @@ void WriteXmlNode(TMemory* out, const TXML* node, const TXML* root, bool lineBre
 void WriteXmlNodeTo(std::string& out, const TXML* node, const TXML* root, bool lineBreaks = false);
 // Writes header and tree to root->FileName (folders created, written to a new
 // file that replaces the old one). In memory mode an empty file is created
-// and the bytes wait in PendingXmlData for the ZIP writer. Raises
+// and the bytes wait in PendingXmlPart.Data for the ZIP writer. Raises
 // EFCreateError / EWriteError when the file cannot be written.
 void SaveXml(TXML* root, std::string_view header, int32_t sizeHint, bool inMemory);

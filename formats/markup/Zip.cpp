@@ -25,8 +25,7 @@ using zrv::platform::Utf16ToUtf8;
 using zrv::platform::Utf8ToUtf16;
 
 TZipUiHooks ZipUiHooks;
-std::u16string PendingXmlFile;
-std::unique_ptr<TMemory> PendingXmlData;
+TPendingXmlPart PendingXmlPart;
 
 namespace {
 
@@ -495,9 +494,9 @@ bool TZipFile::AddFile(const std::u16string& sourcePath, const std::u16string& e
     if (fd < 0) {
         ReportZipError("Cannot open file \"" + path + "\".");
         FError = 1;
-        if (sourcePath == PendingXmlFile && !PendingXmlFile.empty()) {
-            PendingXmlFile.clear();
-            PendingXmlData.reset();
+        if (sourcePath == PendingXmlPart.File && !PendingXmlPart.File.empty()) {
+            PendingXmlPart.File.clear();
+            PendingXmlPart.Data.reset();
         }
         return false;
     }
@@ -505,10 +504,10 @@ bool TZipFile::AddFile(const std::u16string& sourcePath, const std::u16string& e
     source.mtime = st.st_mtime;
     source.attributes = WindowsAttributes(st);
     bool ok;
-    if (!PendingXmlFile.empty() && sourcePath == PendingXmlFile) {
+    if (!PendingXmlPart.File.empty() && sourcePath == PendingXmlPart.File) {
         // The part that SaveXml kept in memory; consumed whatever the outcome.
-        const std::unique_ptr<TMemory> data = std::move(PendingXmlData);
-        PendingXmlFile.clear();
+        const std::unique_ptr<TMemory> data = std::move(PendingXmlPart.Data);
+        PendingXmlPart.File.clear();
         static const uint8_t empty = 0;
         source.memory = data && data->Length() > 0 ? data->Data() : &empty;
         source.size = data ? uint64_t(data->Length()) : 0;

@@ -76,8 +76,13 @@ struct TZipFolderOptions {
     bool ShowProgress = true;               // progress per file in the status bar
 };
 
-extern std::u16string PendingXmlFile; // an XML part held in memory by SaveXml
-extern std::unique_ptr<TMemory> PendingXmlData;
+// An XML part held in memory by SaveXml until the ZIP writer takes it: the
+// file it stands for and its bytes.
+struct TPendingXmlPart {
+    std::u16string File;
+    std::unique_ptr<TMemory> Data;
+};
+extern TPendingXmlPart PendingXmlPart;
 
 // CRC-32 of the ZIP format continued over the bytes; a new CRC starts at 0.
 uint32_t UpdateCrc32(uint32_t crc, const void* bytes, size_t count);

@@ -38,7 +38,6 @@ bool ShowFileProgress = true;
 bool BatchConversionRunning = false;
 bool ClipboardCopyRunning = false;
 TDocIOOptions DocIOOptions;
-bool DocIOOptionsFollowSettings = false;
 TDocIOHooks DocIOHooks;
 
 namespace {
@@ -365,7 +364,7 @@ static void SetUpView(TDoc* doc, TDocLoader& loader)
 
 void SyncDocIOOptions()
 {
-    if (!DocIOOptionsFollowSettings) return;
+    if (!DocIOOptions.FollowSettings) return;
     const TGlobalDynamicOptions& live = LiveOptions();
     if (const TLoadSaveOptions* ls = live.LoadSave) {
         DocIOOptions.CompactRtf = ls->Flags & lsCompactRtf;

@@ -73,10 +73,10 @@ struct TDocIOOptions {
     bool CompactRtf = true;               // load/save flags bit 0
     bool DownloadImages = true;           // load/save flags bit 9
     bool BinaryPictures = false;          // general FlagsDOff bit 6
+    // Set by the program's start-up: the values follow the option records.
+    bool FollowSettings = false;
 };
 extern TDocIOOptions DocIOOptions;
-// Set by the program's start-up: the values follow the option records.
-extern bool DocIOOptionsFollowSettings;
 void SyncDocIOOptions();
 
 // Marks of a document that the opening and saving frame keeps beside it.

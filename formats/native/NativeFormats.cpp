@@ -114,7 +114,7 @@ void RegisterNativeFormatRoutines()
     constexpr int RtfKeywordPlace = 23;
     RegisterStartupRoutine(RtfKeywordPlace, "native formats", [] {
         StartNativeFormats();
-        DocIOOptionsFollowSettings = true;
+        DocIOOptions.FollowSettings = true;
     });
     // The document module frees the style manager in its own done routine.
     RegisterDoneRoutine(0, "native formats", [] {

@@ -33,7 +33,6 @@
 #include "platform/Format.h"
 #include "document/TabStops.h"
 
-int32_t BinaryPictures = 0;
 TRtfWriterOptions RtfWriterOptions;
 TRtfWriterHooks RtfWriterHooks;
 
@@ -780,7 +779,7 @@ bool UsesNativePictures(const TRtfWriteState& w)
     TDocFileState& state = DocFileState(w.Doc);
     return RtfWriterOptions.SaveCompact ||
            RtfWriterHooks.IsSettingDocument(w.Doc) ||
-           w.S.Options.Format == dfmtCod || state.WritingSafeCopy || BinaryPictures > 0;
+           w.S.Options.Format == dfmtCod || state.WritingSafeCopy || w.BinaryPictures > 0;
 }
 
 }
@@ -1195,12 +1194,11 @@ void RtfWriteStoryRange(TRtfWriteState& w, int32_t first, int32_t last, bool dro
 
 uint8_t WriteRtf(TDocSaver& saver)
 {
-    const int32_t savedBinary = BinaryPictures;
     uint8_t result = 0;
     const bool toFile = saver.Options.Destination == 0;
-    if (toFile && RtfWriterOptions.SaveCompact && RtfWriterOptions.SaveBinaryPictures) ++BinaryPictures;
     try {
         TRtfWriteState w(saver);
+        if (toFile && RtfWriterOptions.SaveCompact && RtfWriterOptions.SaveBinaryPictures) w.BinaryPictures = 1;
         if (saver.Options.Format == dfmtCod) RtfWriteEncryptedHeader(w);
         w.Compact = UsesCompact(w);
         w.NativePictures = UsesNativePictures(w);
@@ -1233,7 +1231,6 @@ uint8_t WriteRtf(TDocSaver& saver)
     } catch (const std::exception&) {
         result = 2;
     }
-    BinaryPictures = savedBinary;
     return result;
 }
 

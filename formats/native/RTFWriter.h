@@ -26,9 +26,6 @@ TParFormat FormatWithListTab(const TPar& par);
 // The caret position a saved file keeps: the end of the active selection.
 void GetSavedCaret(TDoc* doc, int32_t& par, int32_t& offset);
 
-// While positive, picture data goes out as \bin with raw bytes (program-wide).
-extern int32_t BinaryPictures;
-
 // Options of the load/save page and view state that the writer reads.
 struct TRtfWriterOptions {
     bool SaveCompact = false;         // "Save compact &RTF documents"

@@ -153,9 +153,9 @@ void RtfWritePicture(TRtfWriteState& w, int32_t handle)
         std::vector<uint8_t> packed = Deflate(g.ReadSource());
         w.OpenDestination(kw_svgdata);
         w.Raw(" ");
-        --BinaryPictures;
+        --w.BinaryPictures;
         WriteBytes(w, packed);
-        ++BinaryPictures;
+        ++w.BinaryPictures;
         w.Raw("}");
     }
     if (!w.NativePictures) w.Number(kw_wmetafile, 8);
@@ -179,7 +179,7 @@ void RtfWritePicture(TRtfWriteState& w, int32_t handle)
         if (props->ScaleX != 100) w.Number(kw_picscalex, props->ScaleX);
         if (props->ScaleY != 100) w.Number(kw_picscaley, props->ScaleY);
     }
-    if (BinaryPictures == 0) w.Raw(" ");
+    if (w.BinaryPictures == 0) w.Raw(" ");
     if (w.NativePictures) {
         WriteBytes(w, PictureFileBytes(g));
     } else {

@@ -59,6 +59,8 @@ struct TRtfWriteState {
     std::string Out;                      // staged output, handed to the saver in blocks
     bool Compact = false;
     bool NativePictures = false;
+    // While positive, picture data goes out as \bin with raw bytes.
+    int32_t BinaryPictures = 0;
     TCharFormat CharState{};
     TParFormat ParState{};
     int32_t Charset = RtfWesternGroup;

@@ -467,8 +467,8 @@ void TEnvelopeForm::PaintPreview()
     setup.Width = o.Width;
     setup.Height = o.Height;
     setup.Landscape = 1;
-    PageSampleEnvelope = {o.RALeft, o.RATop, o.DALeft, o.DATop, o.Flags[0] == 0};
-    DrawPageSample(c, r, setup, psEnvelope | psFramed, 0, nullptr, nullptr);
+    const TPageSampleEnvelope envelope{o.RALeft, o.RATop, o.DALeft, o.DATop, o.Flags[0] == 0};
+    DrawPageSample(c, r, setup, psEnvelope | psFramed, 0, nullptr, nullptr, &envelope);
 }
 
 void TEnvelopeForm::StoreReturn() { Options().RetAddr = LinesToStoredText(ReturnMemo->Text()); }

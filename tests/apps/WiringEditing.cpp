@@ -18,6 +18,6 @@
 std::vector<TListed> ListedEditing()
 {
     std::vector<TListed> out;
-    ZRV_EDITING_HOOKS(ZRV_SLOT, ZRV_ALONE, ZRV_SETTING)
+    ZRV_EDITING_HOOKS(ZRV_SLOT, ZRV_ALONE, ZRV_SETTING, ZRV_SEAM)
     return out;
 }

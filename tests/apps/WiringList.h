@@ -9,7 +9,7 @@
 #include <vector>
 
 struct TListed {
-    std::string Name;        // "DocServices.CreateDocForm", "RebuildShapePictureHook"
+    std::string Name;        // "DocServices.CreateDocForm", "AskReplaceStyle"
     bool IsSlot = true;      // false: a setting kept in a hook struct
     bool Filled = false;     // holds something else than what a fresh struct starts with
     bool NotNull = false;    // the old shape's test: anything at all

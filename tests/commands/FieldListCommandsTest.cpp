@@ -54,13 +54,13 @@ protected:
     {
         FormatBandFixture::SetUp();
         InstallEditBand();
-        savedOpener = OpenHyperlinkTarget;
+        savedOpener = EditingServices.OpenLinkTarget;
         Opened().clear();
-        OpenHyperlinkTarget = [](std::u16string_view target) { Opened().emplace_back(target); };
+        EditingServices.OpenLinkTarget = [](std::u16string_view target) { Opened().emplace_back(target); };
     }
     void TearDown() override
     {
-        OpenHyperlinkTarget = savedOpener;
+        EditingServices.OpenLinkTarget = savedOpener;
         zrv::test::EndWhenShown();
         FormatBandFixture::TearDown();
     }

@@ -10,6 +10,7 @@
 #include "dialogs/ListGallery.h"
 #include "document/Doc.h"
 #include "document/Styles.h"
+#include "editing/Format.h"
 #include "editing/StylesLists.h"
 #include "foundation/Options.h"
 #include "platform/Unicode.h"
@@ -27,7 +28,7 @@ protected:
     {
         RtfCommandFixture::SetUp();
         savedGallery = ListGalleryHooks();
-        savedStyleDialog = ShowStyleListDialog;
+        savedStyleDialog = FormatServices.ShowStyleListDialog;
         savedClips = GetOptionsHolder()->ClipLibraryFolder;
         InstallListDialogs();
     }
@@ -35,13 +36,13 @@ protected:
     {
         zrv::test::EndWhenShown();
         ListGalleryHooks() = savedGallery;
-        ShowStyleListDialog = savedStyleDialog;
+        FormatServices.ShowStyleListDialog = savedStyleDialog;
         GetOptionsHolder()->ClipLibraryFolder = savedClips;
         FreeClipLibrary();
         RtfCommandFixture::TearDown();
     }
     TListGalleryHooks savedGallery;
-    decltype(ShowStyleListDialog) savedStyleDialog = nullptr;
+    decltype(FormatServices.ShowStyleListDialog) savedStyleDialog = nullptr;
     std::u16string savedClips;
 };
 

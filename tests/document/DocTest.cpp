@@ -180,12 +180,12 @@ TEST_F(DocTest, ModifiedNewAndCriticalEdit)
     doc.SetFlag(dfNewNeverSaved, true);
     EXPECT_TRUE(doc.IsModifiedOrNew());
 
-    const int32_t depth = CriticalEditDepth;
+    const int32_t depth = CriticalEdit.Depth;
     doc.EnterCriticalEdit();
-    EXPECT_EQ(CriticalEditDoc, &doc);
-    EXPECT_EQ(CriticalEditDepth, depth + 1);
+    EXPECT_EQ(CriticalEdit.Doc, &doc);
+    EXPECT_EQ(CriticalEdit.Depth, depth + 1);
     doc.LeaveCriticalEdit();
-    EXPECT_EQ(CriticalEditDepth, depth);
+    EXPECT_EQ(CriticalEdit.Depth, depth);
     DocEvents.ModifiedChanged.Unsubscribe(count);
 }
 

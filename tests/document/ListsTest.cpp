@@ -6,6 +6,7 @@
 #include "document/Doc.h"
 #include "document/Lists.h"
 #include "document/Pictures.h"
+#include "document/Numbering.h"
 #include "document/Shapes.h"
 #include "platform/Unicode.h"
 
@@ -142,8 +143,8 @@ TEST(ListLevels, Comparison)
 
 TEST(ListLevels, AssigningToAnotherDocumentCopiesUsedPictureBullets)
 {
-    auto* saved = CopyPictureBulletToDoc;
-    CopyPictureBulletToDoc = [](int32_t shape, TDoc&) { return shape + 100; };
+    auto* saved = NumberingServices.CopyPictureBullet;
+    NumberingServices.CopyPictureBullet = [](int32_t shape, TDoc&) { return shape + 100; };
     TDoc doc(false);
     TAutoList source, target;
     source.Levels[0].PictureBullet = 1;
@@ -158,7 +159,7 @@ TEST(ListLevels, AssigningToAnotherDocumentCopiesUsedPictureBullets)
     target.AssignToDoc(source, doc);
     EXPECT_EQ(target.Levels[3].PictureBullet, 102);
     EXPECT_EQ(source.Levels[3].PictureBullet, 2);
-    CopyPictureBulletToDoc = saved;
+    NumberingServices.CopyPictureBullet = saved;
 }
 
 TEST(ListNumberTexts, EveryStyle)

@@ -293,17 +293,17 @@ TEST_F(ShapesTest, WrapRegionOfTheDefaultSquareIsOneRectangleInEightTwipUnits)
     s.Props->WrapMode = wmTight;
     s.Rect = RECT{500, 700, 500 + 1440, 700 + 1440};
     ASSERT_EQ(s.GetWrapRegion(), 1);
-    EXPECT_TRUE(WrapRegionResult()[0] == (RECT{0, 0, 180, 180}));
+    EXPECT_TRUE(s.WrapRegionRects()[0] == (RECT{0, 0, 180, 180}));
     EXPECT_TRUE(s.Flags & shWrapRegionValid);
     // Cached until the property list is replaced.
     s.Rect = RECT{0, 0, 2880, 2880};
     EXPECT_EQ(s.GetWrapRegion(), 1);
-    EXPECT_EQ(WrapRegionResult()[0].right, 180);
+    EXPECT_EQ(s.WrapRegionRects()[0].right, 180);
     TShapeProps p;
     p.Assign(*s.Props);
     s.SetProps(p);
     EXPECT_EQ(s.GetWrapRegion(), 1);
-    EXPECT_EQ(WrapRegionResult()[0].right, 360);
+    EXPECT_EQ(s.WrapRegionRects()[0].right, 360);
 }
 
 TEST_F(ShapesTest, TightWrappingFillsTheNotchThroughLeavesItOpen)
@@ -316,7 +316,7 @@ TEST_F(ShapesTest, TightWrappingFillsTheNotchThroughLeavesItOpen)
         s.Props->WrapMode = mode;
         s.Rect = RECT{0, 0, 2880, 2880};
         const int n = s.GetWrapRegion();
-        return std::vector<RECT>(WrapRegionResult(), WrapRegionResult() + n);
+        return std::vector<RECT>(s.WrapRegionRects(), s.WrapRegionRects() + n);
     };
     const auto through = regionOf(wmThrough);
     const auto tight = regionOf(wmTight);
@@ -659,8 +659,7 @@ TEST_F(ShapesTest, NoFileTheProgramDidNotMakeInItsPrivateFolderIsEverDeleted)
     };
     const std::string dir = zrv::test::ScratchDir();
     const std::string folder = zrv::platform::PrivateTempFolder();
-    // A user's file taken in place while the program's in-place mode is on;
-    // a file in the private folder that the program did not make; a name
+    // A user's file taken in place; a file in the private folder that the program did not make; a name
     // that leaves the folder again.
     const std::u16string user = write(dir + "/mode.png");
     const std::u16string stranger = write(folder + "stranger.png");
@@ -671,9 +670,7 @@ TEST_F(ShapesTest, NoFileTheProgramDidNotMakeInItsPrivateFolderIsEverDeleted)
         {
             TShape s(doc.get());
             s.Picture->Kind = gkPng;
-            InPlacePictureMode = true;
-            s.Picture->SetSourceFile(name, nullptr, false, 0);
-            InPlacePictureMode = false;
+            s.Picture->SetSourceFile(name, nullptr, true, 0);
             EXPECT_EQ(s.Picture->FileName, name);
             EXPECT_FALSE(s.Picture->OwnsFile);
             EXPECT_EQ(s.Picture->ReadSource(), png);

@@ -145,7 +145,6 @@ TEST(TabStops, EffectiveStops)
         EXPECT_EQ(got.size(), c.count) << c.name;
         for (size_t i = 1; i < got.size(); ++i)
             EXPECT_LT(got[i - 1], got[i]) << c.name;
-        EXPECT_EQ(MaxTabStops, 50);
     }
 }
 

@@ -454,7 +454,7 @@ TEST_F(UndoRecordsTest, EveryRecordExchangedTwiceReturnsTheSameState)
     doc->StorySize[stMain] += 3;
     doc->SetFlag(dfSectionRangesStale, true);
     UpdateSectionRanges(*doc);
-    FormatParagraphsHook = [](TDoc& d, const TCompoundFragment* f, const TDocRange*, const TParFormat& format) {
+    FormatRowsServices.FormatParagraphs = [](TDoc& d, const TCompoundFragment* f, const TDocRange*, const TParFormat& format) {
         const TDocRange& r = f->GetRange(0);
         auto* rec = new TFormatParsOperation(&d);
         for (int32_t p = r.Start.Par; p <= r.End.Par; ++p) {
@@ -584,7 +584,7 @@ TEST_F(UndoRecordsTest, EveryRecordExchangedTwiceReturnsTheSameState)
         rec->Undo();
         EXPECT_EQ(DocState(*doc), before);
     }
-    FormatParagraphsHook = nullptr;
+    FormatRowsServices.FormatParagraphs = TFormatRowsServices{}.FormatParagraphs;
     doc->Markers->Remove(field);
     doc->Markers->Remove(note);
     delete field;

@@ -460,17 +460,13 @@ TEST_F(UndoTextTest, DispatchRunsItsOwnFollowUps)
     EXPECT_EQ(DispatchCalls[1], forgotten + 1);
 
     // The states codes 14, 15 and 23 run their routines in.
-    static TDoc* seenPasting;
     static bool seenFlag;
     RegisterOperation(opPaste, {[](TDoc* d, TOperationCall&) {
-                               seenPasting = PastingDocument;
                                seenFlag = d->Flag(dfPasting);
                            },
                            nullptr, nullptr});
     RunOperation(doc, opPaste);
-    EXPECT_EQ(seenPasting, doc);
     EXPECT_TRUE(seenFlag);
-    EXPECT_EQ(PastingDocument, nullptr);
     EXPECT_FALSE(doc->Flag(dfPasting));
     RegisterOperation(opPaste, {});
     RegisterOperation(opInsertClip, {[](TDoc* d, TOperationCall&) { seenFlag = d->Flag(dfInsertingSpecial); }, nullptr, nullptr});

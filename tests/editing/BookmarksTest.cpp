@@ -20,13 +20,13 @@ protected:
         RegisterBookmarkOperations();
         savedPass = InstalledPostActionPass();
         InstallPostActionPass(nullptr);
-        savedOpener = OpenHyperlinkTarget;
-        OpenHyperlinkTarget = [](std::u16string_view t) { Opened().emplace_back(t); };
+        savedOpener = EditingServices.OpenLinkTarget;
+        EditingServices.OpenLinkTarget = [](std::u16string_view t) { Opened().emplace_back(t); };
         Opened().clear();
     }
     void TearDown() override
     {
-        OpenHyperlinkTarget = savedOpener;
+        EditingServices.OpenLinkTarget = savedOpener;
         InstallPostActionPass(savedPass);
         OpsFixture::TearDown();
     }
@@ -75,7 +75,7 @@ protected:
     }
 
     TPostActionPass* savedPass = nullptr;
-    decltype(OpenHyperlinkTarget) savedOpener = nullptr;
+    decltype(EditingServices.OpenLinkTarget) savedOpener = nullptr;
 };
 
 TEST_F(BookmarksTest, OneBookmarkPerRangeWithNumberedNamesAsOneStep)

@@ -11,6 +11,7 @@
 #include "document/UndoText.h"
 #include "layout/ShapeLayout.h"
 #include "layout/Flow.h"
+#include "layout/LineDeps.h"
 #include "tests/editing/OpsFixture.h"
 #include "tests/editing/PagedDocFixture.h"
 #include "tests/layout/PaginateSupport.h"
@@ -22,7 +23,7 @@ protected:
     void SetUp() override
     {
         OpsFixture::SetUp();
-        savedHook = UpdatePageFieldsHook;
+        savedHook = LineServices.UpdatePageFields;
         EnsureDefaultSection(*doc);
         UpdateSectionRanges(*doc);
         section = doc->Sections.At(0);
@@ -30,7 +31,7 @@ protected:
     }
     void TearDown() override
     {
-        UpdatePageFieldsHook = savedHook;
+        LineServices.UpdatePageFields = savedHook;
         OpsFixture::TearDown();
     }
     // A field of the type over [so, eo) of paragraph 0, its result already there.
@@ -55,7 +56,7 @@ protected:
     }
 
     TSection* section = nullptr;
-    decltype(UpdatePageFieldsHook) savedHook = nullptr;
+    decltype(LineServices.UpdatePageFields) savedHook = nullptr;
 };
 
 TEST_F(PageFieldsTest, PageAndCountsReadAsOnThePage)
@@ -173,7 +174,7 @@ TEST_F(PageFieldsTest, UndoInAHeaderPutsBackTheResultsItsStepWasMadeWith)
 TEST_F(PageFieldsTest, InstalledForThePagination)
 {
     InstallPageFieldHooks();
-    EXPECT_EQ(UpdatePageFieldsHook, &UpdateHeaderFooterFieldsForPage);
+    EXPECT_EQ(LineServices.UpdatePageFields, &UpdateHeaderFooterFieldsForPage);
 }
 
 }
@@ -240,7 +241,6 @@ protected:
         savedUndo = UndoServices;
         savedCaret = CaretServices;
         savedWindow = ViewWindowHooks;
-        savedLeave = LeaveHeaderFooterEditingHook;
         RegisterEditingOperations();
         InstallLayoutPostActionPass();
         doc->RecordsUndo = 1;
@@ -251,7 +251,6 @@ protected:
         UndoServices = savedUndo;
         CaretServices = savedCaret;
         ViewWindowHooks = savedWindow;
-        LeaveHeaderFooterEditingHook = savedLeave;
         HeaderPageNumberTest::TearDown();
     }
     // A header or footer story of one paragraph at the end of story 3, in a slot of a section.
@@ -292,7 +291,6 @@ protected:
     TUndoServices savedUndo;
     TCaretServices savedCaret;
     TViewWindowHooks savedWindow;
-    void (*savedLeave)(TDoc&) = nullptr;
 };
 
 TEST_F(HeaderEditingTest, EnteringMakesTheMissingStoriesAsOneStepThatUndoTakesBack)

@@ -18,6 +18,7 @@
 #include "editing/Toc.h"
 #include "editing/PageFields.h"
 #include "layout/Flow.h"
+#include "layout/LineDeps.h"
 #include "layout/ShapeLayout.h"
 #include "tests/layout/PaginateSupport.h"
 #include "tests/support/PaginationScope.h"
@@ -28,18 +29,18 @@ protected:
     void SetUp() override
     {
         pagination.emplace();
-        savedHook = UpdatePageFieldsHook;
+        savedHook = LineServices.UpdatePageFields;
         PaginateFixture::SetUp();
         InstallPageFieldHooks();
     }
     void TearDown() override
     {
         PaginateFixture::TearDown();
-        UpdatePageFieldsHook = savedHook;
+        LineServices.UpdatePageFields = savedHook;
         pagination.reset();
     }
     std::optional<zrv::test::TPaginationServicesScope> pagination;
-    decltype(UpdatePageFieldsHook) savedHook = nullptr;
+    decltype(LineServices.UpdatePageFields) savedHook = nullptr;
 };
 
 // A laid-out document with the program's default styles and the field,

@@ -6,6 +6,7 @@
 
 #include "document/Lists.h"
 #include "document/Pictures.h"
+#include "document/Numbering.h"
 #include "document/Shapes.h"
 #include "editing/Hooks.h"
 #include "editing/PictureBullets.h"
@@ -21,7 +22,7 @@ protected:
     void SetUp() override
     {
         OpsFixture::SetUp();
-        saved = CopyPictureBulletToDoc;
+        saved = NumberingServices.CopyPictureBullet;
         InstallEditing();
         other = NewDocWithoutForm();
         other->InitNewDocument();
@@ -29,7 +30,7 @@ protected:
     void TearDown() override
     {
         FreeScratchDocument(other);
-        CopyPictureBulletToDoc = saved;
+        NumberingServices.CopyPictureBullet = saved;
         OpsFixture::TearDown();
     }
     TShape* Bullet()

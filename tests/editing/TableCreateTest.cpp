@@ -23,8 +23,7 @@ protected:
     }
     void TableToText(int32_t sep)
     {
-        TableToTextSeparator = sep;
-        RunOperation(doc, opConvertTableToText);
+        PerformOperation(doc, TOpConvertTableToText{sep});
     }
 };
 

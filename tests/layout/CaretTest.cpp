@@ -40,7 +40,7 @@ protected:
         savedPaint = ViewPaintServices;
         savedScroll = ScrollServices;
         savedCaret = CaretServices;
-        savedClock = ViewUpdateClock;
+        savedClock = CaretServices.UpdateClock;
         InstallLayoutPostActionPass();
         TPar* longPar = NewParagraph(doc);
         longPar->Format = DefaultParFormat;
@@ -60,7 +60,7 @@ protected:
         ViewPaintServices = savedPaint;
         ScrollServices = savedScroll;
         CaretServices = savedCaret;
-        ViewUpdateClock = savedClock;
+        CaretServices.UpdateClock = savedClock;
         InstallPostActionPass(nullptr);
         TextRecordServices.RelayoutParagraph = TTextRecordServices{}.RelayoutParagraph;
         FreePaintFontManager();
@@ -95,7 +95,7 @@ protected:
 
 TEST_F(CaretTest, ScheduledUpdatesRunOncePerPassHoweverManyCame)
 {
-    ViewUpdateClock = [] { return FakeNow; };
+    CaretServices.UpdateClock = [] { return FakeNow; };
     ViewPaintServices.RefreshRulers = [](TDoc&) { ++Repaints; };
     FakeNow = 1000;
     ScheduleUpdate(*doc, 100);
@@ -301,10 +301,10 @@ TEST_F(CaretTest, OvertypeAndItalicCaretsTakeTheirShapes)
     UpdateCaretShape(*doc);
     EXPECT_GT(ViewOf(*doc).CaretWidth, insertWidth);
     EXPECT_EQ(ViewOf(*doc).CaretFormat[cpItalic], 1);
-    ItalicCursors = false;
+    CaretOptions.ItalicCursors = false;
     UpdateCaretShape(*doc);
     EXPECT_EQ(ViewOf(*doc).CaretWidth, insertWidth) << "the option turns the slant off";
-    ItalicCursors = true;
+    CaretOptions.ItalicCursors = true;
 }
 
 TEST_F(CaretTest, LocatingAPositionLaysOutOnlyAsFarAsNeeded)

@@ -29,7 +29,6 @@ protected:
         savedBox = BoxPaintOptions;
         savedLine = LinePaintOptions;
         savedCaret = CaretOptions;
-        savedItalic = ItalicCursors;
         savedLineServices = LineServices;
         *live.General = TGeneralOptions();
         *live.View = TViewOptions();
@@ -48,7 +47,6 @@ protected:
         BoxPaintOptions = savedBox;
         LinePaintOptions = savedLine;
         CaretOptions = savedCaret;
-        ItalicCursors = savedItalic;
         LineServices = savedLineServices;
     }
 
@@ -80,7 +78,7 @@ protected:
         LinePaintOptions.ColoredMarks = true;
         LinePaintOptions.MarksColor = 0x123456;
         CaretOptions = TCaretOptions{7, 9, 0x111111, 9, 0x222222, 9, 0x333333};
-        ItalicCursors = false;
+        CaretOptions.ItalicCursors = false;
         LineServices.TextRendering = 0;
     }
 
@@ -92,7 +90,6 @@ protected:
     TBoxPaintOptions savedBox;
     TLinePaintOptions savedLine;
     TCaretOptions savedCaret;
-    bool savedItalic = true;
     TLineServices savedLineServices;
 };
 
@@ -168,7 +165,7 @@ TEST_F(LayoutOptionsTest, StoredDefaultsGiveTheLayoutDefaults)
     EXPECT_EQ(CaretOptions.OverColor, c.OverColor);
     EXPECT_EQ(CaretOptions.DotSize, c.DotSize);
     EXPECT_EQ(CaretOptions.DotColor, c.DotColor);
-    EXPECT_TRUE(ItalicCursors);
+    EXPECT_TRUE(CaretOptions.ItalicCursors);
 
     EXPECT_EQ(LineServices.TextRendering, 4);
     EXPECT_EQ(LineServices.TextRendering, TLineServices().TextRendering);
@@ -204,7 +201,7 @@ TEST_F(LayoutOptionsTest, EachStoredOptionReachesItsField)
         {"FlagsDOn bit 7 Dim inactive headers/footers", [&] { g.FlagsDOn &= ~(1u << 7); }, &LinePaintOptions.DimInactiveStory},
         {"SCFlags bit 7 Spellcheck As-You-Type", [&] { g.SCFlags &= ~(1 << 7); }, &LinePaintOptions.BackgroundSpellcheck},
         {"SCFlags bit 8 Underline misspellings", [&] { g.SCFlags &= ~(1 << 8); }, &LinePaintOptions.UnderlineMisspellings},
-        {"FlagsDOn bit 13 Italic cursors", [&] { g.FlagsDOn &= ~(1u << 13); }, &ItalicCursors},
+        {"FlagsDOn bit 13 Italic cursors", [&] { g.FlagsDOn &= ~(1u << 13); }, &CaretOptions.ItalicCursors},
         // Neighbouring bits that belong to other units change nothing here.
         {"FlagsDOn bits 0, 1 (justify) and 9 to 12", [&] { g.FlagsDOn &= ~0x1E03u; }, nullptr},
         {"View Flags bit 0 picture placeholders and 0x2000", [&] { v.Flags ^= 0x2001u; }, nullptr},
@@ -218,7 +215,7 @@ TEST_F(LayoutOptionsTest, EachStoredOptionReachesItsField)
                    &BoxPaintOptions.HeavierMarginBorders, &LinePaintOptions.ShowMarks,
                    &LinePaintOptions.SpacesAsDots, &LinePaintOptions.ShowParagraphMarker,
                    &LinePaintOptions.DimInactiveStory, &LinePaintOptions.BackgroundSpellcheck,
-                   &LinePaintOptions.UnderlineMisspellings, &ItalicCursors};
+                   &LinePaintOptions.UnderlineMisspellings, &CaretOptions.ItalicCursors};
     ApplyLayoutOptions();
     bool defaults[std::size(all)];
     for (size_t i = 0; i < std::size(all); ++i)

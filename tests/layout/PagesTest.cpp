@@ -617,7 +617,7 @@ TEST_F(ZoomKeepsTest, LeavingPrintPreviewRestoresViewZoomAndOrigin)
     EXPECT_EQ(v.NormalZoom, 150);
     EXPECT_EQ(v.NormalZoomMode, zmFixed);
     EXPECT_EQ(fieldRefreshes, 1);
-    EXPECT_FALSE(PrintPreviewSwitching);
+    EXPECT_FALSE(ViewOf(*doc).PrintPreviewSwitching);
     SetPrintPreview(*doc, true); // unchanged: nothing
     EXPECT_EQ(fieldRefreshes, 1);
     SetPrintPreview(*doc, false);

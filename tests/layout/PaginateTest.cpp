@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "layout/CollapsedHeadings.h"
+#include "layout/LineDeps.h"
 #include "layout/LineInternal.h"
 
 using namespace layouttest;
@@ -877,7 +878,7 @@ protected:
     void TearDown() override
     {
         CollapsedHeadingServices.FindRange = TCollapsedHeadingServices{}.FindRange;
-        UpdatePageFieldsHook = nullptr;
+        LineServices.UpdatePageFields = TLineServices{}.UpdatePageFields;
         PaginateFixture::TearDown();
     }
 };
@@ -888,7 +889,7 @@ TEST_F(HiddenAndPageFieldsTest, PageDependentFieldsOfHeadersAreReadForEachPage)
     TField* marker = HeaderStory(u"h");
     fieldPages.clear();
     fieldFlagHeld = true;
-    UpdatePageFieldsHook = [](TDoc& d, TField* story, int32_t page, TDocRange& r) {
+    LineServices.UpdatePageFields = [](TDoc& d, TField* story, int32_t page, TDocRange& r) {
         fieldPages.push_back(page);
         fieldFlagHeld &= d.Flag(dfPageFields) && story && r.Start.Par == story->Range.Start.Par;
     };

@@ -68,9 +68,9 @@ TEST_F(PaintCaretTest, ModeWidthsColoursAndItalicSlant)
     const TCaretSize italic = BuildCaretBitmap(doc, o, format.P, 0);
     EXPECT_EQ(italic.Slant, (italic.Height + 3) / 4);
     EXPECT_EQ(italic.Width, 2 + italic.Slant - 1);
-    ItalicCursors = false;
+    o.ItalicCursors = false;
     EXPECT_EQ(BuildCaretBitmap(doc, o, format.P, 0).Slant, 0);
-    ItalicCursors = true;
+    o.ItalicCursors = true;
     format[cpItalic] = 0;
 }
 

@@ -1,6 +1,7 @@
 #include "document/Fragment.h"
 #include "layout/PaintBox.h"
 #include "layout/PaintLine.h"
+#include "layout/PaintView.h"
 #include "platform/Bitmap.h"
 #include "platform/DC.h"
 #include "platform/Region.h"
@@ -24,9 +25,9 @@ protected:
     {
         ClearPages(*doc);
         StopRealFonts();
-        if (PaintSelectionRegion) {
-            DeleteObject(PaintSelectionRegion);
-            PaintSelectionRegion = nullptr;
+        if (ViewPaintRegions.Selection) {
+            DeleteObject(ViewPaintRegions.Selection);
+            ViewPaintRegions.Selection = nullptr;
         }
         PaginateFixture::TearDown();
     }
@@ -70,14 +71,14 @@ TEST_F(PaintDropCapTest, DropCapitalRepaintsWithTheCurrentSelection)
     HDC dc = CreateCompatibleDC(nullptr);
     HBITMAP bmp = CreateCompatibleBitmap(dc, 900, 1200);
     HGDIOBJ old = SelectObject(dc, bmp);
-    PaintSelectionRegion = CreateRectRgn(0, 0, 0, 0);
+    ViewPaintRegions.Selection = CreateRectRgn(0, 0, 0, 0);
     PaintBox(*page, dc, 0, 0, pmAll, changed);
     int32_t cx = capBox->PixelMargins.Left + 2, cy = capBox->PixelMargins.Top + 2;
     for (TBox* b = capBox; b && b != page; b = b->Parent) {
         cx += b->PixelBounds.Left;
         cy += b->PixelBounds.Top;
     }
-    EXPECT_TRUE(PtInRegion(PaintSelectionRegion, cx, cy)) << "the letter's selection shows";
+    EXPECT_TRUE(PtInRegion(ViewPaintRegions.Selection, cx, cy)) << "the letter's selection shows";
     EXPECT_EQ(doc->Selections[0]->Count(), 1) << "the selection itself is untouched";
     ReleaseCompoundFragment(changed);
     SelectObject(dc, old);

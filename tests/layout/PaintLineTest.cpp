@@ -64,9 +64,9 @@ protected:
     {
         LinePaintOptions = savedOptions;
         LinePaintServices = savedPaintServices;
-        if (PaintSelectionRegion) {
-            DeleteObject(PaintSelectionRegion);
-            PaintSelectionRegion = nullptr;
+        if (ViewPaintRegions.Selection) {
+            DeleteObject(ViewPaintRegions.Selection);
+            ViewPaintRegions.Selection = nullptr;
         }
         StopRealFonts();
         LayoutFixture::TearDown();
@@ -256,11 +256,11 @@ TEST_F(PaintLineTest, SelectionAddsTheSelectedCharactersToTheSelectionRegion)
     TPar* p = Laid({C{cpFont, serif}, u"abcdef", Mark});
     const int32_t pi = p->GetIndex();
     doc->Selections[0]->SetSingleRange(pi, 1, pi, 4);
-    PaintSelectionRegion = CreateRectRgn(0, 0, 0, 0);
+    ViewPaintRegions.Selection = CreateRectRgn(0, 0, 0, 0);
     TPixelCanvas c(300, 80);
     PaintLine(L(p, 0), c.dc, 10, pmAll, 10);
     RECT box{};
-    GetRgnBox(PaintSelectionRegion, &box);
+    GetRgnBox(ViewPaintRegions.Selection, &box);
     EXPECT_EQ(box.left, 10 + X(p, 0, 1));
     EXPECT_EQ(box.right, 10 + X(p, 0, 4));
     EXPECT_EQ(box.top, 10);
@@ -645,11 +645,11 @@ TEST_F(PaintLineTest, LineQueriesGiveItsRangeWrapRowAndTheSelectionRangesMeeting
     EXPECT_EQ(to, L(p, 2).First + L(p, 2).Count);
 
     // The painter selects just those parts of line 1.
-    PaintSelectionRegion = CreateRectRgn(0, 0, 0, 0);
+    ViewPaintRegions.Selection = CreateRectRgn(0, 0, 0, 0);
     TPixelCanvas c(300, 80);
     PaintLine(l1, c.dc, 10, pmBackgrounds, 10);
     RECT box{};
-    GetRgnBox(PaintSelectionRegion, &box);
+    GetRgnBox(ViewPaintRegions.Selection, &box);
     EXPECT_EQ(box.left, 10 + X(p, 1, 0));
     EXPECT_EQ(box.right, 10 + X(p, 1, 3));
 }
@@ -1486,13 +1486,13 @@ TEST_F(PaintLineTest, ASelectionOfWholeLabelsShowsOverTheLabel)
     static bool whole;
     LinePaintServices.SelectsListLabels = [](TDoc&) { return whole; };
     auto selected = [&] {
-        PaintSelectionRegion = CreateRectRgn(0, 0, 0, 0);
+        ViewPaintRegions.Selection = CreateRectRgn(0, 0, 0, 0);
         TPixelCanvas c(400, 80);
         PaintLine(l, c.dc, 50, pmBackgrounds, 10);
         RECT box{};
-        GetRgnBox(PaintSelectionRegion, &box);
-        DeleteObject(PaintSelectionRegion);
-        PaintSelectionRegion = nullptr;
+        GetRgnBox(ViewPaintRegions.Selection, &box);
+        DeleteObject(ViewPaintRegions.Selection);
+        ViewPaintRegions.Selection = nullptr;
         return box;
     };
     whole = false;

@@ -115,9 +115,9 @@ TEST_F(PageSampleTest, EnvelopeModeDrawsAddressesAndAStamp)
     EXPECT_EQ(At(x + pw - pw / 20 - side / 2, y + ph / 20 + side / 2), COLORREF(0xA0A0A0)) << "stamp";
     EXPECT_EQ(At(x + MulDiv(4000, pw, 10000) + 2, y + MulDiv(5000, ph, 10000)), COLORREF(0xA0A0A0)) << "delivery";
     EXPECT_EQ(At(x + MulDiv(1000, pw, 10000) + 2, y + MulDiv(1000, ph, 10000)), COLORREF(0xA0A0A0)) << "return";
-    PageSampleEnvelope.PrintsReturnAddress = false;
-    DrawPageSample(canvas, RECT{0, 0, 220, 160}, setup, psEnvelope, 0, nullptr, nullptr);
-    PageSampleEnvelope.PrintsReturnAddress = true;
+    TPageSampleEnvelope noReturn;
+    noReturn.PrintsReturnAddress = false;
+    DrawPageSample(canvas, RECT{0, 0, 220, 160}, setup, psEnvelope, 0, nullptr, nullptr, &noReturn);
     EXPECT_NE(At(x + MulDiv(1000, pw, 10000) + 2, y + MulDiv(1000, ph, 10000)), COLORREF(0xA0A0A0));
 }
 

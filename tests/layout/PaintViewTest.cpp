@@ -789,15 +789,15 @@ TEST_F(PageOverlayTest, AnchorMarkerAndOutlineOfASelectedTightShape)
     EXPECT_EQ(p[4].x, p[0].x);
     EXPECT_EQ(p[4].y, p[0].y);
     // Dragging vertex 3 (the top-left corner) and a new vertex in before the second one.
-    OutlineDrag = TOutlineDrag{true, 3, 0, 10800};
+    ViewOf(*doc).OutlineDrag = TOutlineDrag{true, 3, 0, 10800};
     pts.reset(GetOutlinePoints(*s));
     ASSERT_EQ(pts->Length(), int32_t(5 * sizeof(POINT)));
     p = reinterpret_cast<const POINT*>(pts->Data());
     EXPECT_EQ(p[3].x, left);
     EXPECT_EQ(p[3].y, top + (px.bottom - px.top) / 2);
-    OutlineDrag = TOutlineDrag{true, -1, 10800, 10800};
+    ViewOf(*doc).OutlineDrag = TOutlineDrag{true, -1, 10800, 10800};
     pts.reset(GetOutlinePoints(*s));
-    OutlineDrag = TOutlineDrag{};
+    ViewOf(*doc).OutlineDrag = TOutlineDrag{};
     ASSERT_EQ(pts->Length(), int32_t(6 * sizeof(POINT)));
     p = reinterpret_cast<const POINT*>(pts->Data());
     EXPECT_EQ(p[1].x, left + (px.right - px.left) / 2);
@@ -1000,7 +1000,7 @@ TEST_F(PagePaintTest, APaintThatThrowsLeavesTheViewFreeToPaintAgain)
         EXPECT_EQ(doc->FlagStackDepth(), depth);
         EXPECT_EQ(ParTextDepth(), textDepth) << "the line's text is given back";
         EXPECT_EQ(doc->Flag(dfCaretMayShow), caret);
-        EXPECT_EQ(PaintSelectionRegion, nullptr);
+        EXPECT_EQ(ViewPaintRegions.Selection, nullptr);
         EXPECT_FALSE(ViewPaintRegions.InViewPaint);
         EXPECT_EQ(ServiceBitmap->ClipRect, (RECT{0, 0, ServiceBitmap->Width, ServiceBitmap->Height}));
         EXPECT_EQ(DCsReleased, c.Released);
@@ -1043,20 +1043,20 @@ protected:
         HighlightLayerServices = THighlightLayerServices{};
         ViewPaintRegions.InViewPaint = false;
         FreeServiceBitmap();
-        if (PaintSelectionRegion)
-            DeleteObject(PaintSelectionRegion);
-        PaintSelectionRegion = nullptr;
+        if (ViewPaintRegions.Selection)
+            DeleteObject(ViewPaintRegions.Selection);
+        ViewPaintRegions.Selection = nullptr;
         LayoutFixture::TearDown();
     }
     // The region one form builds from nothing.
     template <class F> HRGN Built(F add)
     {
-        if (PaintSelectionRegion)
-            DeleteObject(PaintSelectionRegion);
-        PaintSelectionRegion = CreateRectRgn(0, 0, 0, 0);
+        if (ViewPaintRegions.Selection)
+            DeleteObject(ViewPaintRegions.Selection);
+        ViewPaintRegions.Selection = CreateRectRgn(0, 0, 0, 0);
         add();
-        HRGN out = PaintSelectionRegion;
-        PaintSelectionRegion = nullptr;
+        HRGN out = ViewPaintRegions.Selection;
+        ViewPaintRegions.Selection = nullptr;
         return out;
     }
 };

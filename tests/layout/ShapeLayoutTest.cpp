@@ -1592,7 +1592,7 @@ TEST_F(ShapeLayoutTest, AContourOfMoreRectanglesThanTheFlowTakesLeavesNoPartOfTh
     shape->Rect = RECT{1000, 2000, 1000 + 2880, 2000 + 2880};
     const int all = shape->GetWrapRegion();
     ASSERT_GT(all, 8);
-    std::vector<RECT> region(WrapRegionResult(), WrapRegionResult() + all);
+    std::vector<RECT> region(shape->WrapRegionRects(), shape->WrapRegionRects() + all);
     TIntRect rects[8];
     const int n = ShapeWrapPolygonRects(shape->Handle, rects, 8);
     EXPECT_EQ(n, 8);

@@ -2,6 +2,7 @@
 
 #include "document/Fields.h"
 #include "foundation/Units.h"
+#include "layout/Caret.h"
 #include "layout/PaintDocView.h"
 
 using namespace layouttest;
@@ -145,7 +146,7 @@ TEST_F(ScrollTest, SmallScrollsMoveTheContentsLargeOnesRepaint)
         EXPECT_EQ(Rulers, c.moves) << "moved contents refresh the rulers";
         EXPECT_EQ(ViewOf(*doc).ScrollOrigin.Y, c.to.Y);
     }
-    EXPECT_TRUE(DocumentScrolled);
+    EXPECT_TRUE(ViewOf(*doc).Scrolled);
 }
 
 TEST_F(ScrollTest, OriginOnlyFlagStoresWithoutPainting)
@@ -194,7 +195,7 @@ TEST_F(ScrollTest, ATemporaryViewKindDropsTheLayoutAndLeavesHeaderEditing)
     EndTemporaryViewMode(*doc, false);
     // Another kind ends the editing: by the editing unit when it is there.
     static int left = 0;
-    LeaveHeaderFooterEditingHook = [](TDoc& d) {
+    CaretServices.LeaveHeaderFooterEditing = [](TDoc& d) {
         ++left;
         ViewOf(d).EditedHeaderFooter = nullptr;
     };
@@ -202,7 +203,7 @@ TEST_F(ScrollTest, ATemporaryViewKindDropsTheLayoutAndLeavesHeaderEditing)
     EndTemporaryViewMode(*doc, false);
     EXPECT_EQ(left, 1);
     EXPECT_EQ(v.EditedHeaderFooter, nullptr);
-    LeaveHeaderFooterEditingHook = nullptr;
+    CaretServices.LeaveHeaderFooterEditing = TCaretServices{}.LeaveHeaderFooterEditing;
     v.EditedHeaderFooter = &header;
     BeginTemporaryViewMode(*doc, vkDraftWrapped);
     EndTemporaryViewMode(*doc, false);

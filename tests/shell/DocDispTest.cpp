@@ -353,7 +353,7 @@ TEST_F(DocDispTest, AnExceptionInAnEditClosesOnlyThatDocumentAndKeepsItsSafeCopy
     ASSERT_EQ(OpenCount(), 1u);
     EXPECT_EQ(Utf16ToUtf8(GetDocDispatcher()->OpenDocs[0]->FileName), Home + "/keep.rtf");
     EXPECT_TRUE(Exists(Utf8ToUtf16(safe)));
-    EXPECT_EQ(CriticalEditDepth, 0);
+    EXPECT_EQ(CriticalEdit.Depth, 0);
     EXPECT_FALSE(EmergencySaveRunning());
     // Outside an edit an exception only shows its message.
     Asked.clear();

@@ -5,6 +5,7 @@
 
 #include "commands/Command.h"
 #include "commands/CommandParams.h"
+#include "editing/Editing.h"
 #include "editing/Fields.h"
 #include "foundation/EntryPoints.h"
 #include "layout/Caret.h"
@@ -28,9 +29,9 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        savedClock = ViewUpdateClock;
+        savedClock = CaretServices.UpdateClock;
         savedOverlays = ViewPaintServices.HideOverlays;
-        ViewUpdateClock = [] { return FakeNow; };
+        CaretServices.UpdateClock = [] { return FakeNow; };
         // Every view paint starts by removing the window's overlays.
         ViewPaintServices.HideOverlays = [](TDoc&) { ++Paints; };
         ASSERT_TRUE(Open(Write("idle.rtf", PagesRtf(6))));
@@ -41,7 +42,7 @@ protected:
     }
     void TearDown() override
     {
-        ViewUpdateClock = savedClock;
+        CaretServices.UpdateClock = savedClock;
         ViewPaintServices.HideOverlays = savedOverlays;
         ShellTest::TearDown();
     }
@@ -102,12 +103,12 @@ TEST_F(DocFormUpdateTest, TheInactivePaneIsPaintedAgainOnceTheUserPauses)
 
 TEST_F(DocFormUpdateTest, FieldsReadTheTimeSinceTheLastInput)
 {
-    ASSERT_NE(MillisecondsSinceActivity, nullptr);
+    ASSERT_EQ(EditingServices.MillisecondsSinceActivity, &MillisecondsSinceUserActivity);
     Pause(700);
-    EXPECT_GE(MillisecondsSinceActivity(), 700u);
-    EXPECT_LT(MillisecondsSinceActivity(), 5000u);
+    EXPECT_GE(EditingServices.MillisecondsSinceActivity(), 700u);
+    EXPECT_LT(EditingServices.MillisecondsSinceActivity(), 5000u);
     NoteUserActivity();
-    EXPECT_LT(MillisecondsSinceActivity(), 100u);
+    EXPECT_LT(EditingServices.MillisecondsSinceActivity(), 100u);
 }
 
 } // namespace

@@ -39,15 +39,15 @@ protected:
     {
         ShellTest::SetUp();
         g_clock = 1000;
-        SavedClock = ViewUpdateClock;
-        ViewUpdateClock = [] { return g_clock; };
+        SavedClock = CaretServices.UpdateClock;
+        CaretServices.UpdateClock = [] { return g_clock; };
         ASSERT_TRUE(Open(Write("layers.rtf", PagesRtf(12, "Word"))));
         Doc = GetActiveDoc();
         ASSERT_NE(Doc, nullptr);
     }
     void TearDown() override
     {
-        ViewUpdateClock = SavedClock;
+        CaretServices.UpdateClock = SavedClock;
         ShellTest::TearDown();
     }
 

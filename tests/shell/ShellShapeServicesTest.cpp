@@ -23,7 +23,7 @@ protected:
     }
     void TearDown() override
     {
-        RebuildShapePictureHook = nullptr;
+        ShapeServices.RebuildPicture = TShapeServices{}.RebuildPicture;
         ResetPictureTracking();
     }
     std::unique_ptr<TDoc> doc;

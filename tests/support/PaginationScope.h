@@ -19,7 +19,7 @@ namespace zrv::test {
 class TPaginationServicesScope {
 public:
     TPaginationServicesScope()
-        : pass(InstalledPostActionPass()), sectionPages(UpdateSectionPagesHook), extents(RecomputePageExtentsHook),
+        : pass(InstalledPostActionPass()), sections(SectionServices),
           tables(TableLayoutServices), lines(LineServices),
           shapes(ShapeLayoutServices), text(TextRecordServices),
           selection(SelectionServices), window(ViewWindowHooks),
@@ -30,8 +30,7 @@ public:
     ~TPaginationServicesScope()
     {
         InstallPostActionPass(pass);
-        UpdateSectionPagesHook = sectionPages;
-        RecomputePageExtentsHook = extents;
+        SectionServices = sections;
         TableLayoutServices = tables;
         LineServices = lines;
         ShapeLayoutServices = shapes;
@@ -47,8 +46,7 @@ public:
 
 private:
     TPostActionPass* pass;
-    decltype(UpdateSectionPagesHook) sectionPages;
-    decltype(RecomputePageExtentsHook) extents;
+    TSectionServices sections;
     TTableLayoutServices tables;
     decltype(LineServices) lines;
     TShapeLayoutServices shapes;

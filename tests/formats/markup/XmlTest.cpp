@@ -33,7 +33,7 @@ std::string Dump(const TXML* n, bool sortAttrs = false)
     if (n->FirstAttr >= 0) {
         std::vector<std::string> attrs;
         for (int i = n->FirstAttr; i <= n->LastAttr; ++i)
-            attrs.push_back(std::string(XmlAttrNames[size_t(i)]) + "=" + Utf16ToUtf8(XmlAttrValues[size_t(i)]));
+            attrs.push_back(std::string(XmlAttrs.Names[size_t(i)]) + "=" + Utf16ToUtf8(XmlAttrs.Values[size_t(i)]));
         if (sortAttrs)
             std::sort(attrs.begin(), attrs.end());
         s += "[";
@@ -420,7 +420,7 @@ TEST_F(XmlTest, LoadAndSaveFiles)
     SaveXml(a, "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n", 0, false);
     EXPECT_EQ(ReadBytes(dir + "/new/sub/b.xml"),
               "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<a k=\"v\">x</a>");
-    EXPECT_TRUE(PendingXmlFile.empty());
+    EXPECT_TRUE(PendingXmlPart.File.empty());
     ReleaseXmlTree(a);
     delete trees;
 

@@ -436,12 +436,12 @@ TEST_F(ZipTest, SourcesFromOtherFilesAndPendingXml)
     SaveXml(root, "<?xml version=\"1.0\"?>", 1000, true);
     ReleaseXmlTree(root);
     ClearXmlAttrLists();
-    EXPECT_EQ(Utf16ToUtf8(PendingXmlFile), src + "word/document.xml");
+    EXPECT_EQ(Utf16ToUtf8(PendingXmlPart.File), src + "word/document.xml");
     EXPECT_EQ(ReadBytes(src + "word/document.xml"), "");
 
     ASSERT_TRUE(ZipFolder(U(src), U(dir + "/o.docx"), options));
-    EXPECT_TRUE(PendingXmlFile.empty());
-    EXPECT_EQ(PendingXmlData.get(), nullptr);
+    EXPECT_TRUE(PendingXmlPart.File.empty());
+    EXPECT_EQ(PendingXmlPart.Data.get(), nullptr);
     Reader r(dir + "/o.docx", dir + "/x/");
     ASSERT_TRUE(ExtractZipEntry(r.zip.get(), U(dir + "/x/word/document.xml"), u""));
     EXPECT_EQ(ReadBytes(dir + "/x/word/document.xml"), "<?xml version=\"1.0\"?><w:document><w:body>in memory</w:body></w:document>");

@@ -678,7 +678,7 @@ TEST(DocIO, OptionsFollowTheStoredFlagBitsInTheProgram)
     live.View->DefZoom = 5;                 // 1..9 read as off
     SyncDocIOOptions();
     EXPECT_EQ(DocIOOptions.CompactRtf, saved.CompactRtf) << "tools and tests keep their own values";
-    DocIOOptionsFollowSettings = true;
+    DocIOOptions.FollowSettings = true;
     SyncDocIOOptions();
     EXPECT_TRUE(DocIOOptions.SaveCursorPosition);
     EXPECT_FALSE(DocIOOptions.CompactRtf);
@@ -696,7 +696,7 @@ TEST(DocIO, OptionsFollowTheStoredFlagBitsInTheProgram)
     EXPECT_TRUE(DocIOOptions.CompactRtf);
     EXPECT_TRUE(DocIOOptions.DownloadImages);
     EXPECT_TRUE(DocIOOptions.UndoAfterSave);
-    DocIOOptionsFollowSettings = false;
+    DocIOOptions.FollowSettings = false;
     live.LoadSave->Flags = loadSave;
     live.Edit->Flags = edit;
     live.General->FlagsDOff = off;

@@ -85,7 +85,6 @@ TEST_F(RtfWritePictures, InlinePortableAndNative)
     ASSERT_TRUE(SaveToFile(Doc.Doc, path));
     file = ReadBytes(path);
     EXPECT_NE(file.find("\\pichgoal720\\bin" + std::to_string(Png.size()) + " " + Png + "}"), std::string::npos);
-    EXPECT_EQ(BinaryPictures, 0);
 }
 
 TEST_F(RtfWritePictures, FloatingShapeWithWrapPolygon)

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "foundation/MsgIntf.h"
 #include "foundation/Options.h"
 #include "foundation/Units.h"
@@ -85,15 +83,11 @@ protected:
     std::u16string savedBatches;
 };
 
-// The program's two patterns are made before the format presets: they
-// must still start empty, or a font-only pattern also asks for a paragraph
-// format no paragraph has.
-TEST(FindFormat, APatternMadeBeforeThePresetsIsEmpty)
+// The program's two patterns are made at start-up: they must start empty,
+// or a font-only pattern also asks for a paragraph format no paragraph has.
+TEST(FindFormat, APatternStartsEmpty)
 {
-    const TParFormat kept = UndefinedParFormat;
-    std::memset(static_cast<void*>(&UndefinedParFormat), 0, sizeof(UndefinedParFormat));
     TFindFormat early;
-    UndefinedParFormat = kept;
     EXPECT_TRUE(early.Empty());
     EXPECT_TRUE(IsParFormatUndefined(early.Par));
 }
