@@ -127,11 +127,11 @@ bool EditCommandEnabled(int32_t id)
         if (!ClippyBankHasContent())
             return Refuse(urDaridoZodaEmpty);
         return NoRowEndOnlySelection(*doc) && NoObjects(*doc);
-    case 3669: case 3670:
+    case cmClearSearchHistory: case cmFindWholeWords:
         return FindOptionCommandEnabled(id);
-    case 3679:
+    case cmEditSavedSearches:
         return !SavedSearches().empty();
-    case 3678:
+    case cmSaveCurrentSearch:
         return !FindWindowState().FindText.empty();
     case cmCopy: case cmCut: case cmSaveSelectionAs: case cmAddSelectionToClipLibrary:
         return SelectionOrObjects(*doc);

@@ -180,7 +180,7 @@ uint8_t GetCommandState(int32_t id)
     if (const int state = ViewOptionState(id, doc); state >= 0)
         return uint8_t(state);
     // The find window's option commands show its check boxes.
-    if ((id >= 3670 && id <= 3672) || id == 3675)
+    if ((id >= cmFindWholeWords && id <= cmFindWildcards) || id == cmFindPanelInsteadOfDialog)
         return FindOptionCommandChecked(id) ? csChecked : csUnchecked;
     switch (id) {
     case cmReadOnlyDocument:

@@ -775,20 +775,20 @@ void ExecuteEditCommand(int32_t id)
         case cmRedoLastFindReplace:
         case cmReplaceAllNextOccurrences:
         case cmFindNext + 4: RunFindCommand(id - cmFindNext); break;
-        case 3678:
+        case cmSaveCurrentSearch:
             SaveCurrentSearch();
             break;
-        case 3679: {
+        case cmEditSavedSearches: {
             int chosen = -1;
             EditSavedSearches(0, chosen);
             break;
         }
-        case 3669:
-        case 3670:
-        case 3671:
-        case 3672:
-        case 3675:
-        case 3676: RunFindOptionCommand(id); break;
+        case cmClearSearchHistory:
+        case cmFindWholeWords:
+        case cmFindExactMatch:
+        case cmFindWildcards:
+        case cmFindPanelInsteadOfDialog:
+        case cmOpenFindReplaceDialog: RunFindOptionCommand(id); break;
         case cmGoTo:
             if (TDocRange hf{}; GetHeaderFooterRange(doc, hf))
                 ExecuteCommand(cmHeaderFooter);

@@ -224,11 +224,11 @@ void UpdateItem(TMenuItem* item, bool mainMenu)
     std::u16string caption = item->Caption;
     TDoc* doc = GetCommandTargetDoc();
     static const std::set<int32_t> CheckIds = {
-        121,  290,  291,  825,  828,  861,  862,  865,  875,  1430, 3485, 3486, 3675, 4534, 4535, 5315, 5316,
+        121,  290,  291,  825,  828,  861,  862,  865,  875,  1430, 3485, 3486, cmFindPanelInsteadOfDialog, 4534, 4535, 5315, 5316,
         6000, 6020, 6131, 6132, 6141, 6500, 6510, 7000, 7200, 7300, 7340, 8110, 8120, 8125, 15088, 15095, 15096, 16100};
     auto inRange = [id](int32_t a, int32_t b) { return id >= a && id <= b; };
     if (CheckIds.count(id) || inRange(cmMouseToolOff, cmFormatPicker) ||
-        inRange(cmCompactButtonSpacing, cmShowPreviews) || inRange(1601, 1605) || inRange(3670, 3672) ||
+        inRange(cmCompactButtonSpacing, cmShowPreviews) || inRange(1601, 1605) || inRange(cmFindWholeWords, cmFindWildcards) ||
         inRange(cmInstancesExactMatch, cmInstancesHoverPreviews) || inRange(cmHideToolbars, cmAutohideToolbars) ||
         inRange(cmToolBandsTop, cmClassicToolbars) || inRange(6120, 6125) || inRange(6170, 6190) ||
         inRange(6420, 6479) || inRange(cmBoardLeft, cmBoardBothSides) || inRange(6520, 6528) ||
@@ -359,7 +359,7 @@ void UpdateItem(TMenuItem* item, bool mainMenu)
     }
     case cmPreviousBookmark:
     case cmNextBookmark: visible = doc && !GetBookmarkNames(*doc).empty(); break;
-    case 3669: visible = LiveOptions().General && LiveOptions().General->Histories > 0; break;
+    case cmClearSearchHistory: visible = LiveOptions().General && LiveOptions().General->Histories > 0; break;
     case cmUpdateCurrentField:
     case cmEditCurrentField: {
         const std::vector<TField*> fields = doc ? CurrentFields(*doc) : std::vector<TField*>();

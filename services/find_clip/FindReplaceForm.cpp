@@ -24,6 +24,7 @@
 #include "services/find_clip/FindWindow.h"
 #include "services/find_clip/MakeControl.h"
 #include "services/find_clip/SavedSearches.h"
+#include "resources/CommandIds.h"
 
 namespace {
 
@@ -680,18 +681,18 @@ void RunFindCommand(int kind)
 void RunFindOptionCommand(int32_t id)
 {
     switch (id) {
-    case 3669:
+    case cmClearSearchHistory:
         WS().FindHistory.clear();
         WS().ReplaceHistory.clear();
         break;
-    case 3670: SearchOptions.Flags ^= foWholeWords; break;
-    case 3671: SearchOptions.Flags ^= foExact; break;
-    case 3672: SearchOptions.Flags ^= foWildcards; break;
-    case 3675:
+    case cmFindWholeWords: SearchOptions.Flags ^= foWholeWords; break;
+    case cmFindExactMatch: SearchOptions.Flags ^= foExact; break;
+    case cmFindWildcards: SearchOptions.Flags ^= foWildcards; break;
+    case cmFindPanelInsteadOfDialog:
         if (TEditOptions* e = LiveOptions().Edit)
             e->Flags ^= eoCtrlFOpensFindPanel;
         return;
-    case 3676: {
+    case cmOpenFindReplaceDialog: {
         // The window opens even while the panel takes its place.
         TEditOptions* e = LiveOptions().Edit;
         const uint32_t kept = e ? e->Flags : 0;
@@ -711,10 +712,10 @@ void RunFindOptionCommand(int32_t id)
 bool FindOptionCommandChecked(int32_t id)
 {
     switch (id) {
-    case 3670: return (SearchOptions.Flags & foWholeWords) && !(SearchOptions.Flags & foWildcards);
-    case 3671: return SearchOptions.Flags & foExact;
-    case 3672: return SearchOptions.Flags & foWildcards;
-    case 3675: return LiveOptions().Edit && (LiveOptions().Edit->Flags & eoCtrlFOpensFindPanel);
+    case cmFindWholeWords: return (SearchOptions.Flags & foWholeWords) && !(SearchOptions.Flags & foWildcards);
+    case cmFindExactMatch: return SearchOptions.Flags & foExact;
+    case cmFindWildcards: return SearchOptions.Flags & foWildcards;
+    case cmFindPanelInsteadOfDialog: return LiveOptions().Edit && (LiveOptions().Edit->Flags & eoCtrlFOpensFindPanel);
     default: return false;
     }
 }
@@ -722,8 +723,8 @@ bool FindOptionCommandChecked(int32_t id)
 bool FindOptionCommandEnabled(int32_t id)
 {
     switch (id) {
-    case 3669: return !WS().FindHistory.empty() || !WS().ReplaceHistory.empty();
-    case 3670: return !(SearchOptions.Flags & foWildcards);
+    case cmClearSearchHistory: return !WS().FindHistory.empty() || !WS().ReplaceHistory.empty();
+    case cmFindWholeWords: return !(SearchOptions.Flags & foWildcards);
     default: return true;
     }
 }

@@ -7,7 +7,7 @@
 void ShowFindWindow(int page);
 // Commands 3645 to 3649: 0 find next, 1 replace, 2 last action, 3 replace all.
 void RunFindCommand(int kind);
-// Commands 3669 to 3672 (clear histories, toggle the three options).
+// Commands cmClearSearchHistory to cmFindWildcards (clear histories, toggle the three options).
 void RunFindOptionCommand(int32_t id);
 // Whether a find-window option command shows as ticked / is available.
 bool FindOptionCommandChecked(int32_t id);
