@@ -15,13 +15,12 @@
 #include "platform/Window.h"
 #include "platform/vcl/Forms.h"
 #include "proofing/ProofingData.h"
+#include "proofing/ProofingSession.h"
 
 using zrv::platform::Utf16ToUtf8;
 using zrv::platform::Utf8ToUtf16;
 
 namespace {
-
-std::unique_ptr<TAutocorrectManager> g_manager;
 
 // Replacement lists are searched in the English (United States) string sort.
 
@@ -610,19 +609,20 @@ void TAutocorrectManager::SaveAll(TIniFile* ini)
 
 TAutocorrectManager& GetAutocorrectManager()
 {
-    if (!g_manager)
-        g_manager = std::make_unique<TAutocorrectManager>();
-    return *g_manager;
+    auto& m = ProofingSession.Autocorrect;
+    if (!m)
+        m = std::make_unique<TAutocorrectManager>();
+    return *m;
 }
 
 TAutocorrectManager* AutocorrectManagerIfAny()
 {
-    return g_manager.get();
+    return ProofingSession.Autocorrect.get();
 }
 
 void FreeAutocorrectManager()
 {
-    g_manager.reset();
+    ProofingSession.Autocorrect.reset();
 }
 
 // ---- language routines --------------------------------------------------------------------------

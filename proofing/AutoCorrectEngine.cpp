@@ -33,7 +33,6 @@ bool CapsLockToggled() { return (GetKeyState(VK_CAPITAL) & 1) != 0; }
 
 namespace {
 
-
 bool IsAlnum(char16_t c)
 {
     return IsCharAlphaNumericW(c) != 0;

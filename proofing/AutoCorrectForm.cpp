@@ -18,6 +18,7 @@
 #include "proofing/AutoCorrectPass.h"
 #include "proofing/Completion.h"
 #include "proofing/Spellcheck.h"
+#include "proofing/ProofingSession.h"
 #include "proofing/SpellcheckFrm.h"
 
 namespace {
@@ -193,15 +194,14 @@ private:
     }
 };
 
-std::unique_ptr<TAutocorrectPromptForm> g_prompt;
-
 } // namespace
 
 int ShowAutocorrectPrompt(const std::string& text, const std::u16string& word, int32_t language, bool poll)
 {
-    if (!g_prompt)
-        g_prompt = std::make_unique<TAutocorrectPromptForm>(nullptr);
-    TAutocorrectPromptForm& f = *g_prompt;
+    auto& prompt = ProofingSession.AutocorrectPrompt;
+    if (!prompt)
+        prompt = std::make_unique<TAutocorrectPromptForm>(nullptr);
+    auto& f = static_cast<TAutocorrectPromptForm&>(*prompt);
     f.Prepare(text, word, language, poll);
     f.Show();
     if (poll)
@@ -218,11 +218,11 @@ int ShowAutocorrectPrompt(const std::string& text, const std::u16string& word, i
 
 void HideAutocorrectPrompt()
 {
-    if (g_prompt)
-        g_prompt->Hide();
+    if (TFormEx* prompt = ProofingSession.AutocorrectPrompt.get())
+        prompt->Hide();
 }
 
 void FreeAutocorrectPrompt()
 {
-    g_prompt.reset();
+    ProofingSession.AutocorrectPrompt.reset();
 }

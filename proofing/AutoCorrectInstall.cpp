@@ -11,6 +11,7 @@
 #include "proofing/AutoCorrectEngine.h"
 #include "proofing/Languages.h"
 #include "proofing/ProofingData.h"
+#include "proofing/ProofingSession.h"
 
 namespace {
 
@@ -90,17 +91,12 @@ private:
     TProofingData* FNext;
 };
 
-std::unique_ptr<TAutocorrectProofingData> g_data;
-
 } // namespace
 
 void InstallAutocorrectData()
 {
     RegisterAutocorrectOperations();
-    if (!g_data)
-        g_data = std::make_unique<TAutocorrectProofingData>(&ProofingData());
-    if (&ProofingData() != g_data.get())
-        SetProofingData(g_data.get());
+    PlugProofingData<TAutocorrectProofingData>(ProofingSession.AutocorrectData);
     NavigationServices.IsAbbreviation = [](int32_t language, std::u16string_view word) {
         return TAutocorrectLangOptions::FindNoCase(Lang(language).CapSentEx, word) >= 0;
     };

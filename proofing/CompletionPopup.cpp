@@ -28,6 +28,7 @@
 #include "proofing/AutoCorrectEngine.h"
 #include "proofing/Completion.h"
 #include "proofing/CompletionForm.h"
+#include "proofing/ProofingSession.h"
 #include "layout/Caret.h"
 #include "proofing/Spellcheck.h"
 
@@ -38,9 +39,7 @@ namespace {
 constexpr int kTextMargin = 2;
 constexpr int32_t kOptionsGlyph = 1000000026;
 
-TVudovUzozForm* g_form = nullptr;
-
-bool ListShown() { return g_form && g_form->Listed; }
+bool ListShown() { return ProofingSession.CompletionForm && ProofingSession.CompletionForm->Listed; }
 
 SIZE TextSize(TFont* font, const std::u16string& s)
 {
@@ -61,9 +60,9 @@ std::u16string CandidateText(const std::string& s)
 
 TVudovUzozForm& Form()
 {
-    if (!g_form)
-        g_form = new TVudovUzozForm(nullptr);
-    return *g_form;
+    if (!ProofingSession.CompletionForm)
+        ProofingSession.CompletionForm = new TVudovUzozForm(nullptr);
+    return *ProofingSession.CompletionForm;
 }
 
 } // namespace
@@ -240,12 +239,12 @@ void HideCompletionList()
 {
     if (!ListShown())
         return;
-    if (g_form->Options->HandleAllocated())
-        g_form->Options->Hide();
-    if (g_form->HandleAllocated())
-        g_form->Hide();
-    g_form->Listed = false;
-    g_form->LastSelected.clear();
+    if (ProofingSession.CompletionForm->Options->HandleAllocated())
+        ProofingSession.CompletionForm->Options->Hide();
+    if (ProofingSession.CompletionForm->HandleAllocated())
+        ProofingSession.CompletionForm->Hide();
+    ProofingSession.CompletionForm->Listed = false;
+    ProofingSession.CompletionForm->LastSelected.clear();
 }
 
 bool CompletionListVisible() { return ListShown(); }
@@ -254,7 +253,7 @@ std::string SelectedCompletion()
 {
     if (!ListShown())
         return {};
-    const int i = g_form->LstBx->ItemIndex();
+    const int i = ProofingSession.CompletionForm->LstBx->ItemIndex();
     const TCompletionState& st = CompletionState();
     return i >= 0 && size_t(i) < st.Candidates.size() ? st.Candidates[size_t(i)] : std::string();
 }
@@ -263,7 +262,7 @@ bool CompletionListKey(int key)
 {
     if (!ListShown())
         return false;
-    TListBox* list = g_form->LstBx;
+    TListBox* list = ProofingSession.CompletionForm->LstBx;
     const int count = list->Count();
     if (count == 0)
         return false;
@@ -280,7 +279,7 @@ bool CompletionListKey(int key)
     default: return false;
     }
     list->SetItemIndex(to);
-    g_form->LastSelected = SelectedCompletion();
+    ProofingSession.CompletionForm->LastSelected = SelectedCompletion();
     return true;
 }
 
@@ -300,7 +299,7 @@ int32_t AcceptCompletion(TDoc& doc)
     const std::string cand = SelectedCompletion();
     TCompletionState& st = CompletionState();
     TSpellchecker* sc = st.Spellchecker;
-    const int index = g_form ? g_form->LstBx->ItemIndex() : -1;
+    const int index = ProofingSession.CompletionForm ? ProofingSession.CompletionForm->LstBx->ItemIndex() : -1;
     if (cand.empty() || !sc || st.Prefix.Par != doc.Caret.Par || st.Prefix.Offset > doc.Caret.Offset)
         return -1;
     sc->WaitForCompletionLoad();
@@ -353,22 +352,23 @@ int32_t AcceptCompletion(TDoc& doc)
 
 void FreeCompletionList()
 {
-    delete g_form;
-    g_form = nullptr;
+    delete ProofingSession.CompletionForm;
+    ProofingSession.CompletionForm = nullptr;
 }
 
-TVudovUzozForm* CompletionForm() { return g_form; }
+TVudovUzozForm* CompletionForm() { return ProofingSession.CompletionForm; }
 
 RECT CompletionListBounds()
 {
     if (!ListShown())
         return RECT{};
-    return RECT{g_form->Left(), g_form->Top(), g_form->Left() + g_form->Width(), g_form->Top() + g_form->Height()};
+    const TVudovUzozForm& f = *ProofingSession.CompletionForm;
+    return RECT{f.Left(), f.Top(), f.Left() + f.Width(), f.Top() + f.Height()};
 }
 
 void CompletionListBoxKey(int key)
 {
     WORD k = WORD(key);
-    if (g_form)
-        g_form->LstBxKeyDown(k);
+    if (ProofingSession.CompletionForm)
+        ProofingSession.CompletionForm->LstBxKeyDown(k);
 }

@@ -21,14 +21,13 @@
 #include "platform/Unicode.h"
 #include "proofing/Languages.h"
 #include "proofing/ProofingData.h"
+#include "proofing/ProofingSession.h"
 #include "proofing/Spellcheck.h"
 
 using zrv::platform::Utf16ToUtf8;
 using zrv::platform::Utf8ToUtf16;
 
 namespace {
-
-THyphManager g_manager;
 
 bool ReadBytes(const std::u16string& path, std::string& out)
 {
@@ -164,7 +163,7 @@ std::u16string SystemPatternFile(TSpellchecker* checker, int32_t language)
         stems.push_back(locale.substr(0, locale.find('_')));
     }
     for (const std::string& stem : stems) {
-        const std::u16string path = g_manager.SystemFolder + u"hyph_" + Utf8ToUtf16(stem) + u".dic";
+        const std::u16string path = ProofingSession.Hyphenation.SystemFolder + u"hyph_" + Utf8ToUtf16(stem) + u".dic";
         if (IsFile(path))
             return path;
     }
@@ -175,14 +174,14 @@ std::u16string SystemPatternFile(TSpellchecker* checker, int32_t language)
 
 std::u16string SystemHyphenationFolder()
 {
-    return g_manager.SystemFolder;
+    return ProofingSession.Hyphenation.SystemFolder;
 }
 
 void SetSystemHyphenationFolder(const std::u16string& folder)
 {
-    g_manager.SystemFolder = folder;
-    if (!g_manager.SystemFolder.empty() && g_manager.SystemFolder.back() != u'/')
-        g_manager.SystemFolder += u'/';
+    ProofingSession.Hyphenation.SystemFolder = folder;
+    if (!ProofingSession.Hyphenation.SystemFolder.empty() && ProofingSession.Hyphenation.SystemFolder.back() != u'/')
+        ProofingSession.Hyphenation.SystemFolder += u'/';
 }
 
 // ---- pattern matching ----------------------------------------------------------
@@ -439,12 +438,12 @@ void TLangHyphData::GetBreakPoints(const std::u16string& word, std::vector<int32
 
 THyphManager& GetHyphManager()
 {
-    return g_manager;
+    return ProofingSession.Hyphenation;
 }
 
 void FreeHyphManager()
 {
-    g_manager.Items.clear();
+    ProofingSession.Hyphenation.Items.clear();
 }
 
 TLangHyphData& THyphManager::GetLangData(int32_t language)

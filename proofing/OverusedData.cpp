@@ -16,6 +16,7 @@
 #include "document/WordFrequencies.h"
 #include "proofing/Languages.h"
 #include "proofing/ProofingData.h"
+#include "proofing/ProofingSession.h"
 #include "proofing/WordForms.h"
 
 namespace {
@@ -630,16 +631,11 @@ private:
     TProofingData* FNext;
 };
 
-std::unique_ptr<TOverusedProofingData> g_proofingData;
-
 } // namespace
 
 void InstallOverusedData()
 {
-    if (!g_proofingData)
-        g_proofingData = std::make_unique<TOverusedProofingData>(&ProofingData());
-    if (&ProofingData() != g_proofingData.get())
-        SetProofingData(g_proofingData.get());
+    PlugProofingData<TOverusedProofingData>(ProofingSession.OverusedData);
     WordFrequencyServices.IsNeverReported = [](const std::u16string& word, int32_t language) {
         const TLangChars& lc = TLangChars::Of(language);
         return GetOverusedWordsLangData(language).unwantedWords.Has(lc.FromWide(word));

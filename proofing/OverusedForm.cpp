@@ -24,12 +24,11 @@
 #include "proofing/Languages.h"
 #include "proofing/OverusedData.h"
 #include "proofing/OverusedSearch.h"
+#include "proofing/ProofingSession.h"
 #include "proofing/Spellcheck.h"
 #include "proofing/WordForms.h"
 
 namespace {
-
-TOverusedWordsForm* Form = nullptr;
 
 struct TToolButton {
     const char16_t* Hint;
@@ -608,41 +607,41 @@ void TOverusedWordsForm::ResumeBtnClick(TObject*)
 
 void ShowOverusedWords()
 {
-    if (!Form)
-        Form = new TOverusedWordsForm(nullptr);
-    Form->RowOffset = 1;
-    Form->UpdateControls();
-    Form->ShowFloating(true);
-    Form->BringToFront();
+    if (!ProofingSession.OverusedForm)
+        ProofingSession.OverusedForm = new TOverusedWordsForm(nullptr);
+    ProofingSession.OverusedForm->RowOffset = 1;
+    ProofingSession.OverusedForm->UpdateControls();
+    ProofingSession.OverusedForm->ShowFloating(true);
+    ProofingSession.OverusedForm->BringToFront();
 }
 
 TOverusedWordsForm* OverusedWordsFormIfAny()
 {
-    return Form;
+    return ProofingSession.OverusedForm;
 }
 
 void HideOverusedWords()
 {
-    if (Form && Form->Visible())
-        Form->Hide();
+    if (ProofingSession.OverusedForm && ProofingSession.OverusedForm->Visible())
+        ProofingSession.OverusedForm->Hide();
 }
 
 void FreeOverusedWordsForm()
 {
-    delete Form;
-    Form = nullptr;
+    delete ProofingSession.OverusedForm;
+    ProofingSession.OverusedForm = nullptr;
 }
 
 void BrowseOverused(int page, bool next)
 {
     ShowOverusedWords();
-    Form->Pages->SetActivePageIndex(page);
-    Form->Browsing = true;
+    ProofingSession.OverusedForm->Pages->SetActivePageIndex(page);
+    ProofingSession.OverusedForm->Browsing = true;
     if (page == 2)
-        (next ? Form->SentNextBtn : Form->SentPrevBtn)->Click();
+        (next ? ProofingSession.OverusedForm->SentNextBtn : ProofingSession.OverusedForm->SentPrevBtn)->Click();
     else
-        (next ? Form->NextBtn : Form->PrevBtn)->Click();
-    Form->Browsing = false;
+        (next ? ProofingSession.OverusedForm->NextBtn : ProofingSession.OverusedForm->PrevBtn)->Click();
+    ProofingSession.OverusedForm->Browsing = false;
 }
 
 void InstallOverusedWords()

@@ -13,16 +13,10 @@
 #include "proofing/Languages.h"
 #include "proofing/OverusedData.h"
 #include "proofing/Spellcheck.h"
+#include "proofing/ProofingSession.h"
 #include "proofing/WordForms.h"
 
 namespace {
-
-// The repetition the tool selected last.
-struct TToolSelection {
-    TDoc* Doc = nullptr;
-    TRepetition Pair;
-};
-TToolSelection ToolSelection;
 
 bool IsDigitsOnly(std::string_view s)
 {
@@ -256,7 +250,8 @@ bool FindRepetition(TDoc& doc, bool next, int32_t minDistance, uint8_t flags, TR
     EditedRange(doc, range);
     TDocPos pos = CaretOf(doc);
     if (!next && IsToolRepetition(doc))
-        pos = DocPosAt(ToolSelection.Pair.First.Span.Par, ToolSelection.Pair.First.Span.Offset);
+        pos = DocPosAt(ProofingSession.OverusedSelection.Pair.First.Span.Par,
+                       ProofingSession.OverusedSelection.Pair.First.Span.Offset);
     const TDocPiece at = GetWordAt(doc, pos);
     if (at.Length > 0) {
         if (!next)
@@ -306,19 +301,20 @@ void SelectRepetition(TDoc& doc, const TRepetition& r)
     PlaceCaret(doc, EndOf(r.First.Span), 2);
     PlaceCaret(doc, EndOf(r.Second.Span), 1);
     PlaceCaret(doc, EndOf(r.First.Span), 0);
-    ToolSelection = {&doc, r};
+    ProofingSession.OverusedSelection = {&doc, r};
     SelectionChanged(doc);
     ProofingServices.RepaintDocument(doc);
 }
 
 bool IsToolRepetition(TDoc& doc)
 {
-    if (ToolSelection.Doc != &doc || !HasSelection(doc))
+    const TToolSelection& tool = ProofingSession.OverusedSelection;
+    if (tool.Doc != &doc || !HasSelection(doc))
         return false;
     const TCompoundFragment& sel = SelectionOf(doc);
     if (sel.Count() != 2)
         return false;
-    const TDocRange a = RangeOf(ToolSelection.Pair.First.Span), b = RangeOf(ToolSelection.Pair.Second.Span);
+    const TDocRange a = RangeOf(tool.Pair.First.Span), b = RangeOf(tool.Pair.Second.Span);
     auto same = [](const TDocRange& x, const TDocRange& y) {
         return CompareDocPos(x.Start, y.Start) == 0 && CompareDocPos(x.End, y.End) == 0;
     };
@@ -329,8 +325,8 @@ bool SelectedRepetitionTexts(TDoc& doc, std::string& text1, std::string& text2)
 {
     if (!IsToolRepetition(doc))
         return false;
-    text1 = GetPieceAnsiText(doc, ToolSelection.Pair.First.Span);
-    text2 = GetPieceAnsiText(doc, ToolSelection.Pair.Second.Span);
+    text1 = GetPieceAnsiText(doc, ProofingSession.OverusedSelection.Pair.First.Span);
+    text2 = GetPieceAnsiText(doc, ProofingSession.OverusedSelection.Pair.Second.Span);
     return true;
 }
 
@@ -340,7 +336,7 @@ void IgnoreSelectedRepetition(TDoc& doc)
     if (!SelectedRepetitionTexts(doc, a, b))
         return;
     GetOverusedWordsLangData(OverusedCurrentLanguage(doc)).ignoredPairs.Add(a + "," + b);
-    ToolSelection = {};
+    ProofingSession.OverusedSelection = {};
     CancelSelection(doc, 0);
     ProofingServices.RepaintDocument(doc);
 }
@@ -348,7 +344,8 @@ void IgnoreSelectedRepetition(TDoc& doc)
 int32_t OverusedCurrentLanguage(TDoc& doc)
 {
     if (IsToolRepetition(doc))
-        return GetLanguageAt(doc, ToolSelection.Pair.First.Span.Par, ToolSelection.Pair.First.Span.Offset);
+        return GetLanguageAt(doc, ProofingSession.OverusedSelection.Pair.First.Span.Par,
+                             ProofingSession.OverusedSelection.Pair.First.Span.Offset);
     const int32_t language = doc.CurCharFormat[cpLanguage];
     if (language != PropUndefined)
         return language;

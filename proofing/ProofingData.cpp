@@ -2,28 +2,19 @@
 
 #include "platform/LocaleInfo.h"
 #include "proofing/Languages.h"
-
-namespace {
-
-// The proofing data in use: the base, or the last layer put over it.
-struct TProofingChain {
-    TProofingData Base;
-    TProofingData* Top = nullptr;
-};
-TProofingChain g_chain;
-
-}
+#include "proofing/ProofingSession.h"
 
 TProofingNoticeServices ProofingNoticeServices;
 
 TProofingData& ProofingData()
 {
-    return g_chain.Top ? *g_chain.Top : g_chain.Base;
+    TProofingSession& s = ProofingSession;
+    return s.TopData ? *s.TopData : s.BaseData;
 }
 
 void SetProofingData(TProofingData* data)
 {
-    g_chain.Top = data;
+    ProofingSession.TopData = data;
 }
 
 std::u16string TProofingData::ExpandLigatures(int32_t language, std::u16string_view word)

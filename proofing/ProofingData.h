@@ -5,6 +5,7 @@
 // base class answers as for a language without that data; a unit that has
 // it derives and plugs its object in with SetProofingData.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -50,6 +51,15 @@ public:
 TProofingData& ProofingData();
 // nullptr puts the base answers back. The object stays the caller's.
 void SetProofingData(TProofingData* data);
+// Puts a unit's layer on top, made over the data in use when first plugged.
+template <class TLayer>
+void PlugProofingData(std::unique_ptr<TProofingData>& layer)
+{
+    if (!layer)
+        layer = std::make_unique<TLayer>(&ProofingData());
+    if (&ProofingData() != layer.get())
+        SetProofingData(layer.get());
+}
 
 // The program's notifications (services; until installed: there are none).
 struct TProofingNoticeServices {

@@ -31,6 +31,7 @@
 #include "platform/LocaleInfo.h"
 #include "platform/WinBase.h"
 #include "proofing/ProofingData.h"
+#include "proofing/ProofingSession.h"
 #include "proofing/SpellWalk.h"
 #include "proofing/Completion.h"
 #include "proofing/Spellcheck.h"
@@ -41,24 +42,9 @@
 
 namespace {
 
-struct TSpellStateEntry {
-    TDoc* Doc;
-    std::unique_ptr<TSpellDocState> State;
-};
-// The background check: each document's record, whether a check runs or is
-// held off, and whether the jump to the next problem waits for the check.
-struct TBackgroundCheck {
-    std::vector<TSpellStateEntry> States;
-    bool Busy = false;
-    bool Held = false;
-    bool NextProblemPending = false;
-};
-TBackgroundCheck g_check;
-
-
 void ForgetSpellState(TDoc& doc)
 {
-    std::erase_if(g_check.States, [&](const TSpellStateEntry& e) { return e.Doc == &doc; });
+    std::erase_if(ProofingSession.Background.States, [&](const TSpellStateEntry& e) { return e.Doc == &doc; });
 }
 
 bool PosBefore(const TDocPos& a, const TDocPos& b)
@@ -638,14 +624,14 @@ bool AskWrongLanguageBox(TDoc&, int32_t language)
     return AskOptionalMessage(text, mkConfirmation, 41) == mrYes;
 }
 
-TSpellBusyScope::TSpellBusyScope() : FWas(g_check.Busy)
+TSpellBusyScope::TSpellBusyScope() : FWas(ProofingSession.Background.Busy)
 {
-    g_check.Busy = true;
+    ProofingSession.Background.Busy = true;
 }
 
 TSpellBusyScope::~TSpellBusyScope()
 {
-    g_check.Busy = FWas;
+    ProofingSession.Background.Busy = FWas;
 }
 
 void WalkDialogRanges(TDoc& doc, std::vector<TDocRange>& ranges, TDialogRunCounts& counts)
@@ -659,18 +645,18 @@ void WalkDialogRanges(TDoc& doc, std::vector<TDocRange>& ranges, TDialogRunCount
 
 TSpellDocState& SpellStateOf(TDoc& doc)
 {
-    for (TSpellStateEntry& e : g_check.States)
+    for (TSpellStateEntry& e : ProofingSession.Background.States)
         if (e.Doc == &doc)
             return *e.State;
-    g_check.States.push_back({&doc, std::make_unique<TSpellDocState>()});
-    return *g_check.States.back().State;
+    ProofingSession.Background.States.push_back({&doc, std::make_unique<TSpellDocState>()});
+    return *ProofingSession.Background.States.back().State;
 }
 
-bool SpellcheckBusy() { return g_check.Busy; }
+bool SpellcheckBusy() { return ProofingSession.Background.Busy; }
 
 bool SpellcheckAsYouTypeOn() { return LinePaintOptions.BackgroundSpellcheck; }
 
-bool SpellcheckHeld() { return g_check.Held; }
+bool SpellcheckHeld() { return ProofingSession.Background.Held; }
 
 void NormalizeCheckRanges(TDoc& doc, std::vector<TDocRange>& ranges)
 {
@@ -707,8 +693,8 @@ bool RunBackgroundSpellcheck(TDoc& doc, int mode, const TDocRange* range)
 {
     TSpellcheckManager& m = GetSpellcheckManager();
     TSpellDocState& st = SpellStateOf(doc);
-    const bool wasBusy = g_check.Busy;
-    g_check.Busy = true;
+    const bool wasBusy = ProofingSession.Background.Busy;
+    ProofingSession.Background.Busy = true;
     st.CheckRunning = true;
     const uint32_t started = ProofingServices.SpellClock();
     const int32_t last = LastTextParagraph(doc);
@@ -782,7 +768,7 @@ bool RunBackgroundSpellcheck(TDoc& doc, int mode, const TDocRange* range)
         CollectTypedWord(doc, typed, *walk.LastChecker);
     }
     st.CheckRunning = false;
-    g_check.Busy = wasBusy;
+    ProofingSession.Background.Busy = wasBusy;
     return found;
 }
 
@@ -963,7 +949,7 @@ void ApplyLanguageToText(TDoc& doc, int32_t language)
 
 void RequestNextProblem()
 {
-    g_check.NextProblemPending = true;
+    ProofingSession.Background.NextProblemPending = true;
 }
 
 uint8_t SpellStatusShown(TDoc& doc)
@@ -975,16 +961,17 @@ uint8_t SpellStatusShown(TDoc& doc)
 
 void BackgroundProofingStep(TDoc* doc)
 {
-    if (!doc || !SpellcheckAsYouTypeOn() || MemoryInUse() >= 966367638u || InPrintPreview(*doc) || g_check.Busy)
+    TBackgroundCheck& check = ProofingSession.Background;
+    if (!doc || !SpellcheckAsYouTypeOn() || MemoryInUse() >= 966367638u || InPrintPreview(*doc) || check.Busy)
         return;
     TSpellDocState& st = SpellStateOf(*doc);
     // The pop-up runs its own loop, in which this step runs again: the
     // request is taken before it opens.
-    if (g_check.NextProblemPending) {
-        g_check.NextProblemPending = false;
+    if (check.NextProblemPending) {
+        check.NextProblemPending = false;
         if (GoToNextProblem())
             return;
-        g_check.NextProblemPending = st.Status == bsRunning;
+        check.NextProblemPending = st.Status == bsRunning;
     }
     if (st.Status != bsRunning) {
         if (st.LanguageCheckRequest)
@@ -1039,7 +1026,7 @@ bool HoldSpellingForBox()
     if (!LinePaintOptions.BackgroundSpellcheck)
         return false;
     LinePaintOptions.BackgroundSpellcheck = false;
-    g_check.Held = true;
+    ProofingSession.Background.Held = true;
     if (TSpellcheckManager* m = SpellcheckManagerIfAny())
         m->Flags |= smHeld;
     return true;
@@ -1048,7 +1035,7 @@ bool HoldSpellingForBox()
 void ResumeSpellingAfterBox()
 {
     LinePaintOptions.BackgroundSpellcheck = true;
-    g_check.Held = false;
+    ProofingSession.Background.Held = false;
     if (TSpellcheckManager* m = SpellcheckManagerIfAny())
         m->Flags &= uint8_t(~smHeld);
 }
@@ -1075,7 +1062,10 @@ void InstallSpellBackground()
         return true;
     };
     CaretServices.CheckTypedWord = [](TDoc& doc) { CheckTypedWord(doc, true); };
-    LinePaintServices.SpellcheckRunning = [] { return g_check.Busy || g_check.Held; };
+    LinePaintServices.SpellcheckRunning = [] {
+        const TBackgroundCheck& check = ProofingSession.Background;
+        return check.Busy || check.Held;
+    };
     LinePaintServices.SpellcheckState = [](TDoc& doc) { return int(SpellStateOf(doc).Status); };
     LinePaintServices.CheckSpelling = [](TDoc& doc, TPar& par, int32_t from, int32_t to) {
         TDocRange r;

@@ -16,6 +16,7 @@
 #include "platform/LocaleInfo.h"
 #include "platform/Unicode.h"
 #include "proofing/SpellBackground.h"
+#include "proofing/ProofingSession.h"
 #include "proofing/Spellcheck.h"
 #include "proofing/SpellcheckFrm.h"
 #include "proofing/SpellcheckInternal.h"
@@ -24,15 +25,6 @@ using zrv::platform::Utf16ToUtf8;
 using zrv::platform::Utf8ToUtf16;
 
 namespace {
-
-std::unique_ptr<TSpellcheckManager> g_manager;
-// Where the dictionaries lie: the program's own folder (empty: the user
-// folder's spell-check folder) and the system's ("/"-terminated both).
-struct TDictionaryFolders {
-    std::u16string Own;
-    std::u16string System = u"/usr/share/hunspell/";
-};
-TDictionaryFolders g_folders;
 
 std::u16string WithSlash(std::u16string s)
 {
@@ -83,36 +75,37 @@ void WriteWrittenRecord(const std::vector<std::string>& names)
 
 std::u16string SpellcheckFolder()
 {
-    return g_folders.Own.empty() ? WithSlash(GetProgramFolder(pfSpellcheck)) : g_folders.Own;
+    const std::u16string& own = ProofingSession.DictionaryFolders.Own;
+    return own.empty() ? WithSlash(GetProgramFolder(pfSpellcheck)) : own;
 }
 
 void SetSpellcheckFolder(const std::u16string& folder)
 {
-    g_folders.Own = folder.empty() ? folder : WithSlash(folder);
+    ProofingSession.DictionaryFolders.Own = folder.empty() ? folder : WithSlash(folder);
 }
 
 std::u16string SystemDictionaryFolder()
 {
-    return g_folders.System;
+    return ProofingSession.DictionaryFolders.System;
 }
 
 void SetSystemDictionaryFolder(const std::u16string& folder)
 {
-    g_folders.System = WithSlash(folder);
+    ProofingSession.DictionaryFolders.System = WithSlash(folder);
 }
 
 TSpellcheckManager& GetSpellcheckManager()
 {
-    if (!g_manager) {
-        g_manager = std::make_unique<TSpellcheckManager>();
-        g_manager->LoadSpellcheckers();
+    if (!ProofingSession.Spellcheck) {
+        ProofingSession.Spellcheck = std::make_unique<TSpellcheckManager>();
+        ProofingSession.Spellcheck->LoadSpellcheckers();
     }
-    return *g_manager;
+    return *ProofingSession.Spellcheck;
 }
 
 TSpellcheckManager* SpellcheckManagerIfAny()
 {
-    return g_manager.get();
+    return ProofingSession.Spellcheck.get();
 }
 
 void FreeSpellcheckObjects()
@@ -120,9 +113,9 @@ void FreeSpellcheckObjects()
     FreeSpellcheckDialog();
     // The spell checkers write their files and release their lexicons
     // while the manager (and its registry) can still be reached.
-    if (g_manager)
-        g_manager->Spellcheckers.clear();
-    g_manager.reset();
+    if (ProofingSession.Spellcheck)
+        ProofingSession.Spellcheck->Spellcheckers.clear();
+    ProofingSession.Spellcheck.reset();
 }
 
 TSpellcheckManager::TSpellcheckManager()

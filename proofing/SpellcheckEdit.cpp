@@ -15,6 +15,7 @@
 #include "platform/Unicode.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Layout.h"
+#include "proofing/ProofingSession.h"
 #include "proofing/Spellcheck.h"
 
 using zrv::platform::Utf16ToUtf8;
@@ -22,14 +23,6 @@ using zrv::platform::Utf8ToUtf16;
 
 
 namespace {
-
-// The backup bracket: the folder of the copies and the pairs (file, copy).
-struct TSpellBackup {
-    bool Open = false;
-    std::u16string Folder;
-    std::vector<std::pair<std::u16string, std::u16string>> Pairs;
-};
-TSpellBackup g_backup;
 
 constexpr char16_t kDictionaryFilter[] = u"Dictionaries (*.tlx;*.dic;*.txt)|*.tlx;*.dic;*.txt|All Files (*.*)|*.*";
 
@@ -77,11 +70,12 @@ void BackupSpellcheckFile(const std::u16string& path)
 {
     if (!ExistingFile(path) || !IsInSpellcheckFolder(path))
         return;
-    for (const auto& pair : g_backup.Pairs)
+    TSpellBackup& backup = ProofingSession.Backup;
+    for (const auto& pair : backup.Pairs)
         if (pair.first == path)
             return;
-    const std::u16string copy = g_backup.Folder + Utf8ToUtf16(std::to_string(g_backup.Pairs.size() * 2));
-    g_backup.Pairs.emplace_back(path, copy);
+    const std::u16string copy = backup.Folder + Utf8ToUtf16(std::to_string(backup.Pairs.size() * 2));
+    backup.Pairs.emplace_back(path, copy);
     CopyOneFile(Utf16ToUtf8(path), Utf16ToUtf8(copy));
 }
 
@@ -135,17 +129,17 @@ std::vector<std::u16string> SpellcheckerFiles(TSpellchecker& sc)
     return out;
 }
 
-bool SpellcheckerChangesOpen() { return g_backup.Open; }
+bool SpellcheckerChangesOpen() { return ProofingSession.Backup.Open; }
 
 void BeginSpellcheckerChanges()
 {
-    if (g_backup.Open)
+    if (ProofingSession.Backup.Open)
         return;
     TSpellcheckManager& m = GetSpellcheckManager();
-    g_backup.Folder = CreateTempSubfolder();
-    if (!g_backup.Folder.empty() && g_backup.Folder.back() != u'/')
-        g_backup.Folder += u'/';
-    g_backup.Pairs.clear();
+    ProofingSession.Backup.Folder = CreateTempSubfolder();
+    if (!ProofingSession.Backup.Folder.empty() && ProofingSession.Backup.Folder.back() != u'/')
+        ProofingSession.Backup.Folder += u'/';
+    ProofingSession.Backup.Pairs.clear();
     for (size_t i = m.Spellcheckers.size(); i-- > 0;) {
         TSpellchecker& sc = *m.Spellcheckers[i];
         if (!sc.SettingsRead)
@@ -159,19 +153,19 @@ void BeginSpellcheckerChanges()
         if (sc->SettingsRead)
             for (const std::u16string& f : SpellcheckerFiles(*sc))
                 BackupSpellcheckFile(f);
-    g_backup.Open = true;
+    ProofingSession.Backup.Open = true;
 }
 
 void RollBackSpellcheckerChanges()
 {
-    if (!g_backup.Open)
+    if (!ProofingSession.Backup.Open)
         return;
     TSpellcheckManager& m = GetSpellcheckManager();
     // The lexicons are released (and saved) before their files are put back.
     m.Spellcheckers.clear();
     m.CaretSpellchecker = nullptr;
     m.Override = nullptr;
-    for (const auto& [file, copy] : g_backup.Pairs)
+    for (const auto& [file, copy] : ProofingSession.Backup.Pairs)
         if (IsInSpellcheckFolder(file))
             CopyOneFile(Utf16ToUtf8(copy), Utf16ToUtf8(file));
     m.LoadSpellcheckers();
@@ -179,16 +173,16 @@ void RollBackSpellcheckerChanges()
 
 void CommitSpellcheckerChanges()
 {
-    if (!g_backup.Open)
+    if (!ProofingSession.Backup.Open)
         return;
     // Only the copies this bracket made go, then their folder if it is empty.
     std::error_code ec;
-    for (const auto& pair : g_backup.Pairs)
+    for (const auto& pair : ProofingSession.Backup.Pairs)
         std::filesystem::remove(std::filesystem::path(Utf16ToUtf8(pair.second)), ec);
-    std::filesystem::remove(std::filesystem::path(Utf16ToUtf8(g_backup.Folder)), ec);
-    g_backup.Pairs.clear();
-    g_backup.Folder.clear();
-    g_backup.Open = false;
+    std::filesystem::remove(std::filesystem::path(Utf16ToUtf8(ProofingSession.Backup.Folder)), ec);
+    ProofingSession.Backup.Pairs.clear();
+    ProofingSession.Backup.Folder.clear();
+    ProofingSession.Backup.Open = false;
     GetSpellcheckManager().InvalidateChecks();
 }
 
@@ -450,10 +444,10 @@ void ShowSpellcheckersDialog()
     GetSpellcheckManager();
     // A bracket of an earlier dialog of the same options dialog waits aside.
     TSpellBackup aside;
-    const bool nested = g_backup.Open;
+    const bool nested = ProofingSession.Backup.Open;
     if (nested) {
-        aside = std::move(g_backup);
-        g_backup = TSpellBackup();
+        aside = std::move(ProofingSession.Backup);
+        ProofingSession.Backup = TSpellBackup();
     }
     BeginSpellcheckerChanges();
     {
@@ -464,6 +458,6 @@ void ShowSpellcheckersDialog()
     }
     if (nested) {
         CommitSpellcheckerChanges();
-        g_backup = std::move(aside);
+        ProofingSession.Backup = std::move(aside);
     }
 }

@@ -19,12 +19,11 @@
 #include "platform/WinGdi.h"
 #include "platform/vcl/Layout.h"
 #include "proofing/ProofingData.h"
+#include "proofing/ProofingSession.h"
 #include "proofing/Spellcheck.h"
 
 
 namespace {
-
-std::unique_ptr<TSpellcheckForm> g_spellForm;
 
 // The button hints are long; while the dialog is up they wait and stay longer.
 class TSlowHints {
@@ -341,16 +340,16 @@ void TSpellcheckForm::ButtonClick(int action)
     }
 }
 
-TSpellcheckForm* SpellcheckDialog() { return g_spellForm.get(); }
+TSpellcheckForm* SpellcheckDialog() { return ProofingSession.SpellcheckForm.get(); }
 
-void FreeSpellcheckDialog() { g_spellForm.reset(); }
+void FreeSpellcheckDialog() { ProofingSession.SpellcheckForm.reset(); }
 
 int ShowSpellcheckDialog(TSpellchecker& sc, const std::string& word, std::string& replacement,
                          const std::vector<std::string>& suggestions, bool doubled)
 {
-    if (!g_spellForm)
-        g_spellForm = std::make_unique<TSpellcheckForm>(nullptr);
-    TSpellcheckForm& f = *g_spellForm;
+    if (!ProofingSession.SpellcheckForm)
+        ProofingSession.SpellcheckForm = std::make_unique<TSpellcheckForm>(nullptr);
+    TSpellcheckForm& f = *ProofingSession.SpellcheckForm;
     f.Spellchecker = &sc;
     f.ActionResult = 0;
     f.ModalResult = mrNone;

@@ -23,6 +23,7 @@
 #include "platform/Unicode.h"
 #include "platform/vcl/StdCtrls.h"
 #include "proofing/Languages.h"
+#include "proofing/ProofingSession.h"
 #include "proofing/Spellcheck.h"
 #include "proofing/SpellcheckEdit.h"
 
@@ -31,13 +32,6 @@ using zrv::platform::Utf8ToUtf16;
 
 
 namespace {
-
-// The thesauri read so far by file, and the folder of the system's own.
-struct TThesauri {
-    std::u16string SystemFolder = u"/usr/share/mythes/";
-    std::map<std::u16string, std::unique_ptr<TThesData>> Loaded;
-};
-TThesauri thesauri;
 
 uint32_t UserLanguage()
 {
@@ -213,9 +207,9 @@ bool ThesaurusSupportsLanguage(int32_t language)
 
 void SetSystemThesaurusFolder(const std::u16string& folder)
 {
-    thesauri.SystemFolder = folder;
-    if (!thesauri.SystemFolder.empty() && thesauri.SystemFolder.back() != u'/')
-        thesauri.SystemFolder += u'/';
+    ProofingSession.Thesauri.SystemFolder = folder;
+    if (!ProofingSession.Thesauri.SystemFolder.empty() && ProofingSession.Thesauri.SystemFolder.back() != u'/')
+        ProofingSession.Thesauri.SystemFolder += u'/';
 }
 
 std::u16string SystemThesaurusFileName(int32_t language)
@@ -227,7 +221,7 @@ std::u16string SystemThesaurusFileName(int32_t language)
     if (locale.empty())
         return {};
     for (const std::string& name : {"th_" + locale + "_v2.dat", "th_" + locale.substr(0, locale.find('_')) + "_v2.dat"}) {
-        const std::u16string path = thesauri.SystemFolder + Utf8ToUtf16(name);
+        const std::u16string path = ProofingSession.Thesauri.SystemFolder + Utf8ToUtf16(name);
         if (IsFile(path))
             return path;
     }
@@ -236,7 +230,7 @@ std::u16string SystemThesaurusFileName(int32_t language)
 
 TThesData& LoadedThesaurus(const std::u16string& path, bool systemFile)
 {
-    auto& slot = thesauri.Loaded[path];
+    auto& slot = ProofingSession.Thesauri.Loaded[path];
     if (!slot)
         slot = std::make_unique<TThesData>(path, systemFile);
     return *slot;
@@ -244,7 +238,7 @@ TThesData& LoadedThesaurus(const std::u16string& path, bool systemFile)
 
 void FreeThesauri()
 {
-    thesauri.Loaded.clear();
+    ProofingSession.Thesauri.Loaded.clear();
 }
 
 // ---- dialog ------------------------------------------------------------------------------------
@@ -517,7 +511,7 @@ std::u16string ShowThesaurus(const std::u16string& word, int32_t language)
     }
     std::u16string path = GetThesaurusFileName(language);
     bool system = false;
-    if (path.empty() || (!thesauri.Loaded.count(path) && !IsFile(path))) {
+    if (path.empty() || (!ProofingSession.Thesauri.Loaded.count(path) && !IsFile(path))) {
         path = SystemThesaurusFileName(language);
         system = true;
     }

@@ -1,7 +1,6 @@
 #include "shell/Personalize.h"
 
 #include <algorithm>
-#include <random>
 
 #include "commands/CaretOptions.h"
 #include "commands/Command.h"
@@ -705,8 +704,7 @@ void TPersonalizeForm::Tick()
         PersonalizeHighlight |= phTyping;
         if (t < NextTypeTick)
             break;
-        static std::minstd_rand random(12345);
-        NextTypeTick = t + 100 + uint32_t(random() % 700);
+        NextTypeTick = t + 100 + uint32_t(TypingPauses() % 700);
         TDoc* doc = DemoTarget();
         TDocForm* form = doc ? FormOf(doc) : nullptr;
         if (!form)

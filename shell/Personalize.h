@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,8 @@ public:
     int32_t TemplateSize = 24, ChosenSize = 24;
     size_t TypingPos = 0;
     uint32_t NextTypeTick = 0, LastToggle = 0;
+    // The pauses between the demo's typed characters.
+    std::minstd_rand TypingPauses{12345};
     // The clock (tests inject their own).
     std::function<uint32_t()> Clock;
 
