@@ -273,8 +273,7 @@ THotKeysForm::THotKeysForm(TComponent* AOwner) : TFormatDlgForm(AOwner, u"Hot Ke
     TLayoutGrid* buttons = grid.AddGrid(4, 2, 1, 2);
     buttons->Add(AssignBtn, 0, 0);
     buttons->Add(RmvBtn, 0, 1);
-    grid.Add(NewLabel(this, u"Original hot keys:", OriginalLstBx), 6, 1);
-    grid.Add(OriginalLstBx, 7, 1, 1, 1, ScaleByUIFont(150), ScaleByUIFont(44));
+    AddLabelledAbove(grid, u"Original hot keys:", OriginalLstBx, 6, 1, 1, 1, ScaleByUIFont(150), ScaleByUIFont(44));
     grid.Add(RestoreBtn, 7, 2, 1, 2);
     PlaceContent(grid, {RestoreAllBtn, ShowAllBtn});
     RestoreAllBtn->SetWidth(ScaleByUIFont(90));

@@ -151,10 +151,8 @@ TEditStyleListForm::TEditStyleListForm(TComponent* AOwner, TDoc& doc, TFormatSty
     FButtons->CreateButtons();
 
     TLayoutGrid grid(ScaleByUIFont(8));
-    grid.Add(NewLabel(this, u"Styles:", StyleTree), 0, 0);
-    grid.Add(StyleTree, 1, 0, 3, 1, ScaleByUIFont(250), ScaleByUIFont(257));
-    grid.Add(NewLabel(this, u"Description", DescriptionMemo), 0, 1);
-    grid.Add(DescriptionMemo, 1, 1, 1, 1, ScaleByUIFont(210), ScaleByUIFont(130));
+    AddLabelledAbove(grid, u"Styles:", StyleTree, 0, 0, 3, 1, ScaleByUIFont(250), ScaleByUIFont(257));
+    AddLabelledAbove(grid, u"Description", DescriptionMemo, 0, 1, 1, 1, ScaleByUIFont(210), ScaleByUIFont(130));
     TLayoutGrid* view = grid.AddGrid(2, 1, 1, 1, ScaleByUIFont(6));
     view->Add(NewLabel(this, u"View as ..."), 0, 0);
     view->Add(TreeRadBtn, 0, 1);
@@ -493,14 +491,10 @@ TEditStyleForm::TEditStyleForm(TComponent* AOwner, TStyle& style, bool isNew, TF
     FillNextList();
 
     TLayoutGrid grid(ScaleByUIFont(6));
-    grid.Add(NewLabel(this, u"&Name:", NameEdt), 0, 0);
-    grid.Add(NameEdt, 0, 1, 1, 1, ScaleByUIFont(200));
-    grid.Add(NewLabel(this, u"&Based on style:", BasedOnCmbBx), 1, 0);
-    grid.Add(BasedOnCmbBx, 1, 1, 1, 1, ScaleByUIFont(200));
-    grid.Add(NewLabel(this, u"Ne&xt paragraph style:", NextCmbBx), 2, 0);
-    grid.Add(NextCmbBx, 2, 1, 1, 1, ScaleByUIFont(200));
-    grid.Add(NewLabel(this, u"&Hot key:", HotKeyEdt), 3, 0);
-    grid.Add(HotKeyEdt, 3, 1, 1, 1, ScaleByUIFont(200));
+    AddLabelled(grid, u"&Name:", NameEdt, 0, 0, 1, 1, ScaleByUIFont(200));
+    AddLabelled(grid, u"&Based on style:", BasedOnCmbBx, 1, 0, 1, 1, ScaleByUIFont(200));
+    AddLabelled(grid, u"Ne&xt paragraph style:", NextCmbBx, 2, 0, 1, 1, ScaleByUIFont(200));
+    AddLabelled(grid, u"&Hot key:", HotKeyEdt, 3, 0, 1, 1, ScaleByUIFont(200));
     {
         TLayoutGrid inner(ScaleByUIFont(6));
         inner.Add(FontBtn, 0, 0, 1, 1, ScaleByUIFont(90));
@@ -514,8 +508,7 @@ TEditStyleForm::TEditStyleForm(TComponent* AOwner, TStyle& style, bool isNew, TF
         inner.Apply(RECT{pad, top, pad + s.cx, top + s.cy});
         grid.Add(format, 4, 0, 1, 2, s.cx + 2 * pad, s.cy + top + pad);
     }
-    grid.Add(NewLabel(this, u"Description", DescriptionMemo), 5, 0);
-    grid.Add(DescriptionMemo, 6, 0, 1, 2, ScaleByUIFont(300), ScaleByUIFont(80));
+    AddLabelledAbove(grid, u"Description", DescriptionMemo, 5, 0, 1, 2, ScaleByUIFont(300), ScaleByUIFont(80));
     PlaceContent(grid);
     UpdateControls();
     SetActiveControl(NameEdt->Enabled() ? static_cast<TWinControl*>(NameEdt) : BasedOnCmbBx);

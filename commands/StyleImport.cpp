@@ -121,10 +121,8 @@ TImportStylesForm::TImportStylesForm(TComponent* AOwner, TDoc* dest, TImportStyl
     FButtons->CreateButtons();
 
     TLayoutGrid grid(ScaleByUIFont(8));
-    grid.Add(NewLabel(this, u"&Documents:", DocLstBx), 0, 0);
-    grid.Add(DocLstBx, 1, 0, 1, 1, ScaleByUIFont(210), ScaleByUIFont(200));
-    grid.Add(NewLabel(this, u"&Styles:", StyleLstBx), 0, 1);
-    grid.Add(StyleLstBx, 1, 1, 1, 1, ScaleByUIFont(210), ScaleByUIFont(180));
+    AddLabelledAbove(grid, u"&Documents:", DocLstBx, 0, 0, 1, 1, ScaleByUIFont(210), ScaleByUIFont(200));
+    AddLabelledAbove(grid, u"&Styles:", StyleLstBx, 0, 1, 1, 1, ScaleByUIFont(210), ScaleByUIFont(180));
     if (StyleLstBx->SelectAllBox())
         grid.Add(StyleLstBx->SelectAllBox(), 2, 1);
     PlaceContent(grid);
@@ -275,11 +273,9 @@ TStyleNameForm::TStyleNameForm(TComponent* AOwner, TDoc* doc, const std::u16stri
     FButtons->CreateButtons();
 
     TLayoutGrid grid(ScaleByUIFont(6));
-    grid.Add(NewLabel(this, u"&Style:", NameEdt), 0, 0);
-    grid.Add(NameEdt, 1, 0, 1, 1, ScaleByUIFont(240));
+    AddLabelledAbove(grid, u"&Style:", NameEdt, 0, 0, 1, 1, ScaleByUIFont(240));
     grid.Add(StyleLstBx, 2, 0, 1, 1, ScaleByUIFont(240), ScaleByUIFont(140));
-    grid.Add(NewLabel(this, u"&Description:", DescriptionMemo), 3, 0);
-    grid.Add(DescriptionMemo, 4, 0, 1, 1, ScaleByUIFont(240), ScaleByUIFont(60));
+    AddLabelledAbove(grid, u"&Description:", DescriptionMemo, 3, 0, 1, 1, ScaleByUIFont(240), ScaleByUIFont(60));
     PlaceContent(grid);
 
     std::vector<std::u16string> names;

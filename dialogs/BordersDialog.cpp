@@ -97,8 +97,7 @@ public:
         for (int i = 0; i < 4; ++i) {
             Edits[i] = NewNumber(this, i, 0, 3100, 2, u" pt", 100);
             Edits[i]->SetValue(std::clamp(distances[i] * 5, 0, 3100));
-            grid.Add(NewLabel(this, captions[i], Edits[i]), 1 + i / 2, (i % 2) * 2);
-            grid.Add(Edits[i], 1 + i / 2, (i % 2) * 2 + 1, 1, 1, ScaleByUIFont(80));
+            AddLabelled(grid, captions[i], Edits[i], 1 + i / 2, (i % 2) * 2, 1, 1, ScaleByUIFont(80));
         }
         PlaceContent(grid);
         SetActiveControl(Edits[0]);
@@ -182,13 +181,11 @@ TBorderForm::TBorderForm(int32_t borderSet, int32_t shading, bool undefinedAllow
 
     const int button = (ScaleByUIFont(25) / 2) * 2 + 1; // the parity of the 15-pixel images
     TLayoutGrid grid(ScaleByUIFont(6));
-    grid.Add(NewLabel(this, u"Border &width to apply:", BorderWidthCmbBx), 0, 0);
-    grid.Add(BorderWidthCmbBx, 1, 0, 1, 1, ScaleByUIFont(150), ScaleByUIFont(24));
-    grid.Add(NewLabel(this, u"Border &color to apply:", BorderColorCmbBx), 2, 0);
-    grid.Add(BorderColorCmbBx, 3, 0, 1, 1, ScaleByUIFont(150));
+    AddLabelledAbove(grid, u"Border &width to apply:", BorderWidthCmbBx, 0, 0, 1, 1, ScaleByUIFont(150),
+                     ScaleByUIFont(24));
+    AddLabelledAbove(grid, u"Border &color to apply:", BorderColorCmbBx, 2, 0, 1, 1, ScaleByUIFont(150));
     grid.Add(SpaceBtn, 4, 0, 1, 1, 0, 0, false);
-    grid.Add(NewLabel(this, u"Sha&ding:", ShadingCmbBox), 5, 0);
-    grid.Add(ShadingCmbBox, 6, 0, 1, 1, ScaleByUIFont(150));
+    AddLabelledAbove(grid, u"Sha&ding:", ShadingCmbBox, 5, 0, 1, 1, ScaleByUIFont(150));
     grid.SetRowStretch(7, 1);
     grid.Add(NewLabel(this, u"Click below to apply borders:"), 0, 1);
     grid.Add(PaintBox, 1, 1, 7, 1, ScaleByUIFont(200), ScaleByUIFont(170));

@@ -144,8 +144,7 @@ TColumnEditForm::TColumnEditForm(TComponent* AOwner, const TSectionFormat& recor
     LineBetweenChkBx = NewCheck(this, u"Line &between", 0, !Defined(Work.LineBetween));
     EqualChkBx = NewCheck(this, u"&Equal column width", 0, !Defined(Work.EqualWidth));
     TLayoutGrid* top = grid.AddGrid(1, 0, 1, 2, ScaleByUIFont(6));
-    top->Add(NewLabel(this, u"&Number of columns:", CountEdt), 0, 0);
-    top->Add(CountEdt, 0, 1, 1, 1, ScaleByUIFont(60));
+    AddLabelled(*top, u"&Number of columns:", CountEdt, 0, 0, 1, 1, ScaleByUIFont(60));
     top->Add(LineBetweenChkBx, 0, 2);
     top->AddStretch(0, 3);
 
@@ -159,8 +158,7 @@ TColumnEditForm::TColumnEditForm(TComponent* AOwner, const TSectionFormat& recor
 
     ApplyToCmbBx = NewList(this, 0, {});
     TLayoutGrid* applyRow = grid.AddGrid(4, 0, 1, 2, ScaleByUIFont(6));
-    applyRow->Add(NewLabel(this, u"&Apply to:", ApplyToCmbBx), 0, 0);
-    applyRow->Add(ApplyToCmbBx, 0, 1, 1, 1, ScaleByUIFont(160));
+    AddLabelled(*applyRow, u"&Apply to:", ApplyToCmbBx, 0, 0, 1, 1, ScaleByUIFont(160));
     applyRow->AddStretch(0, 2);
 
     ColumnLbl = NewLabel(rows, u"Col #:");

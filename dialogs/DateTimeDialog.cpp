@@ -158,17 +158,14 @@ TDateTimeForm::TDateTimeForm(TComponent* AOwner, int32_t language)
     AutoUpdateChkBx = NewCheck(this, u"&Update automatically", 0, false);
 
     TLayoutGrid grid(ScaleByUIFont(6));
-    grid.Add(NewLabel(this, u"Available &formats:", FmtLstBx), 0, 0);
-    grid.Add(FmtLstBx, 1, 0, 6, 1, ScaleByUIFont(300), ScaleByUIFont(260));
+    AddLabelledAbove(grid, u"Available &formats:", FmtLstBx, 0, 0, 6, 1, ScaleByUIFont(300), ScaleByUIFont(260));
     grid.Add(DefDateFmtBtn, 1, 1);
     grid.Add(DefTimeFmtBtn, 2, 1);
     grid.Add(EditBtn, 3, 1);
     grid.Add(RestoreBtn, 4, 1);
     grid.SetRowStretch(5, 1);
-    grid.Add(NewLabel(this, u"&Language:", LangCmbBx), 7, 0);
-    grid.Add(LangCmbBx, 8, 0, 1, 2);
-    grid.Add(NewLabel(this, u"F&ormatting:", CaseLstBx), 9, 0);
-    grid.Add(CaseLstBx, 10, 0, 1, 2);
+    AddLabelledAbove(grid, u"&Language:", LangCmbBx, 7, 0, 1, 2);
+    AddLabelledAbove(grid, u"F&ormatting:", CaseLstBx, 9, 0, 1, 2);
     grid.Add(AutoUpdateChkBx, 11, 0, 1, 2);
     PlaceContent(grid);
 
@@ -402,12 +399,11 @@ TEditDateFmtForm::TEditDateFmtForm(TComponent* AOwner, const std::u16string& pic
     LegendMemo->SetLines(lines);
 
     TLayoutGrid grid(ScaleByUIFont(6));
-    grid.Add(NewLabel(this, u"&Format:", FormatEdt), 0, 0);
-    grid.Add(FormatEdt, 1, 0, 1, 1, ScaleByUIFont(360));
+    AddLabelledAbove(grid, u"&Format:", FormatEdt, 0, 0, 1, 1, ScaleByUIFont(360));
     grid.Add(NewLabel(this, u"Preview:"), 2, 0);
     grid.Add(PreviewEdt, 3, 0);
-    grid.Add(NewLabel(this, u"Use the following &elements to construct a date/time format:", LegendMemo), 4, 0);
-    grid.Add(LegendMemo, 5, 0, 1, 1, ScaleByUIFont(360), ScaleByUIFont(180));
+    AddLabelledAbove(grid, u"Use the following &elements to construct a date/time format:", LegendMemo, 4, 0, 1, 1,
+                     ScaleByUIFont(360), ScaleByUIFont(180));
     PlaceContent(grid);
     FormatEdt->OnChange = [this](TObject*) { FormatEdtChange(); };
     FormatEdt->SetText(picture);

@@ -57,6 +57,25 @@ TLabel* TFormatDlgForm::NewLabel(TWinControl* parent, const std::u16string& capt
     return l;
 }
 
+TLabel* TFormatDlgForm::AddLabelled(TLayoutGrid& grid, const std::u16string& caption, TWinControl* control, int row,
+                                    int column, int rowSpan, int columnSpan, int width, int height, bool stretch)
+{
+    TLabel* l = NewLabel(control->Parent(), caption, control);
+    grid.Add(l, row, column);
+    grid.Add(control, row, column + 1, rowSpan, columnSpan, width, height, stretch);
+    return l;
+}
+
+TLabel* TFormatDlgForm::AddLabelledAbove(TLayoutGrid& grid, const std::u16string& caption, TWinControl* control,
+                                         int row, int column, int rowSpan, int columnSpan, int width, int height,
+                                         bool stretch)
+{
+    TLabel* l = NewLabel(control->Parent(), caption, control);
+    grid.Add(l, row, column);
+    grid.Add(control, row + 1, column, rowSpan, columnSpan, width, height, stretch);
+    return l;
+}
+
 TCheckBox* TFormatDlgForm::NewCheck(TWinControl* parent, const std::u16string& caption, int index, bool allowGrayed)
 {
     auto* c = new TCheckBox(this);

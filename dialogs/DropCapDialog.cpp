@@ -129,12 +129,9 @@ TDropCapForm::TDropCapForm(TComponent* AOwner, const TDropCapSettings& record, c
         BoxLabels[i]->Alignment = taCenter;
         boxes->Add(BoxLabels[i], 1, i, 1, 1, side, 0, false);
     }
-    grid.Add(NewLabel(this, u"&Lines to drop:", LineEdt), 2, 0);
-    grid.Add(LineEdt, 2, 1, 1, 1, ScaleByUIFont(70));
-    grid.Add(NewLabel(this, u"Dis&tance from text:", DistEdt), 3, 0);
-    grid.Add(DistEdt, 3, 1, 1, 1, ScaleByUIFont(90));
-    grid.Add(NewLabel(this, u"&Font:", FntBx), 4, 0);
-    grid.Add(FntBx, 4, 1, 1, 2, ScaleByUIFont(180));
+    AddLabelled(grid, u"&Lines to drop:", LineEdt, 2, 0, 1, 1, ScaleByUIFont(70));
+    AddLabelled(grid, u"Dis&tance from text:", DistEdt, 3, 0, 1, 1, ScaleByUIFont(90));
+    AddLabelled(grid, u"&Font:", FntBx, 4, 0, 1, 2, ScaleByUIFont(180));
     PlaceContent(grid);
 
     FLinesOpenedEmpty = Lines == kUnsetByte;

@@ -208,8 +208,7 @@ TFieldForm::TFieldForm(TComponent* AOwner, TDoc& doc, uint8_t type, const std::v
 
     const int side = ScaleByUIFont(250);
     TLayoutGrid grid(ScaleByUIFont(6));
-    grid.Add(NewLabel(this, u"&Fields:", FieldLstBx), 0, 0);
-    grid.Add(FieldLstBx, 1, 0, 6, 1, ScaleByUIFont(230), ScaleByUIFont(300));
+    AddLabelledAbove(grid, u"&Fields:", FieldLstBx, 0, 0, 6, 1, ScaleByUIFont(230), ScaleByUIFont(300));
     TGroupBox* description = NewGroup(this, u"Description");
     grid.Add(description, 7, 0, 1, 2, 0, ScaleByUIFont(52));
     // No field kind shows two controls of one cell, so the kinds share the

@@ -155,26 +155,17 @@ TFontFormatForm::TFontFormatForm(TComponent* AOwner, const TCharFormat& record, 
     for (int i = 0; i < 12; ++i)
         effects->Add(checks[i], i / 4, i % 4);
     TLayoutGrid* colours = fontGrid.AddGrid(4, 0, 1, 3, ScaleByUIFont(6));
-    colours->Add(NewLabel(FontPage, u"Fo&nt color:", ColorCmbBx), 0, 0);
-    colours->Add(ColorCmbBx, 0, 1, 1, 1, ScaleByUIFont(120));
-    colours->Add(NewLabel(FontPage, u"&Highlight:", HiliteCmbBx), 0, 2);
-    colours->Add(HiliteCmbBx, 0, 3, 1, 1, ScaleByUIFont(120));
-    colours->Add(NewLabel(FontPage, u"&Underline style:", UStyleCmbBx), 1, 0);
-    colours->Add(UStyleCmbBx, 1, 1, 1, 1, ScaleByUIFont(120));
-    colours->Add(NewLabel(FontPage, u"Underline &color:", UColorCmbBx), 1, 2);
-    colours->Add(UColorCmbBx, 1, 3, 1, 1, ScaleByUIFont(120));
+    AddLabelled(*colours, u"Fo&nt color:", ColorCmbBx, 0, 0, 1, 1, ScaleByUIFont(120));
+    AddLabelled(*colours, u"&Highlight:", HiliteCmbBx, 0, 2, 1, 1, ScaleByUIFont(120));
+    AddLabelled(*colours, u"&Underline style:", UStyleCmbBx, 1, 0, 1, 1, ScaleByUIFont(120));
+    AddLabelled(*colours, u"Underline &color:", UColorCmbBx, 1, 2, 1, 1, ScaleByUIFont(120));
     fontGrid.SetRowStretch(5, 1);
 
-    spacingGrid.Add(NewLabel(SpacingPage, u"S&cale:", CharScaleUpDnEdt), 0, 0);
-    spacingGrid.Add(CharScaleUpDnEdt, 0, 1, 1, 1, ScaleByUIFont(90));
-    spacingGrid.Add(NewLabel(SpacingPage, u"&Spacing:", IntervalTypeCmbBx), 1, 0);
-    spacingGrid.Add(IntervalTypeCmbBx, 1, 1, 1, 1, ScaleByUIFont(110));
-    spacingGrid.Add(NewLabel(SpacingPage, u"&by", IntervalValUpDnEdt), 1, 2);
-    spacingGrid.Add(IntervalValUpDnEdt, 1, 3, 1, 1, ScaleByUIFont(90));
-    spacingGrid.Add(NewLabel(SpacingPage, u"&Location:", LocatTypeCmbBx), 2, 0);
-    spacingGrid.Add(LocatTypeCmbBx, 2, 1, 1, 1, ScaleByUIFont(110));
-    spacingGrid.Add(NewLabel(SpacingPage, u"b&y", LocatValUpDnEdt), 2, 2);
-    spacingGrid.Add(LocatValUpDnEdt, 2, 3, 1, 1, ScaleByUIFont(90));
+    AddLabelled(spacingGrid, u"S&cale:", CharScaleUpDnEdt, 0, 0, 1, 1, ScaleByUIFont(90));
+    AddLabelled(spacingGrid, u"&Spacing:", IntervalTypeCmbBx, 1, 0, 1, 1, ScaleByUIFont(110));
+    AddLabelled(spacingGrid, u"&by", IntervalValUpDnEdt, 1, 2, 1, 1, ScaleByUIFont(90));
+    AddLabelled(spacingGrid, u"&Location:", LocatTypeCmbBx, 2, 0, 1, 1, ScaleByUIFont(110));
+    AddLabelled(spacingGrid, u"b&y", LocatValUpDnEdt, 2, 2, 1, 1, ScaleByUIFont(90));
     spacingGrid.Add(KernChkBx, 3, 0, 1, 2);
     spacingGrid.Add(KernEdt, 3, 2, 1, 1, ScaleByUIFont(60));
     spacingGrid.Add(NewLabel(SpacingPage, u"&points and greater", KernEdt), 3, 3);

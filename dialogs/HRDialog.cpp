@@ -56,14 +56,10 @@ THRForm::THRForm(TComponent* AOwner, TShapeProps& props, int32_t availableWidth)
 
     TLayoutGrid grid(ScaleByUIFont(6));
     const int w = ScaleByUIFont(100);
-    grid.Add(NewLabel(this, u"&Width:", WidthEdt), 0, 0);
-    grid.Add(WidthEdt, 0, 1, 1, 1, w);
-    grid.Add(NewLabel(this, u"&Measure in:", MeasureCmbBx), 0, 2);
-    grid.Add(MeasureCmbBx, 0, 3, 1, 1, ScaleByUIFont(110));
-    grid.Add(NewLabel(this, u"&Height:", HeightEdt), 1, 0);
-    grid.Add(HeightEdt, 1, 1, 1, 1, w);
-    grid.Add(NewLabel(this, u"C&olor:", ColorCmbBx), 2, 0);
-    grid.Add(ColorCmbBx, 2, 1, 1, 1, w);
+    AddLabelled(grid, u"&Width:", WidthEdt, 0, 0, 1, 1, w);
+    AddLabelled(grid, u"&Measure in:", MeasureCmbBx, 0, 2, 1, 1, ScaleByUIFont(110));
+    AddLabelled(grid, u"&Height:", HeightEdt, 1, 0, 1, 1, w);
+    AddLabelled(grid, u"C&olor:", ColorCmbBx, 2, 0, 1, 1, w);
     {
         TLayoutGrid radios(ScaleByUIFont(6), ScaleByUIFont(8));
         radios.AddSpace(0, 0, 0, ScaleByUIFont(8));

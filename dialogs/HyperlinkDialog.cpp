@@ -165,10 +165,8 @@ THyperlinkForm::THyperlinkForm(TComponent* AOwner, TDoc& doc, int32_t command)
 
     const int wide = ScaleByUIFont(300);
     TLayoutGrid grid(ScaleByUIFont(6));
-    grid.Add(NewLabel(this, u"&Text to display:", TextEdt), 0, 0);
-    grid.Add(TextEdt, 1, 0, 1, 1, wide);
-    grid.Add(NewLabel(this, u"&ScreenTip:", TipEdt), 2, 0);
-    grid.Add(TipEdt, 3, 0, 1, 1, wide);
+    AddLabelledAbove(grid, u"&Text to display:", TextEdt, 0, 0, 1, 1, wide);
+    AddLabelledAbove(grid, u"&ScreenTip:", TipEdt, 2, 0, 1, 1, wide);
     auto* urlLabel = NewLabel(this,
                               u"Enter the name of the &file, bookmark, or Internet address to create a hyperlink to:",
                               URLEdt);

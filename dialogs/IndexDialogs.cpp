@@ -142,8 +142,7 @@ TXEForm::TXEForm(TComponent* AOwner, TDoc& doc, const std::u16string& code, int 
     r.Add(Ref2Btn, 1, 0);
     r.Add(CrossRefEdt, 1, 1, 1, 1, ScaleByUIFont(180));
     r.Add(Ref3Btn, 2, 0);
-    r.Add(NewLabel(refs, u"Book&mark:", BookmarkCmbBx), 3, 0);
-    r.Add(BookmarkCmbBx, 3, 1, 1, 1, ScaleByUIFont(180));
+    AddLabelled(r, u"Book&mark:", BookmarkCmbBx, 3, 0, 1, 1, ScaleByUIFont(180));
     const SIZE refSize = r.SizeHint();
     TLayoutGrid f(ScaleByUIFont(12));
     f.Add(BChkBx, 0, 0);
@@ -152,11 +151,9 @@ TXEForm::TXEForm(TComponent* AOwner, TDoc& doc, const std::u16string& code, int 
     const int pad = ScaleByUIFont(8);
 
     TLayoutGrid grid(ScaleByUIFont(6));
-    grid.Add(NewLabel(this, u"Index &entry:", XEEdt), 0, 0);
-    grid.Add(XEEdt, 1, 0, 1, 1, ScaleByUIFont(330));
+    AddLabelledAbove(grid, u"Index &entry:", XEEdt, 0, 0, 1, 1, ScaleByUIFont(330));
     grid.Add(note, 2, 0, 1, 1, ScaleByUIFont(330), ScaleByUIFont(46));
-    grid.Add(NewLabel(this, u"I&dentifier:", IDCmbBx), 3, 0);
-    grid.Add(IDCmbBx, 4, 0);
+    AddLabelledAbove(grid, u"I&dentifier:", IDCmbBx, 3, 0);
     grid.Add(refs, 5, 0, 1, 1, refSize.cx + 2 * pad, refSize.cy + 3 * pad);
     grid.Add(format, 6, 0, 1, 1, 0, ScaleByUIFont(44));
     PlaceContent(grid, mode ? std::vector<TButton*>{} : std::vector<TButton*>{MarkAllBtn});
@@ -343,17 +340,12 @@ TIndexForm::TIndexForm(TComponent* AOwner, TDoc& doc, const std::u16string& code
     TLayoutGrid grid(ScaleByUIFont(6));
     grid.Add(type, 0, 0, 1, 2, 0, ScaleByUIFont(44));
     grid.Add(AlignNumChkBx, 1, 0, 1, 2);
-    grid.Add(NewLabel(this, u"&Tab leader:", TabLeaderCmbBx), 2, 0);
-    grid.Add(TabLeaderCmbBx, 2, 1, 1, 1, ScaleByUIFont(120));
-    grid.Add(NewLabel(this, u"&Columns:", ColUpDnEdt), 3, 0);
-    grid.Add(ColUpDnEdt, 3, 1, 1, 1, ScaleByUIFont(80));
-    grid.Add(NewLabel(this, u"&Language:", LangCmbBx), 4, 0);
-    grid.Add(LangCmbBx, 4, 1, 1, 1, ScaleByUIFont(160));
+    AddLabelled(grid, u"&Tab leader:", TabLeaderCmbBx, 2, 0, 1, 1, ScaleByUIFont(120));
+    AddLabelled(grid, u"&Columns:", ColUpDnEdt, 3, 0, 1, 1, ScaleByUIFont(80));
+    AddLabelled(grid, u"&Language:", LangCmbBx, 4, 0, 1, 1, ScaleByUIFont(160));
     grid.Add(HChkBx, 5, 0, 1, 2);
-    grid.Add(NewLabel(this, u"I&dentifier:", IDCmbBx), 6, 0);
-    grid.Add(IDCmbBx, 6, 1);
-    grid.Add(NewLabel(this, u"&Bookmark:", BookmarkCmbBx), 7, 0);
-    grid.Add(BookmarkCmbBx, 7, 1);
+    AddLabelled(grid, u"I&dentifier:", IDCmbBx, 6, 0);
+    AddLabelled(grid, u"&Bookmark:", BookmarkCmbBx, 7, 0);
     grid.Add(NewLabel(this, u"Preview:"), 0, 2);
     grid.Add(PreviewBox, 1, 2, 7, 1, ScaleByUIFont(240), ScaleByUIFont(240));
     PlaceContent(grid);

@@ -40,10 +40,8 @@ TPageNumForm::TPageNumForm(TComponent* AOwner, const TPageNumberOptions& record)
     PreviewImg->OnPaint = [this](TObject*) { PaintPreview(); };
 
     TLayoutGrid grid(ScaleByUIFont(6));
-    grid.Add(NewLabel(this, u"&Position:", PositionCmbBx), 0, 0);
-    grid.Add(PositionCmbBx, 1, 0, 1, 1, ScaleByUIFont(170));
-    grid.Add(NewLabel(this, u"&Alignment:", AlignmentCmbBx), 2, 0);
-    grid.Add(AlignmentCmbBx, 3, 0, 1, 1, ScaleByUIFont(170));
+    AddLabelledAbove(grid, u"&Position:", PositionCmbBx, 0, 0, 1, 1, ScaleByUIFont(170));
+    AddLabelledAbove(grid, u"&Alignment:", AlignmentCmbBx, 2, 0, 1, 1, ScaleByUIFont(170));
     grid.Add(FirstPageChkBx, 4, 0);
     grid.SetRowStretch(5, 1);
     grid.Add(PreviewPanel, 0, 1, 6, 1, ScaleByUIFont(140), ScaleByUIFont(160));
@@ -126,8 +124,7 @@ TPgnFmtForm::TPgnFmtForm(TComponent* AOwner, const TPageNumbering& record)
     StartEdt->SetValue(1);
 
     TLayoutGrid grid(ScaleByUIFont(6));
-    grid.Add(NewLabel(this, u"Default &format:", FormatCmbBx), 0, 0);
-    grid.Add(FormatCmbBx, 0, 1, 1, 1, ScaleByUIFont(170));
+    AddLabelled(grid, u"Default &format:", FormatCmbBx, 0, 0, 1, 1, ScaleByUIFont(170));
     TGroupBox* numbering = NewGroup(this, u"Page numbering");
     grid.Add(numbering, 1, 0, 1, 2, 0, ScaleByUIFont(70));
     PlaceContent(grid);

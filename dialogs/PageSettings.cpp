@@ -217,10 +217,8 @@ TPageFormatForm::TPageFormatForm(TComponent* AOwner, const TPageSetup& record, T
     TLayoutGrid formatGrid(ScaleByUIFont(6), ScaleByUIFont(8));
     formatGrid.Add(NewLabel(FormatPage, u"Paper &format:", PaperCmbBx), 0, 0, 1, 3);
     formatGrid.Add(PaperCmbBx, 1, 0, 1, 3, ScaleByUIFont(250));
-    formatGrid.Add(NewLabel(FormatPage, u"&Width:", WidthEdt), 2, 0);
-    formatGrid.Add(WidthEdt, 2, 1, 1, 1, ScaleByUIFont(90));
-    formatGrid.Add(NewLabel(FormatPage, u"&Height:", HeightEdt), 3, 0);
-    formatGrid.Add(HeightEdt, 3, 1, 1, 1, ScaleByUIFont(90));
+    AddLabelled(formatGrid, u"&Width:", WidthEdt, 2, 0, 1, 1, ScaleByUIFont(90));
+    AddLabelled(formatGrid, u"&Height:", HeightEdt, 3, 0, 1, 1, ScaleByUIFont(90));
     TGroupBox* orientation = NewGroup(FormatPage, u"Orientation");
     formatGrid.Add(orientation, 4, 0, 1, 3, 0, ScaleByUIFont(76));
     formatGrid.SetRowStretch(5, 1);
@@ -237,18 +235,14 @@ TPageFormatForm::TPageFormatForm(TComponent* AOwner, const TPageSetup& record, T
     RightLbl = NewLabel(MarginsPage, u"&Outside:", RightEdt);
     MirrorChkBx = NewCheck(MarginsPage, u"&Mirror margins", 0, Work.MirrorMargins == UnsetByte);
     TLayoutGrid marginsGrid(ScaleByUIFont(6), ScaleByUIFont(8));
-    marginsGrid.Add(NewLabel(MarginsPage, u"&Top:", TopEdt), 0, 0);
-    marginsGrid.Add(TopEdt, 0, 1, 1, 1, ScaleByUIFont(90));
-    marginsGrid.Add(NewLabel(MarginsPage, u"&Bottom:", BottomEdt), 0, 2);
-    marginsGrid.Add(BottomEdt, 0, 3, 1, 1, ScaleByUIFont(90));
+    AddLabelled(marginsGrid, u"&Top:", TopEdt, 0, 0, 1, 1, ScaleByUIFont(90));
+    AddLabelled(marginsGrid, u"&Bottom:", BottomEdt, 0, 2, 1, 1, ScaleByUIFont(90));
     marginsGrid.Add(LeftLbl, 1, 0);
     marginsGrid.Add(LeftEdt, 1, 1, 1, 1, ScaleByUIFont(90));
     marginsGrid.Add(RightLbl, 1, 2);
     marginsGrid.Add(RightEdt, 1, 3, 1, 1, ScaleByUIFont(90));
-    marginsGrid.Add(NewLabel(MarginsPage, u"&Header:", HeaderEdt), 2, 0);
-    marginsGrid.Add(HeaderEdt, 2, 1, 1, 1, ScaleByUIFont(90));
-    marginsGrid.Add(NewLabel(MarginsPage, u"&Footer:", FooterEdt), 2, 2);
-    marginsGrid.Add(FooterEdt, 2, 3, 1, 1, ScaleByUIFont(90));
+    AddLabelled(marginsGrid, u"&Header:", HeaderEdt, 2, 0, 1, 1, ScaleByUIFont(90));
+    AddLabelled(marginsGrid, u"&Footer:", FooterEdt, 2, 2, 1, 1, ScaleByUIFont(90));
     marginsGrid.Add(MirrorChkBx, 3, 0, 1, 4);
     marginsGrid.SetRowStretch(4, 1);
 
@@ -586,12 +580,9 @@ TLineNumForm::TLineNumForm(TComponent* AOwner, const TPageSetup& record)
 
     TLayoutGrid grid(ScaleByUIFont(6));
     grid.Add(EnableChkBx, 0, 0, 1, 2);
-    grid.Add(NewLabel(this, u"Start &at:", StartEdt), 1, 0);
-    grid.Add(StartEdt, 1, 1, 1, 1, ScaleByUIFont(80));
-    grid.Add(NewLabel(this, u"From &text:", DistanceEdt), 2, 0);
-    grid.Add(DistanceEdt, 2, 1, 1, 1, ScaleByUIFont(90));
-    grid.Add(NewLabel(this, u"Count &by:", CountByEdt), 3, 0);
-    grid.Add(CountByEdt, 3, 1, 1, 1, ScaleByUIFont(80));
+    AddLabelled(grid, u"Start &at:", StartEdt, 1, 0, 1, 1, ScaleByUIFont(80));
+    AddLabelled(grid, u"From &text:", DistanceEdt, 2, 0, 1, 1, ScaleByUIFont(90));
+    AddLabelled(grid, u"Count &by:", CountByEdt, 3, 0, 1, 1, ScaleByUIFont(80));
     TGroupBox* numbering = NewGroup(this, u"Numbering");
     grid.Add(numbering, 4, 0, 1, 2, ScaleByUIFont(220), ScaleByUIFont(86));
     PlaceContent(grid);

@@ -335,14 +335,10 @@ TShpFormatForm::TShpFormatForm(TComponent* AOwner, const std::vector<TShape*>& s
     {
         TLayoutGrid g(sp, margin);
         g.AddSpace(0, 0, 0, ScaleByUIFont(8));
-        g.Add(NewLabel(sizeGroup, u"&Width:", WidthEdt), 1, 0);
-        g.Add(WidthEdt, 1, 1, 1, 1, ScaleByUIFont(100));
-        g.Add(NewLabel(sizeGroup, u"Scale &X:", ScaleXEdt), 1, 2);
-        g.Add(ScaleXEdt, 1, 3, 1, 1, ScaleByUIFont(80));
-        g.Add(NewLabel(sizeGroup, u"H&eight:", HeightEdt), 2, 0);
-        g.Add(HeightEdt, 2, 1, 1, 1, ScaleByUIFont(100));
-        g.Add(NewLabel(sizeGroup, u"Scale &Y:", ScaleYEdt), 2, 2);
-        g.Add(ScaleYEdt, 2, 3, 1, 1, ScaleByUIFont(80));
+        AddLabelled(g, u"&Width:", WidthEdt, 1, 0, 1, 1, ScaleByUIFont(100));
+        AddLabelled(g, u"Scale &X:", ScaleXEdt, 1, 2, 1, 1, ScaleByUIFont(80));
+        AddLabelled(g, u"H&eight:", HeightEdt, 2, 0, 1, 1, ScaleByUIFont(100));
+        AddLabelled(g, u"Scale &Y:", ScaleYEdt, 2, 2, 1, 1, ScaleByUIFont(80));
         const SIZE s = FitGroup(sizeGroup, g);
         sizeGrid.Add(sizeGroup, 0, 0, 1, 1, s.cx, s.cy);
     }

@@ -86,10 +86,8 @@ TInsTableForm::TInsTableForm(TComponent* AOwner, const std::vector<std::u16strin
     // Insert mode shows the size alone, centred; convert mode puts it below the separators.
     TLayoutGrid grid(ScaleByUIFont(6));
     TLayoutGrid sizes(ScaleByUIFont(6), ScaleByUIFont(8));
-    sizes.Add(NewLabel(SizePanel, u"Number of &columns:", ColEdt), 0, 0);
-    sizes.Add(ColEdt, 0, 1, 1, 1, ScaleByUIFont(70));
-    sizes.Add(NewLabel(SizePanel, u"Number of &rows:", RowEdt), 1, 0);
-    sizes.Add(RowEdt, 1, 1, 1, 1, ScaleByUIFont(70));
+    AddLabelled(sizes, u"Number of &columns:", ColEdt, 0, 0, 1, 1, ScaleByUIFont(70));
+    AddLabelled(sizes, u"Number of &rows:", RowEdt, 1, 0, 1, 1, ScaleByUIFont(70));
     const SIZE sizeNeed = FitGroup(SizePanel, sizes);
     if (Converting) {
         const SIZE s = LaySeparators(SeparatePanel, {ParRadBtn, TabRadBtn, CommaRadBtn, OtherRadBtn}, OtherEdt);
@@ -238,10 +236,8 @@ TSplitCellsForm::TSplitCellsForm(TComponent* AOwner, int32_t columns, int32_t ro
     ColEdt->SetValue(std::clamp(columns, 1, TableCellLimit));
     RowEdt->SetValue(std::clamp(rows, 1, TableCellLimit));
     TLayoutGrid grid(ScaleByUIFont(6));
-    grid.Add(NewLabel(this, u"Number of &columns:", ColEdt), 0, 0);
-    grid.Add(ColEdt, 0, 1, 1, 1, ScaleByUIFont(70));
-    grid.Add(NewLabel(this, u"Number of &rows:", RowEdt), 1, 0);
-    grid.Add(RowEdt, 1, 1, 1, 1, ScaleByUIFont(70));
+    AddLabelled(grid, u"Number of &columns:", ColEdt, 0, 0, 1, 1, ScaleByUIFont(70));
+    AddLabelled(grid, u"Number of &rows:", RowEdt, 1, 0, 1, 1, ScaleByUIFont(70));
     PlaceContent(grid);
     SetActiveControl(ColEdt);
 }

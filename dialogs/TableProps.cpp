@@ -90,15 +90,13 @@ TTablePropsForm::TTablePropsForm(TComponent* AOwner, TTablePropsModel& model)
     for (int s = 0; s < 4; ++s)
         DefMarginEdt[s] = NewUnitEdit(t, s, 0, MaxTableTwips, 10);
     TLayoutGrid& g = *grids[tpTable];
-    g.Add(NewLabel(t, u"&Width:", TableWidthEdt), 0, 0);
-    g.Add(TableWidthEdt, 0, 1, 1, 1, w);
+    AddLabelled(g, u"&Width:", TableWidthEdt, 0, 0, 1, 1, w);
     g.Add(TableWidthCmbBx, 0, 2, 1, 2, ScaleByUIFont(110));
     g.Add(NewLabel(t, u"Alignment"), 1, 0, 1, 4);
     g.Add(TableLAlignRadBtn, 2, 0);
     g.Add(TableCAlignRadBtn, 2, 1);
     g.Add(TableRAlignRadBtn, 2, 2);
-    g.Add(NewLabel(t, u"&Indent from left:", LeftIndentEdt), 3, 0);
-    g.Add(LeftIndentEdt, 3, 1, 1, 1, w);
+    AddLabelled(g, u"&Indent from left:", LeftIndentEdt, 3, 0, 1, 1, w);
     g.Add(NewLabel(t, u"Default cell margins"), 4, 0, 1, 4);
     for (int s = 0; s < 4; ++s) {
         g.Add(NewLabel(t, marginLabels[size_t(s)], DefMarginEdt[s]), 5 + s / 2, (s % 2) * 2);
@@ -140,8 +138,7 @@ TTablePropsForm::TTablePropsForm(TComponent* AOwner, TTablePropsModel& model)
     ColWidthEdt = NewNumber(c, 0, 10, 1000, 1, u"%", 10);
     ColWidthCmbBx = NewList(c, 0, kinds);
     TLayoutGrid& gc = *grids[tpColumn];
-    gc.Add(NewLabel(c, u"&Width:", ColWidthEdt), 1, 0);
-    gc.Add(ColWidthEdt, 1, 1, 1, 1, w);
+    AddLabelled(gc, u"&Width:", ColWidthEdt, 1, 0, 1, 1, w);
     gc.Add(ColWidthCmbBx, 1, 2);
     gc.SetRowStretch(2, 1);
 
@@ -158,8 +155,7 @@ TTablePropsForm::TTablePropsForm(TComponent* AOwner, TTablePropsModel& model)
     for (int s = 0; s < 4; ++s)
         CellMarginEdt[s] = NewUnitEdit(e, s, 0, MaxTableTwips, 10);
     TLayoutGrid& ge = *grids[tpCell];
-    ge.Add(NewLabel(e, u"&Width:", CellWidthEdt), 0, 0);
-    ge.Add(CellWidthEdt, 0, 1, 1, 1, w);
+    AddLabelled(ge, u"&Width:", CellWidthEdt, 0, 0, 1, 1, w);
     ge.Add(CellWidthCmbBx, 0, 2, 1, 2);
     ge.Add(NewLabel(e, u"Vertical alignment"), 1, 0, 1, 4);
     {
@@ -674,22 +670,18 @@ void TTablePropsForm::BuildBorderPages(TTabSheet* b, TTabSheet* s, std::vector<T
 
     const int button = (ScaleByUIFont(25) / 2) * 2 + 1;
     auto* gb = new TLayoutGrid(ScaleByUIFont(6), ScaleByUIFont(8));
-    gb->Add(NewLabel(b, u"&Modify borders of:", BorderCmbBx), 0, 0);
-    gb->Add(BorderCmbBx, 1, 0, 1, 1, ScaleByUIFont(150));
-    gb->Add(NewLabel(b, u"Border &width to apply:", BorderWidthCmbBx), 2, 0);
-    gb->Add(BorderWidthCmbBx, 3, 0, 1, 1, ScaleByUIFont(150), ScaleByUIFont(24));
-    gb->Add(NewLabel(b, u"Border &color to apply:", BorderColorCmbBx), 4, 0);
-    gb->Add(BorderColorCmbBx, 5, 0, 1, 1, ScaleByUIFont(150));
+    AddLabelledAbove(*gb, u"&Modify borders of:", BorderCmbBx, 0, 0, 1, 1, ScaleByUIFont(150));
+    AddLabelledAbove(*gb, u"Border &width to apply:", BorderWidthCmbBx, 2, 0, 1, 1, ScaleByUIFont(150),
+                     ScaleByUIFont(24));
+    AddLabelledAbove(*gb, u"Border &color to apply:", BorderColorCmbBx, 4, 0, 1, 1, ScaleByUIFont(150));
     gb->SetRowStretch(6, 1);
     gb->Add(NewLabel(b, u"Click below to apply borders:"), 0, 1);
     gb->Add(BorderPaintBox, 1, 1, 6, 1, ScaleByUIFont(200), ScaleByUIFont(145));
     gb->AddSpace(7, 1, 0, button + ScaleByUIFont(6));
     grids.push_back(gb);
     auto* gs = new TLayoutGrid(ScaleByUIFont(6), ScaleByUIFont(8));
-    gs->Add(NewLabel(s, u"&Modify shading of:", ShadingCmbBx), 0, 0);
-    gs->Add(ShadingCmbBx, 1, 0, 1, 1, ScaleByUIFont(150));
-    gs->Add(NewLabel(s, u"Shading color:", ShadingColorCmbBx), 2, 0);
-    gs->Add(ShadingColorCmbBx, 3, 0, 1, 1, ScaleByUIFont(150));
+    AddLabelledAbove(*gs, u"&Modify shading of:", ShadingCmbBx, 0, 0, 1, 1, ScaleByUIFont(150));
+    AddLabelledAbove(*gs, u"Shading color:", ShadingColorCmbBx, 2, 0, 1, 1, ScaleByUIFont(150));
     gs->SetRowStretch(4, 1);
     grids.push_back(gs);
 

@@ -57,8 +57,7 @@ TEditTabsForm::TEditTabsForm(TComponent* AOwner, const TTabsRecord& record, int3
     frame(leader, {NoneLeaderRadBtn, DotsLeaderRadBtn, HyphenLeaderRadBtn, UlineLeaderRadBtn});
 
     TLayoutGrid grid(ScaleByUIFont(8));
-    grid.Add(NewLabel(this, u"&Tab positions:", TabStopLstBx), 0, 0);
-    grid.Add(TabStopLstBx, 1, 0, 3, 1, ScaleByUIFont(110), ScaleByUIFont(150));
+    AddLabelledAbove(grid, u"&Tab positions:", TabStopLstBx, 0, 0, 3, 1, ScaleByUIFont(110), ScaleByUIFont(150));
     grid.Add(align, 1, 1, 1, 1, align->Width(), align->Height());
     grid.Add(leader, 1, 2, 1, 1, leader->Width(), leader->Height());
     TLayoutGrid* buttons = grid.AddGrid(2, 1, 1, 2, ScaleByUIFont(6));
@@ -226,8 +225,7 @@ TEditTabStopForm::TEditTabStopForm(TComponent* AOwner, uint32_t word)
     else
         Edt->SetTwips(TabPosition(word));
     TLayoutGrid grid(ScaleByUIFont(6));
-    grid.Add(NewLabel(this, u"&Tab position:", Edt), 0, 0);
-    grid.Add(Edt, 0, 1, 1, 1, ScaleByUIFont(90));
+    AddLabelled(grid, u"&Tab position:", Edt, 0, 0, 1, 1, ScaleByUIFont(90));
     PlaceContent(grid);
     SetActiveControl(Edt);
 }

@@ -200,10 +200,8 @@ TTOCForm::TTOCForm(TComponent* AOwner, TDoc& doc, const TTocRequest& options)
     inner.Add(EntrBtn, 2, 0);
     inner.Add(PageNumChkBx, 3, 0);
     inner.Add(RightAlignChkBx, 4, 0);
-    inner.Add(NewLabel(group, u"&Tab leader:", LeaderCmbBx), 5, 0);
-    inner.Add(LeaderCmbBx, 6, 0);
-    inner.Add(NewLabel(group, u"Use &formats from:", FormatCmbBx), 7, 0);
-    inner.Add(FormatCmbBx, 8, 0);
+    AddLabelledAbove(inner, u"&Tab leader:", LeaderCmbBx, 5, 0);
+    AddLabelledAbove(inner, u"Use &formats from:", FormatCmbBx, 7, 0);
     const SIZE wants = inner.SizeHint();
     const int pad = ScaleByUIFont(8);
 
@@ -440,8 +438,7 @@ TTOCEntryForm::TTOCEntryForm(TComponent* AOwner, TDoc& doc, const TTOC_Options& 
     TLayoutGrid grid(ScaleByUIFont(6));
     grid.Add(NewLabel(this, u"Compose table of contents from:"), 0, 0, 1, 3);
     grid.Add(OutlStyleRadBtn, 1, 0, 1, 3);
-    grid.Add(NewLabel(this, u"&Collect levels:", CollectLevCmbBx), 2, 0);
-    grid.Add(CollectLevCmbBx, 2, 1, 1, 1, ScaleByUIFont(50));
+    AddLabelled(grid, u"&Collect levels:", CollectLevCmbBx, 2, 0, 1, 1, ScaleByUIFont(50));
     grid.Add(DirChkBx, 3, 0, 1, 3);
     grid.Add(CustomRadBtn, 4, 0);
     grid.Add(NewLabel(this, u"TOC level:"), 4, 2);

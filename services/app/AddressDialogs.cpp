@@ -260,8 +260,7 @@ SIZE NewBookRow(TFormatDlgForm* form, TPanel*& panel, TComboBox*& books, int wid
     books = form->NewList(panel, 0, {});
     books->SetWidth(width);
     TLayoutGrid grid(ScaleByUIFont(4));
-    grid.Add(form->NewLabel(panel, u"Address &Book:", books), 0, 0);
-    grid.Add(books, 1, 0, 1, 1, width);
+    form->AddLabelledAbove(grid, u"Address &Book:", books, 0, 0, 1, 1, width);
     return TFormatDlgForm::FitGroup(panel, grid);
 }
 

@@ -60,14 +60,13 @@ TImportCSVForm::TImportCSVForm(TComponent* AOwner, TCsvTable table)
 
     TLabel* note = NewLabel(this, u"Note: use Drag && Drop to reorder items above.");
     TLayoutGrid grid(ScaleByUIFont(6));
-    grid.Add(NewLabel(this, u"&Select items to import:", FieldsLstBx), 0, 0);
-    grid.Add(FieldsLstBx, 1, 0, 5, 1, ScaleByUIFont(200), ScaleByUIFont(250));
+    AddLabelledAbove(grid, u"&Select items to import:", FieldsLstBx, 0, 0, 5, 1, ScaleByUIFont(200),
+                     ScaleByUIFont(250));
     grid.Add(NewLabel(this, u"Specify import order:"), 0, 1);
     grid.Add(LayoutPnl, 1, 1, 1, 1, ScaleByUIFont(340), ScaleByUIFont(140));
     grid.Add(LayoutBar, 2, 1, 1, 1, ScaleByUIFont(340), ScaleByUIFont(17));
     grid.Add(note, 3, 1);
-    grid.Add(NewLabel(this, u"Sa&mple imported address:", SampleMemo), 4, 1);
-    grid.Add(SampleMemo, 5, 1, 1, 1, ScaleByUIFont(340), ScaleByUIFont(90));
+    AddLabelledAbove(grid, u"Sa&mple imported address:", SampleMemo, 4, 1, 1, 1, ScaleByUIFont(340), ScaleByUIFont(90));
     PlaceContent(grid);
     LayoutBox->SetBounds(2, 2, LayoutPnl->Width() - 4, LayoutPnl->Height() - 4);
     Relayout();

@@ -126,8 +126,7 @@ TBackupFilesForm::TBackupFilesForm(TComponent* AOwner, const TLoadSaveOptions& o
     grid.Add(BrowseBtn, 2, 2);
     grid.Add(SubfolderChkBx, 3, 0, 1, 3);
     TLayoutGrid* max = grid.AddGrid(4, 0, 1, 3, ScaleByUIFont(6));
-    max->Add(NewLabel(this, u"Maximum &number of backup files for a document:", MaxCmbBx), 0, 0);
-    max->Add(MaxCmbBx, 0, 1, 1, 1, ScaleByUIFont(70));
+    AddLabelled(*max, u"Maximum &number of backup files for a document:", MaxCmbBx, 0, 0, 1, 1, ScaleByUIFont(70));
     max->AddStretch(0, 2);
     TLayoutGrid* rem = grid.AddGrid(5, 0, 1, 3, ScaleByUIFont(6));
     rem->Add(RemoveChkBx, 0, 0);
@@ -308,8 +307,7 @@ TDelBackupFilesForm::TDelBackupFilesForm(TComponent* AOwner)
     DeleteBtn = NewButton(this, u"Delete");
     DeleteBtn->OnClick = [this](TObject*) { DelBtnClick(); };
     TLayoutGrid grid(ScaleByUIFont(6));
-    grid.Add(NewLabel(this, u"&Documents:", LstBx), 0, 0);
-    grid.Add(LstBx, 1, 0, 1, 1, ScaleByUIFont(300), ScaleByUIFont(200));
+    AddLabelledAbove(grid, u"&Documents:", LstBx, 0, 0, 1, 1, ScaleByUIFont(300), ScaleByUIFont(200));
     PlaceContent(grid, {DeleteBtn});
 }
 

@@ -171,12 +171,9 @@ TEnvelopeForm::TEnvelopeForm(TComponent* AOwner, TDoc* doc)
     // Row 0 keeps the group's caption clear.
     TLayoutGrid optGrid(ScaleByUIFont(5), ScaleByUIFont(8));
     optGrid.AddSpace(0, 0, 1, ScaleByUIFont(6));
-    optGrid.Add(NewLabel(OptionsGrp, u"Envelope si&ze:", SizeCmbBx), 1, 0);
-    optGrid.Add(SizeCmbBx, 1, 1, 1, 3, ScaleByUIFont(240));
-    optGrid.Add(NewLabel(OptionsGrp, u"&Width:", WidthEdt), 2, 0);
-    optGrid.Add(WidthEdt, 2, 1, 1, 1, ScaleByUIFont(70));
-    optGrid.Add(NewLabel(OptionsGrp, u"&Height:", HeightEdt), 2, 2);
-    optGrid.Add(HeightEdt, 2, 3, 1, 1, ScaleByUIFont(70));
+    AddLabelled(optGrid, u"Envelope si&ze:", SizeCmbBx, 1, 0, 1, 3, ScaleByUIFont(240));
+    AddLabelled(optGrid, u"&Width:", WidthEdt, 2, 0, 1, 1, ScaleByUIFont(70));
+    AddLabelled(optGrid, u"&Height:", HeightEdt, 2, 2, 1, 1, ScaleByUIFont(70));
     const char16_t* posCaptions[4] = {u"From &left:", u"From &top:", u"Fro&m left:", u"From to&p:"};
     int row = 3;
     for (int i = 0; i < 4; ++i) {
@@ -184,8 +181,7 @@ TEnvelopeForm::TEnvelopeForm(TComponent* AOwner, TDoc* doc)
             optGrid.Add(i == 0 ? deliveryHead : returnHead, row, 0, 1, 2);
             optGrid.Add(i == 0 ? DeliveryFontBtn : ReturnFontBtn, row++, 3, 1, 1, ScaleByUIFont(74));
         }
-        optGrid.Add(NewLabel(OptionsGrp, posCaptions[i], PosEdts[i]), row, 0);
-        optGrid.Add(PosEdts[i], row, 1, 1, 1, ScaleByUIFont(70));
+        AddLabelled(optGrid, posCaptions[i], PosEdts[i], row, 0, 1, 1, ScaleByUIFont(70));
         optGrid.Add(PosLbls[i], row++, 2, 1, 2, ScaleByUIFont(160));
     }
     const SIZE optSize = FitGroup(OptionsGrp, optGrid);

@@ -55,14 +55,12 @@ public:
         CollateChkBx = NewCheck(this, u"C&ollate", 0, false);
         TLayoutGrid inner(ScaleByUIFont(5), ScaleByUIFont(8));
         inner.AddSpace(0, 0, 1, ScaleByUIFont(6)); // the caption
-        inner.Add(NewLabel(group, u"&Name:", PrinterCmbBx), 1, 0);
-        inner.Add(PrinterCmbBx, 1, 1, 1, 1, ScaleByUIFont(260));
+        AddLabelled(inner, u"&Name:", PrinterCmbBx, 1, 0, 1, 1, ScaleByUIFont(260));
         inner.Add(PrintToFileChkBx, 2, 1);
         const SIZE gs = FitGroup(group, inner);
         TLayoutGrid grid(ScaleByUIFont(6));
         grid.Add(group, 0, 0, 1, 3, gs.cx, gs.cy);
-        grid.Add(NewLabel(this, u"Number of &copies:", CopiesEdt), 1, 0);
-        grid.Add(CopiesEdt, 1, 1, 1, 1, ScaleByUIFont(70));
+        AddLabelled(grid, u"Number of &copies:", CopiesEdt, 1, 0, 1, 1, ScaleByUIFont(70));
         grid.Add(CollateChkBx, 1, 2);
         PlaceContent(grid);
 

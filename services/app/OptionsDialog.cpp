@@ -326,8 +326,7 @@ void TOptionsEditorForm::BuildPages()
     // A control with its caption before it, in the page's next row.
     auto labelled = [&](int page, const std::u16string& caption, TWinControl* control, int width) {
         int r = row(page);
-        grids[size_t(page)]->Add(NewLabel(Pages[page], caption, control), r, 0);
-        grids[size_t(page)]->Add(control, r, 1, 1, 1, width, 0, false);
+        AddLabelled(*grids[size_t(page)], caption, control, r, 0, 1, 1, width, 0, false);
     };
     auto addFlags = [&](int page, TOptionWord word, std::initializer_list<uint8_t> bits, TLayoutGrid* into = nullptr,
                         int column = 0) {
@@ -354,8 +353,7 @@ void TOptionsEditorForm::BuildPages()
         UserNameEdt->SetParent(Pages[p]);
         UserNameEdt->OnChange = change;
         int r = row(p);
-        g.Add(NewLabel(Pages[p], u"User &name:", UserNameEdt), r, 0);
-        g.Add(UserNameEdt, r, 1, 1, 1, ScaleByUIFont(220));
+        AddLabelled(g, u"User &name:", UserNameEdt, r, 0, 1, 1, ScaleByUIFont(220));
         MeasureCmbBx = NewList(Pages[p], 0, {u"Centimeters", u"Inches", u"Points", u"Picas", u"Millimeters"});
         MeasureCmbBx->OnChange = change;
         labelled(p, u"&Measurement system:", MeasureCmbBx, ScaleByUIFont(140));
@@ -478,8 +476,7 @@ void TOptionsEditorForm::BuildPages()
         DefaultsForCmbBx = NewList(Pages[p], 0, {u"Formatted documents", u"Plain text documents"});
         DefaultsForCmbBx->SetItemIndex(0);
         TLayoutGrid* df = g.AddGrid(row(p), 0, 1, 2, gap);
-        df->Add(NewLabel(Pages[p], u"&Defaults for", DefaultsForCmbBx), 0, 0);
-        df->Add(DefaultsForCmbBx, 0, 1, 1, 1, ScaleByUIFont(160));
+        AddLabelled(*df, u"&Defaults for", DefaultsForCmbBx, 0, 0, 1, 1, ScaleByUIFont(160));
         int c = 2;
         for (int32_t id : {kFontCommand, kParagraphCommand, kPageCommand}) {
             std::u16string name = AppDialogHooks().CommandName(id);
@@ -532,8 +529,7 @@ void TOptionsEditorForm::BuildPages()
         DocColCmbBx->SetParent(Pages[p]);
         DocColCmbBx->SetSpecial(0, -1, u"System Color", ColorNoSample);
         DocColCmbBx->OnChange = change;
-        cc->Add(NewLabel(Pages[p], u"C&olor:", DocColCmbBx), 0, 0);
-        cc->Add(DocColCmbBx, 1, 0, 1, 1, ScaleByUIFont(140));
+        AddLabelledAbove(*cc, u"C&olor:", DocColCmbBx, 0, 0, 1, 1, ScaleByUIFont(140));
         RestoreColBtn = NewButton(Pages[p], u"&Restore Default Colors");
         RestoreColBtn->SetWidth(ScaleByUIFont(160));
         RestoreColBtn->OnClick = change;

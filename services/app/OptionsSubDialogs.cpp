@@ -79,11 +79,9 @@ TFontSizesForm::TFontSizesForm(TComponent* AOwner, const std::vector<int32_t>& s
     RestoreBtn->OnClick = [this](TObject*) { RestoreBtnClick(); };
 
     TLayoutGrid grid(ScaleByUIFont(6));
-    grid.Add(NewLabel(this, u"&Size:", SizeEdt), 0, 0);
-    grid.Add(SizeEdt, 1, 0, 1, 1, ScaleByUIFont(80));
+    AddLabelledAbove(grid, u"&Size:", SizeEdt, 0, 0, 1, 1, ScaleByUIFont(80));
     grid.Add(AddBtn, 1, 1);
-    grid.Add(NewLabel(this, u"&Font sizes:", LstBx), 2, 0);
-    grid.Add(LstBx, 3, 0, 3, 1, ScaleByUIFont(120), ScaleByUIFont(160));
+    AddLabelledAbove(grid, u"&Font sizes:", LstBx, 2, 0, 3, 1, ScaleByUIFont(120), ScaleByUIFont(160));
     grid.Add(DelBtn, 3, 1);
     grid.Add(RestoreBtn, 4, 1);
     PlaceContent(grid);
@@ -210,8 +208,7 @@ TOptMsgForm::TOptMsgForm(TComponent* AOwner, const uint8_t states[48]) : TFormat
     AnswerCmbBx->OnChange = [this](TObject*) { AnswerCmbBxChange(); };
 
     TLayoutGrid grid(ScaleByUIFont(6));
-    grid.Add(NewLabel(this, u"&Messages:", ChkLstBx), 0, 0);
-    grid.Add(ChkLstBx, 1, 0, 1, 1, ScaleByUIFont(460), ScaleByUIFont(300));
+    AddLabelledAbove(grid, u"&Messages:", ChkLstBx, 0, 0, 1, 1, ScaleByUIFont(460), ScaleByUIFont(300));
     grid.Add(AnswerLbl, 2, 0, 1, 1, ScaleByUIFont(460), ScaleByUIFont(30));
     grid.Add(AnswerCmbBx, 3, 0, 1, 1, ScaleByUIFont(160), 0, false);
     PlaceContent(grid);
@@ -358,8 +355,7 @@ TPlainTextForm::TPlainTextForm(TComponent* AOwner, int32_t encoding, int32_t lin
     grid.Add(radios, 1, 0, 1, 2, rs.cx, rs.cy);
     grid.Add(NewLabel(this, u"&Encoding:", EncLstBx), 2, 0, 1, 2);
     grid.Add(EncLstBx, 3, 0, 1, 2, ScaleByUIFont(260), ScaleByUIFont(150));
-    grid.Add(NewLabel(this, u"&Line breaks:", LineEndCmbBx), 4, 0);
-    grid.Add(LineEndCmbBx, 4, 1);
+    AddLabelled(grid, u"&Line breaks:", LineEndCmbBx, 4, 0);
     PlaceContent(grid);
 
     const bool show = Encoding < 0 || Encoding > 11;

@@ -91,16 +91,14 @@ TDocPropertiesForm::TDocPropertiesForm(TComponent* AOwner, const TDocPropTexts& 
         Edits[i]->SetParent(this);
         Edits[i]->SetMaxLength(2048);
         Edits[i]->SetText(props.Texts[i]);
-        grid.Add(NewLabel(this, labels[i], Edits[i]), i, 0);
-        grid.Add(Edits[i], i, 1, 1, 1, ScaleByUIFont(300));
+        AddLabelled(grid, labels[i], Edits[i], i, 0, 1, 1, ScaleByUIFont(300));
     }
     CommentsMemo = new TMemo(this);
     CommentsMemo->ScrollBars = ssVertical;
     CommentsMemo->SetParent(this);
     CommentsMemo->SetMaxLength(2048);
     CommentsMemo->SetText(props.Texts[7]);
-    grid.Add(NewLabel(this, u"Co&mments:", CommentsMemo), 7, 0);
-    grid.Add(CommentsMemo, 7, 1, 1, 1, ScaleByUIFont(300), ScaleByUIFont(80));
+    AddLabelled(grid, u"Co&mments:", CommentsMemo, 7, 0, 1, 1, ScaleByUIFont(300), ScaleByUIFont(80));
     PlaceContent(grid);
     SetActiveControl(Edits[0]);
 }
@@ -130,8 +128,7 @@ TScaleFontForm::TScaleFontForm(TComponent* AOwner, int32_t percent)
     ScaleEdt = NewNumber(this, 0, 1, 1000, 0, u"%", 10);
     ScaleEdt->SetValue(Percent);
     TLayoutGrid grid(ScaleByUIFont(6));
-    grid.Add(NewLabel(this, u"&Scale by", ScaleEdt), 0, 0);
-    grid.Add(ScaleEdt, 0, 1, 1, 1, ScaleByUIFont(80));
+    AddLabelled(grid, u"&Scale by", ScaleEdt, 0, 0, 1, 1, ScaleByUIFont(80));
     PlaceContent(grid);
     SetActiveControl(ScaleEdt);
 }
@@ -344,8 +341,7 @@ TCustomizeStatusBarForm::TCustomizeStatusBarForm(TComponent* AOwner)
     ChkLstBx->SetItemDisabled(20, true);
     ChkLstBx->OnClickCheck = [this](TObject*) { ChkLstBxClickCheck(); };
     TLayoutGrid grid(ScaleByUIFont(6));
-    grid.Add(NewLabel(this, u"&Panels:", ChkLstBx), 0, 0);
-    grid.Add(ChkLstBx, 1, 0, 1, 1, ScaleByUIFont(260), ScaleByUIFont(320));
+    AddLabelledAbove(grid, u"&Panels:", ChkLstBx, 0, 0, 1, 1, ScaleByUIFont(260), ScaleByUIFont(320));
     PlaceContent(grid);
 }
 
