@@ -1,7 +1,13 @@
 #include "platform/EscapeWatch.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QKeyEvent>
+#include <QPointer>
+#include <QWidget>
+
+#include <vector>
+
+#include "platform/GuiInternal.h"
 
 namespace zrv::platform {
 
@@ -23,14 +29,60 @@ private:
     bool& FPressed;
 };
 
-// Watches nest; the outermost one owns the filter.
-struct TEscapeWatch {
+class HoldFilter : public QObject {
+public:
+    HoldFilter(QObject* parent, QWidget* except) : QObject(parent)
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w != except)
+                FHeld.emplace_back(w);
+    }
+    bool eventFilter(QObject* target, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::ContextMenu:
+        case QEvent::Drop:
+        case QEvent::Close:
+            break;
+        default:
+            return false;
+        }
+        auto* w = qobject_cast<QWidget*>(target);
+        if (!w || !Held(w->window()))
+            return false;
+        // A close event left accepted would still close the window.
+        event->ignore();
+        return true;
+    }
+
+private:
+    bool Held(const QWidget* top) const
+    {
+        for (const QPointer<QWidget>& h : FHeld)
+            if (h == top)
+                return true;
+        return false;
+    }
+    std::vector<QPointer<QWidget>> FHeld;
+};
+
+// Watches and holds nest; the outermost one owns the filter.
+struct TLongCommandInput {
     int Depth = 0;
     bool Pressed = false;
     EscapeFilter* Filter = nullptr;
+    int HoldDepth = 0;
+    HoldFilter* Hold = nullptr;
 };
 
-TEscapeWatch watch;
+TLongCommandInput watch;
 
 } // namespace
 
@@ -60,5 +112,28 @@ void StopEscapeWatch()
 bool EscapePressedDuringWatch() { return watch.Pressed; }
 
 bool EscapeWatchRunning() { return watch.Depth > 0; }
+
+void HoldOtherWindows(HWND except)
+{
+    if (watch.HoldDepth++ > 0)
+        return;
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        QWidget* keep = except && IsLive(except) ? OuterWidget(except)->window() : nullptr;
+        watch.Hold = new HoldFilter(app, keep);
+        app->installEventFilter(watch.Hold);
+    }
+}
+
+void ReleaseOtherWindows()
+{
+    if (watch.HoldDepth == 0 || --watch.HoldDepth > 0)
+        return;
+    if (watch.Hold) {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            app->removeEventFilter(watch.Hold);
+        delete watch.Hold;
+        watch.Hold = nullptr;
+    }
+}
 
 }

@@ -119,6 +119,7 @@ void InstallAppDialogs()
         return m ? m->GetCommandName(id) : std::u16string();
     };
     h.RelayoutAllDocForms = RelayoutAllDocForms;
+    h.MainWindowClosing = ProgramClosing;
     h.RefreshMainBars = UpdateMainUINow;
     h.StatusBarPanelsChanged = UpdateMainUINow;
     h.CloseMainWindow = [] {

@@ -33,6 +33,8 @@
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 #include "resources/CommandIds.h"
+#include "services/app/SoundEvents.h"
+#include "services/app/Sounds.h"
 #include "services/find_clip/FindCommands.h"
 #include "services/find_clip/FindMatch.h"
 #include "services/find_clip/FindPanel.h"
@@ -49,6 +51,7 @@
 #include "shell/RevealMarkup.h"
 #include "shell/RevealReport.h"
 #include "shell/ShellServices.h"
+#include "shell/StatusBar.h"
 
 namespace {
 
@@ -950,6 +953,14 @@ void InstallFindPanel()
         return d ? d->OpenDocs : std::vector<TDoc*>();
     };
     FindCommandServices.FlushUIUpdate = UpdateMainUINow;
+    FindCommandServices.FocusDocument = [](TDoc& doc) {
+        if (TDocForm* f = FormOf(&doc))
+            f->SetFocus();
+    };
+    FindCommandServices.FoundSound = [] { PlaySoundEvent(seTextFound); };
+    FindCommandServices.BeginProgress = [](int32_t range) { BeginProgress(range, std::u16string()); };
+    FindCommandServices.Progress = SetProgress;
+    FindCommandServices.EndProgress = [] { EndProgress(true); };
     FindCommandServices.InactiveCaret = [](bool show) { show ? ShowInactiveCaret() : HideInactiveCaret(); };
     FindCommandServices.ActivateDoc = [](TDoc& doc) {
         if (GetActiveDoc() != &doc)

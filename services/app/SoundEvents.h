@@ -13,6 +13,7 @@ enum : int32_t {
     seInformationMsg = 1002,
     seConfirmationMsg = 1003,
     seAutosave = 2065,
+    seTextFound = 2500,
     seMisspelledWord = 2180,
     seVudovUzoz = 2190,
     seAutocorrect = 2200,

@@ -85,6 +85,14 @@ void InstallFind()
     FindCommandServices.EscPressed = zrv::platform::EscapePressedDuringWatch;
     FindCommandServices.WatchEsc = [](bool on) { on ? zrv::platform::StartEscapeWatch() : zrv::platform::StopEscapeWatch(); };
     TFindCommandServices& c = FindCommandServices;
+    c.EnableOtherWindows = [](bool enable) {
+        if (enable) {
+            zrv::platform::ReleaseOtherWindows();
+            return;
+        }
+        TFindReplaceForm* f = ExistingFindReplaceForm();
+        zrv::platform::HoldOtherWindows(f && f->Visible() && f->HandleAllocated() ? f->Handle() : nullptr);
+    };
     c.WindowVisible = [] {
         TFindReplaceForm* f = ExistingFindReplaceForm();
         return f && f->Visible();

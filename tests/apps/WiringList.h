@@ -109,3 +109,4 @@ std::vector<TListed> ListedEditing();
 std::vector<TListed> ListedCommands();
 std::vector<TListed> ListedDialogs();
 std::vector<TListed> ListedShell();
+std::vector<TListed> ListedServices();

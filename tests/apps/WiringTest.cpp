@@ -20,7 +20,7 @@ namespace {
 std::vector<TListed> Listed()
 {
     std::vector<TListed> out;
-    for (auto* list : {ListedFoundation, ListedDocument, ListedLayout, ListedFormats, ListedEditing, ListedProofing, ListedCommands, ListedDialogs, ListedShell}) {
+    for (auto* list : {ListedFoundation, ListedDocument, ListedLayout, ListedFormats, ListedEditing, ListedProofing, ListedCommands, ListedDialogs, ListedShell, ListedServices}) {
         std::vector<TListed> part = list();
         out.insert(out.end(), part.begin(), part.end());
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/App.h"
+#include "platform/EscapeWatch.h"
 #include "platform/Caret.h"
 #include "platform/FrameTrace.h"
 #include "platform/GuiTesting.h"
@@ -90,6 +91,45 @@ protected:
         Pump();
     }
 };
+
+// A long command holds the windows shown when it began: they take no input
+// and refuse to close; the window it keeps and a question it asks work.
+TEST_F(WindowTest, HeldWindowsTakeNoInputUntilReleased)
+{
+    Recorder r;
+    HWND held = r.Create(), kept = r.Create(nullptr, 300, 0);
+    Pump();
+    zrv::platform::HoldOtherWindows(kept);
+    zrv::platform::HoldOtherWindows(nullptr); // nested: the outer hold decides
+    HWND asked = r.Create(nullptr, 0, 300);
+    Pump();
+    r.log.clear();
+    auto keysTo = [&](HWND w) {
+        return std::count_if(r.log.begin(), r.log.end(), [w](const Rec& m) { return m.hwnd == w && m.msg == WM_KEYDOWN; });
+    };
+    for (HWND w : {held, kept, asked}) {
+        SendKey(w, 'A', true, u"a");
+        SendMouse(w, MouseAction::Press, 5, 5, VK_LBUTTON);
+    }
+    SendClose(held);
+    Pump();
+    EXPECT_EQ(keysTo(held), 0);
+    EXPECT_EQ(keysTo(kept), 1);
+    EXPECT_EQ(keysTo(asked), 1);
+    for (const Rec& m : r.log)
+        EXPECT_FALSE(m.hwnd == held && (m.msg == WM_LBUTTONDOWN || m.msg == WM_CLOSE)) << m.msg;
+    EXPECT_TRUE(IsWindow(held));
+
+    zrv::platform::ReleaseOtherWindows();
+    SendKey(held, 'B', true, u"b");
+    Pump();
+    EXPECT_EQ(keysTo(held), 0) << "still held by the outer hold";
+    zrv::platform::ReleaseOtherWindows();
+    SendKey(held, 'C', true, u"c");
+    zrv::platform::ReleaseOtherWindows(); // one release too many does nothing
+    Pump();
+    EXPECT_EQ(keysTo(held), 1);
+}
 
 TEST_F(WindowTest, ScriptedInputArrivesAsMessagesInOrder)
 {
