@@ -1,11 +1,16 @@
 #include "commands/CommandAvail.h"
 
+#include <utility>
+
 #include "commands/Command.h"
 #include "commands/CommandHooks.h"
 #include "commands/FileBandHooks.h"
 #include "document/Doc.h"
 #include "document/FieldIndex.h"
+#include "document/Fragment.h"
+#include "document/HiddenText.h"
 #include "document/Selection.h"
+#include "document/Tables.h"
 #include "editing/HeaderFooter.h"
 #include "foundation/Constants.h"
 #include "foundation/Lists.h"
@@ -100,6 +105,7 @@ const TSelectionFacts& Facts(TDoc& doc)
         f.RowEndsOnly = f.Selection && IsRowEndOnlySelection(doc);
         f.AtRowEnd = !f.Selection && IsAtRowEnd(doc);
         f.InNotes = f.Selection && SelectionInNotes(doc);
+        f.TableParts = f.CollapsedHeading = -1;
     }
     return f;
 }
@@ -114,6 +120,42 @@ void ForgetSelectionFacts()
 uint64_t SelectionFactsGeneration()
 {
     return Availability().Generation;
+}
+
+TDocRange OrderedSelectionRange(TDoc& doc, int i)
+{
+    TDocRange r = SelectionOf(doc).GetRange(i);
+    if (CompareDocPos(r.Start, r.End) > 0)
+        std::swap(r.Start, r.End);
+    return r;
+}
+
+bool SelectionHasTableParts(TDoc& doc)
+{
+    TSelectionFacts& f = Availability().SelectionFacts;
+    Facts(doc);
+    if (f.TableParts < 0) {
+        f.TableParts = 0;
+        for (int i = 0; i < SelectionOf(doc).Count() && !f.TableParts; ++i) {
+            const TDocRange r = OrderedSelectionRange(doc, i);
+            for (int32_t p = r.Start.Par; p <= r.End.Par && p < doc.ParCount() && !f.TableParts; ++p)
+                f.TableParts = ParInTable(doc, p);
+        }
+    }
+    return f.TableParts;
+}
+
+bool FirstRangeHasCollapsedHeading(TDoc& doc)
+{
+    TSelectionFacts& f = Availability().SelectionFacts;
+    Facts(doc);
+    if (f.CollapsedHeading < 0) {
+        f.CollapsedHeading = 0;
+        const TDocRange r = OrderedSelectionRange(doc, 0);
+        for (int32_t p = r.Start.Par; p <= r.End.Par && !f.CollapsedHeading; ++p)
+            f.CollapsedHeading = IsCollapsedHeading(doc, p);
+    }
+    return f.CollapsedHeading;
 }
 
 // ---- reason stack --------------------------------------------------------------

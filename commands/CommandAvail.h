@@ -33,6 +33,9 @@ struct TSelectionFacts {
     int32_t Serial = 0, HistoryPos = 0, ParCount = 0;
     TDocPos Caret{};
     bool Selection = false, RowEndsOnly = false, AtRowEnd = false, InNotes = false;
+    // Gathered on first asking (-1 until then): a selected paragraph lies in
+    // a table; the first range holds a collapsed heading.
+    int8_t TableParts = -1, CollapsedHeading = -1;
 };
 
 // The selected pictures and shapes, gathered once per selection state: with
@@ -86,6 +89,12 @@ bool PrintLayout(TDoc& doc);
 bool NeedSelection(TDoc& doc);
 // The selection has table paragraphs (or the caret stands in a table) (13).
 bool NoTableParts(TDoc& doc);
+// A range of the selection, from its earlier end.
+TDocRange OrderedSelectionRange(TDoc& doc, int i);
+// Some paragraph of the selection lies in a table.
+bool SelectionHasTableParts(TDoc& doc);
+// The first range of the selection holds a collapsed heading.
+bool FirstRangeHasCollapsedHeading(TDoc& doc);
 // Notes: more than one touched (32); the selection starts in note text (23).
 bool NotSeveralNotes(TDoc& doc);
 bool StartNotNoteText(TDoc& doc);

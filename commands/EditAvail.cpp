@@ -3,7 +3,6 @@
 // changes and browsing.
 #include "commands/CommandAvail.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "commands/Command.h"
@@ -15,7 +14,6 @@
 #include "document/Par.h"
 #include "document/Selection.h"
 #include "document/Tables.h"
-#include "layout/CollapsedHeadings.h"
 #include "resources/CommandIds.h"
 
 namespace {
@@ -31,14 +29,6 @@ bool Refuse(uint8_t reason)
 bool OneRange(TDoc& doc)
 {
     return SelectionOf(doc).Count() > 1 ? Refuse(urMultipleSelection) : true;
-}
-
-TDocRange FirstRange(TDoc& doc)
-{
-    TDocRange r = SelectionOf(doc).GetRange(0);
-    if (CompareDocPos(r.Start, r.End) > 0)
-        std::swap(r.Start, r.End);
-    return r;
 }
 
 // The paragraphs a paragraph command works on: a range ending at the start
@@ -57,13 +47,11 @@ bool SeveralParagraphs(const TDocRange& r)
     return last > first ? true : Refuse(urSingleParagraph);
 }
 
-// Joining may reach into a table only inside the cell it starts in.
+// Joining may reach into a table only inside the cell it starts in; r is
+// the selection's one range.
 bool TablePartsInOneCell(TDoc& doc, const TDocRange& r)
 {
-    bool anyInTable = false;
-    for (int32_t p = r.Start.Par; p <= r.End.Par && !anyInTable; ++p)
-        anyInTable = ParInTable(doc, p);
-    if (!anyInTable)
+    if (!SelectionHasTableParts(doc))
         return true;
     if (!ParInTable(doc, r.Start.Par))
         return Refuse(urHasTables);
@@ -72,12 +60,9 @@ bool TablePartsInOneCell(TDoc& doc, const TDocRange& r)
     return r.End.Par <= cell.End.Par ? true : Refuse(urHasTables);
 }
 
-bool NoCollapsedHeadingsIn(TDoc& doc, const TDocRange& r)
+bool NoCollapsedHeadings(TDoc& doc)
 {
-    for (int32_t p = r.Start.Par; p <= r.End.Par; ++p)
-        if (IsCollapsedHeading(doc, p))
-            return Refuse(urCollapsedHeadings);
-    return true;
+    return FirstRangeHasCollapsedHeading(doc) ? Refuse(urCollapsedHeadings) : true;
 }
 
 // Page, column and section breaks of the paragraphs a sort would move.
@@ -108,8 +93,8 @@ bool SortEnabled(TDoc& doc)
 {
     if (!NeedSelection(doc))
         return false;
-    const TDocRange r = FirstRange(doc);
-    if (!NoCollapsedHeadingsIn(doc, r) || !OneRange(doc) || !SeveralParagraphs(r) || !NoTableParts(doc) ||
+    const TDocRange r = OrderedSelectionRange(doc, 0);
+    if (!NoCollapsedHeadings(doc) || !OneRange(doc) || !SeveralParagraphs(r) || !NoTableParts(doc) ||
         !NotNotes(doc))
         return false;
     // Bookmarks and fields that reach over the paragraphs' edges would be torn apart.
@@ -122,7 +107,7 @@ bool JoinEnabled(TDoc& doc)
 {
     if (!NeedSelection(doc) || !OneRange(doc))
         return false;
-    const TDocRange r = FirstRange(doc);
+    const TDocRange r = OrderedSelectionRange(doc, 0);
     return SeveralParagraphs(r) && TablePartsInOneCell(doc, r) && NotSeveralNotes(doc) && NoObjects(doc);
 }
 

@@ -102,16 +102,7 @@ bool TouchesTable(TDoc& doc)
 {
     if (!HasSelection(doc))
         return ParInTable(doc, doc.Caret.Par);
-    if (!DocHasTables(doc))
-        return false;
-    const TCompoundFragment& sel = SelectionOf(doc);
-    for (int i = 0; i < sel.Count(); ++i) {
-        const TDocRange r = sel.GetRange(i);
-        for (int32_t p = r.Start.Par; p <= r.End.Par && p < doc.ParCount(); ++p)
-            if (ParInTable(doc, p))
-                return true;
-    }
-    return false;
+    return SelectionHasTableParts(doc);
 }
 
 bool CaretEndsSectionRule(TDoc& doc)

@@ -2,7 +2,6 @@
 // Same as Previous commands.
 #include "commands/ReferenceCommands.h"
 
-#include <utility>
 #include <vector>
 
 #include "commands/CommandAvail.h"
@@ -154,9 +153,7 @@ bool IncludeLockedRule(TDoc& doc)
     const TCompoundFragment& locked = LockedRanges(doc);
     const TCompoundFragment& sel = SelectionOf(doc);
     for (int i = 0; i < sel.Count(); ++i) {
-        TDocRange r = sel.GetRange(i);
-        if (CompareDocPos(r.Start, r.End) > 0)
-            std::swap(r.Start, r.End);
+        const TDocRange r = OrderedSelectionRange(doc, i);
         bool already = false;
         for (int k = 0; k < locked.Count() && !already; ++k)
             already = SameDocRange(locked.GetRange(k), r);
@@ -230,16 +227,7 @@ bool NoTableParts(TDoc& doc)
 {
     if (!HasSelection(doc))
         return ParInTable(doc, doc.Caret.Par) ? Refuse(urHasTables) : true;
-    const TCompoundFragment& sel = SelectionOf(doc);
-    for (int i = 0; i < sel.Count(); ++i) {
-        TDocRange r = sel.GetRange(i);
-        if (CompareDocPos(r.Start, r.End) > 0)
-            std::swap(r.Start, r.End);
-        for (int32_t p = r.Start.Par; p <= r.End.Par && p < doc.ParCount(); ++p)
-            if (ParInTable(doc, p))
-                return Refuse(urHasTables);
-    }
-    return true;
+    return SelectionHasTableParts(doc) ? Refuse(urHasTables) : true;
 }
 
 bool NotSeveralNotes(TDoc& doc) { return SelectedNoteBodies(doc, 3).size() > 1 ? Refuse(urSeveralNotes) : true; }

@@ -76,7 +76,8 @@ bool CanCollapseHeading(TDoc& doc, int32_t par)
 
 bool IsCollapsedHeading(TDoc& doc, int32_t par)
 {
-    return CanCollapseHeading(doc, par) && IsMarkedCollapsed(doc, par);
+    // The mark is read first: few paragraphs carry it.
+    return par >= 0 && par < doc.ParCount() && IsMarkedCollapsed(doc, par) && CanCollapseHeading(doc, par);
 }
 
 int32_t GetCollapsedRangeCount(TDoc& doc)

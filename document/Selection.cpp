@@ -263,10 +263,9 @@ bool DocHasTables(TDoc& doc)
 
 bool IsSelectionInOneTable(TDoc& doc)
 {
-    if (!DocHasTables(doc))
-        return false;
+    // Only a caret asks about the whole document; a selection's ends answer.
     if (!HasSelection(doc))
-        return true;
+        return DocHasTables(doc);
     const TCompoundFragment& s = SelectionOf(doc);
     return SameTable(doc, s.GetRange(0).Start.Par, s.Active().End.Par);
 }
@@ -298,8 +297,6 @@ bool IsRowEndOnlySelection(TDoc& doc)
 
 bool IsAtRowEnd(TDoc& doc)
 {
-    if (!DocHasTables(doc))
-        return false;
     if (HasSelection(doc))
         return IsRowEndOnlySelection(doc);
     return IsRowEndMark(doc, doc.Caret.Par);
@@ -721,8 +718,6 @@ void RepaintFragment(TDoc& doc, const TCompoundFragment& f)
 
 bool FragmentHasTableMarks(TDoc& doc, const TCompoundFragment& f)
 {
-    if (!DocHasTables(doc))
-        return false;
     for (int i = 0; i < f.Count(); ++i)
         if (HasTableMarkPar(doc, f.GetRange(i)))
             return true;

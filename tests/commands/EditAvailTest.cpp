@@ -16,11 +16,16 @@
 #include "document/Formats.h"
 #include "document/Fragment.h"
 #include "document/Navigation.h"
+#include "document/OperationArgs.h"
+#include "document/Operations.h"
 #include "document/Par.h"
 #include "document/Selection.h"
+#include "document/Tables.h"
+#include "document/Undo.h"
 #include "editing/Bookmarks.h"
 #include "editing/Editing.h"
 #include "editing/Index.h"
+#include "editing/TableOps.h"
 #include "layout/ViewState.h"
 #include "platform/Unicode.h"
 #include "resources/CommandIds.h"
@@ -38,6 +43,7 @@ protected:
         RegisterEditingOperations();
         RegisterBookmarkOperations();
         RegisterIndexOperations();
+        RegisterTableOperations();
     }
     void SetUp() override
     {
@@ -158,6 +164,34 @@ TEST_F(EditAvailTest, RulesAndReasons)
     }
     GetCommandManager()->BrowseTarget = browsing;
     ParFormatClipboard.Active = parCopied;
+}
+
+// What the rules learn of the selected paragraphs is kept until the
+// selection or the text changes: turning the selected text into a table and
+// back is seen at the next asking.
+TEST_F(EditAvailTest, SelectedTextTurnedIntoATableAndBack)
+{
+    TDoc* doc = OpenRtf("{\\rtf1\\ansi \\pard Banana\\par \\pard apple\\par \\pard cherry\\par \\pard end\\par}");
+    ASSERT_NE(doc, nullptr);
+    doc->RecordsUndo = 1;
+    Select(*doc, 0, 0, 2, 6);
+    ASSERT_TRUE(IsCommandEnabled(cmSortInAscendingOrder));
+    ASSERT_TRUE(IsCommandEnabled(cmJoinParagraphs));
+    const int32_t pars = doc->ParCount();
+
+    PerformOperation(doc, TOpConvertTextToTable{1, 3, 2});
+    ASSERT_TRUE(ParInTable(*doc, GetSelStartOrCaret(*doc).Par));
+    for (int32_t id : {cmSortInAscendingOrder, cmJoinParagraphs}) {
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(IsCommandEnabled(id));
+        EXPECT_EQ(zrv::platform::Utf16ToUtf8(GetUnavailableReasonText()), "the selection contains tables");
+    }
+
+    UndoStep(doc, true);
+    ASSERT_EQ(doc->ParCount(), pars);
+    Select(*doc, 0, 0, 2, 6);
+    EXPECT_TRUE(IsCommandEnabled(cmSortInAscendingOrder));
+    EXPECT_TRUE(IsCommandEnabled(cmJoinParagraphs));
 }
 
 // Two locked words, one per paragraph; the Selection tool has some chosen.
