@@ -39,10 +39,10 @@ const TComboDefault kComboDefaults[5] = {
     {cmSetZoom, {60, 54, 68, 62, 76, 70}},
 };
 
-// The DPI the width tables are read at (ScaleToolbarTables).
-int g_tableDpi = 96;
+TToolbarMetrics g_metrics;
+TToolbarScreen g_screen;
 
-int32_t Scaled(int16_t width) { return width * g_tableDpi / 96; }
+int32_t Scaled(int16_t width) { return width * g_metrics.TableDpi / 96; }
 
 constexpr int32_t S = cmToolbarSeparator, RB = cmToolbarRowBreak;
 
@@ -145,9 +145,6 @@ bool LengthFits(uint16_t tag, size_t n)
     }
 }
 
-TToolbarMetrics g_metrics;
-TToolbarScreen g_screen;
-
 } // namespace
 
 const TBarInfo BarCatalogue[ToolbarBarCount] = {
@@ -236,7 +233,7 @@ TToolbarMetrics ComputeToolbarMetrics(bool compact, uint8_t size, int dpi)
 
 void ScaleToolbarTables(int dpi)
 {
-    g_tableDpi = dpi;
+    g_metrics.TableDpi = dpi;
     g_metrics.MinBarWidth = 36 * dpi / 96;
     g_metrics.DocBarMinWidth = 100 * dpi / 96;
 }

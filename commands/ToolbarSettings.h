@@ -75,6 +75,7 @@ struct TToolbarMetrics {
     int32_t DocBarMinWidth = 100; // scaled at start
     int32_t ScrollButtonSize = 24;
     int32_t VScrollWidth = 16;    // SM_CXVSCROLL read at start
+    int32_t TableDpi = 96;        // the DPI the width tables are read at
 };
 TToolbarMetrics& ToolbarMetrics();
 // The metrics for a spacing and size at a DPI (Part of ApplyToolbarMetrics).

@@ -29,6 +29,7 @@
 #include "shell/DocBar.h"
 #include "shell/DocDispTemplates.h"
 #include "shell/DocForm.h"
+#include "shell/FastNav.h"
 #include "shell/SideBySide.h"
 #include "shell/Main.h"
 #include "shell/Projects.h"
@@ -143,7 +144,9 @@ bool CheckDocumentLimit()
 }
 
 TDocDispatcher::TDocDispatcher()
-    : ReturnPoint(std::make_unique<TReturnPoint>()), SideBySide(std::make_unique<TSideBySideState>())
+    : ReturnPoint(std::make_unique<TReturnPoint>()),
+      FastNavSlots(std::make_unique<std::array<TFastNavigationSlot, 10>>()),
+      SideBySide(std::make_unique<TSideBySideState>())
 {
 }
 

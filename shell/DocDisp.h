@@ -3,6 +3,7 @@
 // 100). It opens files (documents, and pictures as new documents), makes
 // new documents from templates, activates, reverts and closes documents,
 // and knows the active one.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 
 class TDoc;
 class TDocProject;
+struct TFastNavigationSlot;
 struct TReturnPoint;
 struct TSideBySideState;
 
@@ -62,6 +64,8 @@ public:
     std::unique_ptr<TDocProject> Project;
     // Where "go back" returns after a fast-navigation jump (ReturnPoint.h).
     std::unique_ptr<TReturnPoint> ReturnPoint;
+    // The ten fast-navigation places (FastNav.h).
+    std::unique_ptr<std::array<TFastNavigationSlot, 10>> FastNavSlots;
     // The pair viewed side by side (SideBySide.h).
     std::unique_ptr<TSideBySideState> SideBySide;
 };

@@ -30,8 +30,6 @@ namespace {
 
 constexpr COLORREF FreeSlotColor = RGB(255, 250, 205), MarkedSlotColor = RGB(176, 196, 222);
 
-TFastNavigationSlot g_slots[10];
-
 bool SlotValid(const TFastNavigationSlot& s)
 {
     if (!s.Doc || !s.Marks || s.Marks->empty())
@@ -186,7 +184,10 @@ public:
 
 } // namespace
 
-TFastNavigationSlot& FastNavSlot(int digit) { return g_slots[std::clamp(digit, 0, 9)]; }
+TFastNavigationSlot& FastNavSlot(int digit)
+{
+    return (*CreateDocDispatcher()->FastNavSlots)[size_t(std::clamp(digit, 0, 9))];
+}
 
 void MarkFastNavSlot(TDoc& doc, int digit)
 {
@@ -201,20 +202,28 @@ void MarkFastNavSlot(TDoc& doc, int digit)
 
 void ValidateFastNavMarks()
 {
-    for (auto& s : g_slots)
+    TDocDispatcher* d = GetDocDispatcher();
+    if (!d)
+        return;
+    for (auto& s : *d->FastNavSlots)
         if (s.Doc && !SlotValid(s))
             FreeSlot(s);
 }
 
 void ForgetFastNavMarksOf(TDoc* doc)
 {
-    for (auto& s : g_slots)
+    TDocDispatcher* d = GetDocDispatcher();
+    if (!d)
+        return;
+    for (auto& s : *d->FastNavSlots)
         if (s.Doc == doc)
             FreeSlot(s);
 }
 
 bool GoToFastNavMark(int digit)
 {
+    if (!GetDocDispatcher())
+        return false;
     ValidateFastNavMarks();
     TFastNavigationSlot& s = FastNavSlot(digit);
     if (!s.Doc)

@@ -37,7 +37,6 @@ using zrv::platform::Utf8ToUtf16;
 namespace {
 
 TClipLibrary* g_library = nullptr;
-TInlinePreviewCache* g_thumbnails = nullptr;
 
 std::u16string Lower(std::u16string_view s)
 {
@@ -239,8 +238,8 @@ int TClipLibrary::Rescan()
             delete fresh;
         }
     }
-    if (result != rsUnchanged && g_thumbnails)
-        g_thumbnails->Validate(FRoot);
+    if (result != rsUnchanged && Thumbnails)
+        Thumbnails->Validate(FRoot);
     return result;
 }
 
@@ -592,13 +591,9 @@ void TInlinePreviewCache::Validate(const TClipLibFolder* root)
 
 TInlinePreviewCache& ThumbnailCache()
 {
-    if (!g_thumbnails)
-        g_thumbnails = new TInlinePreviewCache;
-    return *g_thumbnails;
+    std::unique_ptr<TInlinePreviewCache>& cache = GetClipLibrary()->Thumbnails;
+    if (!cache)
+        cache = std::make_unique<TInlinePreviewCache>();
+    return *cache;
 }
 
-void FreeThumbnailCache()
-{
-    delete g_thumbnails;
-    g_thumbnails = nullptr;
-}

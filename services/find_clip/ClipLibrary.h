@@ -55,6 +55,8 @@ inline bool IsTablesFolder(const TClipLibFolder* f) { return IsInClipFolder(f, u
 // Results of TClipLibrary::Rescan.
 enum : int { rsUnchanged = 0, rsClipsChanged = 1, rsFoldersChanged = 2 };
 
+class TInlinePreviewCache;
+
 class TClipLibrary {
 public:
     TClipLibrary() = default;
@@ -67,6 +69,9 @@ public:
     TClipLibFolder* Root() const { return FRoot; }
     // Clips or options changed since the panel last rebuilt its tree.
     bool RefreshWanted = false;
+    // The clips' thumbnails (ThumbnailCache), made on first need and freed
+    // with the library.
+    std::unique_ptr<TInlinePreviewCache> Thumbnails;
 
 private:
     TClipLibFolder* FRoot = nullptr;
@@ -148,7 +153,6 @@ private:
     std::map<std::u16string, TEntry> FEntries;
 };
 TInlinePreviewCache& ThumbnailCache();
-void FreeThumbnailCache();
 
 // The clip's stamp on disk now.
 TClipStamp ClipStampOf(const std::u16string& path);

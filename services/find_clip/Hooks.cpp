@@ -218,7 +218,6 @@ void FreeFindClipManagers()
     FreeClipboardManager();
     FreeClipNamePopup();
     FreeClipLibrary();
-    FreeThumbnailCache();
     FreeFindWindows();
     FreeBatConvForm();
     FreePatterns();

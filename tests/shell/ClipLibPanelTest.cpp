@@ -49,7 +49,6 @@ protected:
         // Clips go in through the editing unit's file paste.
         InstallEditing();
         FreeClipLibrary();
-        FreeThumbnailCache();
         CreateClipboardManager();
         Root = Utf16ToUtf8(ClipLibraryFolder());
         for (const char* f : {"", "Phrases", "Empty", "Symbols", "Images"})
@@ -79,7 +78,6 @@ protected:
         *LiveOptions().View = SavedView;
         FreeClipboardManager();
         FreeClipLibrary();
-        FreeThumbnailCache();
     }
     // A document open and the panel made, showing the folder.
     void ShowPanel(const std::string& folder)

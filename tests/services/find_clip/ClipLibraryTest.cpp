@@ -88,7 +88,6 @@ protected:
             InitCharClasses(1033);
         zrv::test::FreshUserHome();
         FreeClipLibrary();
-        FreeThumbnailCache();
         Root = Utf16ToUtf8(ClipLibraryFolder());
         for (const char* f : {"", "Phrases", "Other", "Symbols", "Empty", ".hidden"})
             ::mkdir((Root + f).c_str(), 0700);
@@ -104,7 +103,6 @@ protected:
     {
         FreeClipNamePopup();
         FreeClipLibrary();
-        FreeThumbnailCache();
         GetOptionsHolder()->ClipLib.RecentClip = FSavedRecent;
         GetOptionsHolder()->ClipLib.Flags = FSavedFlags;
         ClipServices = TClipServices();
