@@ -18,12 +18,6 @@
 
 namespace {
 
-// The bar showing an insertion marker, and where.
-struct TInsertionMarker {
-    const TCommandBar* Bar = nullptr;
-    POINT At{0, 0};
-} g_marker;
-
 struct TControlSpan {
     TControl* Control = nullptr;
     int32_t ListPosition = 0;
@@ -76,9 +70,13 @@ const TCommandBar* Docked(const TCommandBar* bar) { return bar && bar->IsOverflo
 
 void SetMarker(const TCommandBar* bar, POINT at)
 {
-    const TCommandBar* was = g_marker.Bar;
-    g_marker.Bar = bar;
-    g_marker.At = at;
+    // Markers show only on the bars the open dialog customises.
+    TCustomizeToolbarsForm* f = CustomizeToolbarsForm();
+    if (!f)
+        return;
+    const TCommandBar* was = f->MarkerBar;
+    f->MarkerBar = bar;
+    f->MarkerAt = at;
     if (was && was != bar)
         const_cast<TCommandBar*>(was)->Invalidate();
     if (bar)
@@ -217,7 +215,7 @@ bool TCommandBarDropTarget::DragOver(TDragControlObject* source, POINT client, T
 {
     auto* o = dynamic_cast<TCommandBarDragControlObject*>(source);
     if (state == dsDragLeave || !o || !Bar->Customizable || !IsSelectedBar(*Bar)) {
-        if (g_marker.Bar == Bar)
+        if (const TCustomizeToolbarsForm* f = CustomizeToolbarsForm(); f && f->MarkerBar == Bar)
             SetMarker(nullptr, POINT{0, 0});
         return false;
     }
@@ -308,24 +306,17 @@ bool StartCommandBarDrag(TCommandBar& bar, TControl* control)
 
 void PaintDropMarker(const TCommandBar& bar, HDC dc)
 {
-    if (g_marker.Bar != &bar)
+    const TCustomizeToolbarsForm* f = CustomizeToolbarsForm();
+    if (!f || f->MarkerBar != &bar)
         return;
-    const TToolbarMetrics& m = ToolbarMetrics();
-    RECT r{g_marker.At.x - 1, g_marker.At.y, g_marker.At.x + 1, g_marker.At.y + m.ButtonPixels};
+    const POINT at = f->MarkerAt;
+    RECT r{at.x - 1, at.y, at.x + 1, at.y + ToolbarMetrics().ButtonPixels};
     InvertRect(dc, &r);
 }
 
 // ---- row resizing ---------------------------------------------------------------------------------------
 
 namespace {
-
-struct TRowResize {
-    TCommandBar* Bar = nullptr;
-    int GrabOffset = 0;
-    int LineY = 0; // bar coordinates
-    TForm* Line = nullptr;
-};
-TRowResize g_rows;
 
 bool OnRowGrip(const TCommandBar& bar, POINT p)
 {
@@ -338,26 +329,25 @@ bool RowResizable(const TCommandBar& bar)
     return ToolbarLayout() != 0 && bar.Customizable && !bar.IsOverflowBar && IsSelectedBar(bar);
 }
 
-void ShowLine()
+void ShowLine(TCustomizeToolbarsForm::TRowResize& rows)
 {
-    TCommandBar* bar = g_rows.Bar;
-    if (!g_rows.Line) {
-        g_rows.Line = new TForm(nullptr);
-        g_rows.Line->BorderStyle = bsNone;
-        g_rows.Line->FormStyle = fsStayOnTop;
-        g_rows.Line->BorderIcons = 0;
-        g_rows.Line->SetColor(clBlack);
+    TCommandBar* bar = rows.Bar;
+    if (!rows.Line) {
+        rows.Line = std::make_unique<TForm>(nullptr);
+        rows.Line->BorderStyle = bsNone;
+        rows.Line->FormStyle = fsStayOnTop;
+        rows.Line->BorderIcons = 0;
+        rows.Line->SetColor(clBlack);
     }
-    const POINT at = bar->ClientToScreen(POINT{0, g_rows.LineY});
-    g_rows.Line->SetBounds(at.x, at.y, bar->Width(), std::max(1, ToolbarMetrics().ThinLine));
-    g_rows.Line->Show();
+    const POINT at = bar->ClientToScreen(POINT{0, rows.LineY});
+    rows.Line->SetBounds(at.x, at.y, bar->Width(), std::max(1, ToolbarMetrics().ThinLine));
+    rows.Line->Show();
 }
 
-void EndRowResize()
+void EndRowResize(TCustomizeToolbarsForm::TRowResize& rows)
 {
-    delete g_rows.Line;
-    g_rows.Line = nullptr;
-    g_rows.Bar = nullptr;
+    rows.Line.reset();
+    rows.Bar = nullptr;
     ReleaseCapture();
 }
 
@@ -375,24 +365,28 @@ bool RowResizeMessage(TCommandBar& bar, unsigned msg, POINT p)
 {
     const TToolbarMetrics& m = ToolbarMetrics();
     const int g = ScaleByDpi(2);
-    if (g_rows.Bar == &bar) {
+    // Rows are resized only while the dialog is open.
+    TCustomizeToolbarsForm* f = CustomizeToolbarsForm();
+    if (!f)
+        return false;
+    TCustomizeToolbarsForm::TRowResize& resize = f->RowResize;
+    if (resize.Bar == &bar) {
         switch (msg) {
         case WM_MOUSEMOVE: {
-            const int rows = RowsAtHeight(p.y + g_rows.GrabOffset);
-            if (rows != RowsAtHeight(g_rows.LineY)) {
-                g_rows.LineY = m.ButtonGap + rows * (m.ButtonPixels + m.ButtonGap) - g;
-                ShowLine();
+            const int rows = RowsAtHeight(p.y + resize.GrabOffset);
+            if (rows != RowsAtHeight(resize.LineY)) {
+                resize.LineY = m.ButtonGap + rows * (m.ButtonPixels + m.ButtonGap) - g;
+                ShowLine(resize);
             }
             return true;
         }
         case WM_LBUTTONUP: {
-            const int rows = RowsAtHeight(g_rows.LineY);
-            EndRowResize();
-            if (TCustomizeToolbarsForm* f = CustomizeToolbarsForm())
-                f->SetBarRows(bar.BarIndex, rows);
+            const int rows = RowsAtHeight(resize.LineY);
+            EndRowResize(resize);
+            f->SetBarRows(bar.BarIndex, rows);
             return true;
         }
-        case WM_CANCELMODE: EndRowResize(); return false;
+        case WM_CANCELMODE: EndRowResize(resize); return false;
         default: return false;
         }
     }
@@ -404,17 +398,16 @@ bool RowResizeMessage(TCommandBar& bar, unsigned msg, POINT p)
     case WM_LBUTTONDOWN:
         if (!grip)
             return false;
-        g_rows.Bar = &bar;
-        g_rows.GrabOffset = bar.Height() - g - p.y;
-        g_rows.LineY = bar.Height() - g;
-        ShowLine();
+        resize.Bar = &bar;
+        resize.GrabOffset = bar.Height() - g - p.y;
+        resize.LineY = bar.Height() - g;
+        ShowLine(resize);
         SetCapture(bar.Handle());
         return true;
     case WM_LBUTTONDBLCLK:
         if (!grip)
             return false;
-        if (TCustomizeToolbarsForm* f = CustomizeToolbarsForm())
-            f->ResetBarRows(bar.BarIndex);
+        f->ResetBarRows(bar.BarIndex);
         return true;
     default: return false;
     }

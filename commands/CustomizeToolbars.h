@@ -71,6 +71,19 @@ public:
     bool PendingResizeSetup = false;
     bool PendingRelayout = false;
 
+    // While a button is dragged over a bar: the bar that shows the
+    // insertion marker, and where.
+    const TCommandBar* MarkerBar = nullptr;
+    POINT MarkerAt{0, 0};
+    // While the selected bar's rows are dragged: the bar, the grab's
+    // distance above the grip, the line's place (bar coordinates) and the line.
+    struct TRowResize {
+        TCommandBar* Bar = nullptr;
+        int GrabOffset = 0;
+        int LineY = 0;
+        std::unique_ptr<TForm> Line;
+    } RowResize;
+
     void ControlChange(TObject* sender);
     void Refresh();
     // The idle step: a bar clicked on the toolbars, pending work.

@@ -17,6 +17,7 @@
 #include "platform/Timer.h"
 #include "platform/WinGdi.h"
 #include "platform/Window.h"
+#include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
 #include "platform/WindowFocus.h"
 #include "resources/CommandIds.h"
@@ -96,7 +97,6 @@ TCommandBarBand::~TCommandBarBand()
         DocEvents.FormatsChanged.Unsubscribe(NoteStyleListChange);
     }
     HideAllExtHints();
-    FreeToolbarHintWindows();
 }
 
 uint32_t TCommandBarBand::Now() const { return Clock ? Clock() : GetTicks(); }

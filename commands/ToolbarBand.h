@@ -7,11 +7,13 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "platform/vcl/Controls.h"
 
 class TCommandBar;
 class TCommandBarButton;
+class TForm;
 class TPopupMenu;
 
 class TCommandBarBand : public TCustomControl {
@@ -36,6 +38,9 @@ public:
     bool ContextMenuOpen = false;
     // The clock of the pop-ups (tests inject one).
     std::function<uint32_t()> Clock;
+    // The extended tooltip and the bar-name label of the bars (ToolbarHints),
+    // made on first use.
+    std::unique_ptr<TForm> ExtHint, BarLabel;
 
     // Creates the 32 bars (once).
     void CreateBars();

@@ -2,6 +2,7 @@
 #include "commands/ToolbarHints.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "commands/Command.h"
 #include "commands/CommandBar.h"
@@ -116,8 +117,29 @@ public:
     RECT LabelRect{};
 };
 
-TCommandBarExtHintWindow* g_extHint = nullptr;
-TCommandBarCatHintWindow* g_label = nullptr;
+// One of the band's hint windows (made when make is set); the bars of no
+// band show none.
+template <class TWindow>
+TWindow* BandHintWindow(std::unique_ptr<TForm> TCommandBarBand::*slot, bool make)
+{
+    TCommandBarBand* band = GetCommandBarBand();
+    if (!band)
+        return nullptr;
+    std::unique_ptr<TForm>& window = band->*slot;
+    if (!window && make)
+        window = std::make_unique<TWindow>(nullptr);
+    return static_cast<TWindow*>(window.get());
+}
+
+TCommandBarExtHintWindow* ExtHintWindow(bool make = false)
+{
+    return BandHintWindow<TCommandBarExtHintWindow>(&TCommandBarBand::ExtHint, make);
+}
+
+TCommandBarCatHintWindow* BarLabelWindow(bool make = false)
+{
+    return BandHintWindow<TCommandBarCatHintWindow>(&TCommandBarBand::BarLabel, make);
+}
 
 RECT MonitorRect()
 {
@@ -149,20 +171,26 @@ int32_t ExtHintWidth(int32_t (*lineCount)(int32_t width, void* data), void* data
     return width;
 }
 
-TCommandBar* ExtHintBar() { return g_extHint && g_extHint->Visible() ? g_extHint->Bar : nullptr; }
+TCommandBar* ExtHintBar()
+{
+    const TCommandBarExtHintWindow* hint = ExtHintWindow();
+    return hint && hint->Visible() ? hint->Bar : nullptr;
+}
 
 void HideExtHintOf(TCommandBar* bar)
 {
-    if (g_extHint && g_extHint->Bar == bar) {
-        if (g_extHint->HandleAllocated())
-            ShowWindow(g_extHint->Handle(), SW_HIDE);
-        g_extHint->Bar = nullptr;
+    TCommandBarExtHintWindow* hint = ExtHintWindow();
+    if (hint && hint->Bar == bar) {
+        if (hint->HandleAllocated())
+            ShowWindow(hint->Handle(), SW_HIDE);
+        hint->Bar = nullptr;
     }
 }
 
 void ExtHintTick(TCommandBar* bar, uint32_t now)
 {
-    if (bar->HoverStart > 0 && (!g_extHint || g_extHint->Bar != bar)) {
+    TCommandBarExtHintWindow* hint = ExtHintWindow();
+    if (bar->HoverStart > 0 && (!hint || hint->Bar != bar)) {
         const uint32_t delay = ExtHintDelay(bar->TooltipMode);
         if (delay == 0 || now - bar->HoverStart < delay || GetCapture())
             return;
@@ -170,17 +198,18 @@ void ExtHintTick(TCommandBar* bar, uint32_t now)
             HideExtHintOf(bar);
             return;
         }
-        if (!g_extHint)
-            g_extHint = new TCommandBarExtHintWindow(nullptr);
-        HideExtHintOf(g_extHint->Bar);
-        g_extHint->Bar = bar;
+        hint = ExtHintWindow(true);
+        if (!hint)
+            return;
+        HideExtHintOf(hint->Bar);
+        hint->Bar = bar;
         int32_t help = 0;
-        g_extHint->Viewer->SetText(GetCommandRichHint(bar->HoverCommand, help));
-        const int32_t width = ExtHintWidth(ViewerLines, g_extHint->Viewer);
-        ViewerLines(width, g_extHint->Viewer);
+        hint->Viewer->SetText(GetCommandRichHint(bar->HoverCommand, help));
+        const int32_t width = ExtHintWidth(ViewerLines, hint->Viewer);
+        ViewerLines(width, hint->Viewer);
         const int32_t height =
-            2 * g_extHint->Viewer->Margin + g_extHint->Viewer->LineCount() * g_extHint->Viewer->LineHeight();
-        g_extHint->Viewer->SetBounds(0, 0, width, height);
+            2 * hint->Viewer->Margin + hint->Viewer->LineCount() * hint->Viewer->LineHeight();
+        hint->Viewer->SetBounds(0, 0, width, height);
         const RECT mon = MonitorRect();
         const int gap = ToolbarMetrics().DoubleGap;
         const POINT topLeft = bar->ClientToScreen(POINT{0, 0});
@@ -193,11 +222,11 @@ void ExtHintTick(TCommandBar* bar, uint32_t now)
         if (y + height > mon.bottom)
             y = topLeft.y - gap - height;
         x = std::max<int>(x, mon.left);
-        g_extHint->SetBounds(x, y, width, height);
-        ShowWindow(g_extHint->Handle(), SW_SHOWNOACTIVATE);
+        hint->SetBounds(x, y, width, height);
+        ShowWindow(hint->Handle(), SW_SHOWNOACTIVATE);
         return;
     }
-    if (g_extHint && g_extHint->Bar == bar && bar->HoverControl) {
+    if (hint && hint->Bar == bar && bar->HoverControl) {
         POINT cursor{};
         GetCursorPos(&cursor);
         const POINT p = bar->HoverControl->ScreenToClient(cursor);
@@ -253,42 +282,44 @@ std::u16string GetBarLabelText(int bar)
 
 void ShowBarNameLabel(TCommandBar* bar, const RECT& popup)
 {
-    if (!g_label)
-        g_label = new TCommandBarCatHintWindow(nullptr);
-    g_label->Bar = bar;
-    g_label->Panel->Bar = bar;
-    g_label->Panel->Text = GetBarLabelText(bar->BarIndex);
-    g_label->Panel->TopLine = bar->Vertical && popup.bottom <= popup.top;
+    TCommandBarCatHintWindow* label = BarLabelWindow(true);
+    if (!label)
+        return;
+    label->Bar = bar;
+    label->Panel->Bar = bar;
+    label->Panel->Text = GetBarLabelText(bar->BarIndex);
+    label->Panel->TopLine = bar->Vertical && popup.bottom <= popup.top;
     const int inner = TCommandBarExtHintWindow::ScaleInner();
     const RECT mon = MonitorRect();
     HDC dc = GetDC(nullptr);
     RECT r{0, 0, std::max<LONG>(1, mon.right - popup.left), 0};
-    DrawTextW(dc, g_label->Panel->Text.c_str(), int(g_label->Panel->Text.size()), &r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    DrawTextW(dc, label->Panel->Text.c_str(), int(label->Panel->Text.size()), &r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
     ReleaseDC(nullptr, dc);
     int width = std::max<int>(r.right - r.left + 2 * inner, popup.right - popup.left);
     const int height = r.bottom - r.top + 2 * inner;
     int left = std::min<int>(popup.left, mon.right - width);
     left = std::max<int>(left, mon.left);
-    g_label->LabelRect = RECT{left, popup.bottom, left + width, popup.bottom + height};
-    g_label->SetBounds(left, popup.bottom, width, height);
-    g_label->Panel->SetBounds(0, 0, width, height);
-    g_label->Panel->Invalidate();
-    ShowWindow(g_label->Handle(), SW_SHOWNOACTIVATE);
+    label->LabelRect = RECT{left, popup.bottom, left + width, popup.bottom + height};
+    label->SetBounds(left, popup.bottom, width, height);
+    label->Panel->SetBounds(0, 0, width, height);
+    label->Panel->Invalidate();
+    ShowWindow(label->Handle(), SW_SHOWNOACTIVATE);
 }
 
 void HideBarNameLabel(TCommandBar* bar)
 {
-    if (g_label && g_label->Bar == bar) {
-        if (g_label->HandleAllocated())
-            ShowWindow(g_label->Handle(), SW_HIDE);
-        g_label->Bar = nullptr;
+    TCommandBarCatHintWindow* label = BarLabelWindow();
+    if (label && label->Bar == bar) {
+        if (label->HandleAllocated())
+            ShowWindow(label->Handle(), SW_HIDE);
+        label->Bar = nullptr;
     }
 }
 
 void FreeToolbarHintWindows()
 {
-    delete g_extHint;
-    g_extHint = nullptr;
-    delete g_label;
-    g_label = nullptr;
+    if (TCommandBarBand* band = GetCommandBarBand()) {
+        band->ExtHint.reset();
+        band->BarLabel.reset();
+    }
 }

@@ -36,4 +36,5 @@ TBarLabelCounts CollectBarLabelCounts(TDoc* doc);
 std::u16string GetBarLabelText(int bar);
 void ShowBarNameLabel(TCommandBar* bar, const RECT& popup);
 void HideBarNameLabel(TCommandBar* bar);
+// Frees the band's hint windows now (the band frees them with itself).
 void FreeToolbarHintWindows();
