@@ -88,7 +88,9 @@ bool ParamCommandEnabled(int32_t id)
     return id != cmSetOutlineLevel || NotBrush();
 }
 
-const TSelectionFacts& Facts(TDoc& doc)
+} // namespace
+
+TSelectionFacts& SelectionFactsOf(TDoc& doc)
 {
     TAvailabilityState& a = Availability();
     TSelectionFacts& f = a.SelectionFacts;
@@ -105,12 +107,10 @@ const TSelectionFacts& Facts(TDoc& doc)
         f.RowEndsOnly = f.Selection && IsRowEndOnlySelection(doc);
         f.AtRowEnd = !f.Selection && IsAtRowEnd(doc);
         f.InNotes = f.Selection && SelectionInNotes(doc);
-        f.TableParts = f.CollapsedHeading = -1;
+        f.TableParts = f.CollapsedHeading = f.Breaks = -1;
     }
     return f;
 }
-
-} // namespace
 
 void ForgetSelectionFacts()
 {
@@ -132,8 +132,7 @@ TDocRange OrderedSelectionRange(TDoc& doc, int i)
 
 bool SelectionHasTableParts(TDoc& doc)
 {
-    TSelectionFacts& f = Availability().SelectionFacts;
-    Facts(doc);
+    TSelectionFacts& f = SelectionFactsOf(doc);
     if (f.TableParts < 0) {
         f.TableParts = 0;
         for (int i = 0; i < SelectionOf(doc).Count() && !f.TableParts; ++i) {
@@ -147,8 +146,7 @@ bool SelectionHasTableParts(TDoc& doc)
 
 bool FirstRangeHasCollapsedHeading(TDoc& doc)
 {
-    TSelectionFacts& f = Availability().SelectionFacts;
-    Facts(doc);
+    TSelectionFacts& f = SelectionFactsOf(doc);
     if (f.CollapsedHeading < 0) {
         f.CollapsedHeading = 0;
         const TDocRange r = OrderedSelectionRange(doc, 0);
@@ -197,13 +195,13 @@ bool NoObjects(TDoc& doc)
 
 bool NotRowEnds(TDoc& doc)
 {
-    const TSelectionFacts& f = Facts(doc);
+    const TSelectionFacts& f = SelectionFactsOf(doc);
     return f.RowEndsOnly || f.AtRowEnd ? Refuse(urRowEndsOnly) : true;
 }
 
 bool NoRowEndOnlySelection(TDoc& doc)
 {
-    return Facts(doc).RowEndsOnly ? Refuse(urRowEndsOnly) : true;
+    return SelectionFactsOf(doc).RowEndsOnly ? Refuse(urRowEndsOnly) : true;
 }
 
 bool NotBrush()
@@ -218,7 +216,7 @@ bool NotHeaderFooter(TDoc& doc)
 
 bool NotNotes(TDoc& doc)
 {
-    return Facts(doc).InNotes ? Refuse(urNotesSelected) : true;
+    return SelectionFactsOf(doc).InNotes ? Refuse(urNotesSelected) : true;
 }
 
 bool NotPreview(TDoc& doc)

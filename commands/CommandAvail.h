@@ -34,8 +34,9 @@ struct TSelectionFacts {
     TDocPos Caret{};
     bool Selection = false, RowEndsOnly = false, AtRowEnd = false, InNotes = false;
     // Gathered on first asking (-1 until then): a selected paragraph lies in
-    // a table; the first range holds a collapsed heading.
-    int8_t TableParts = -1, CollapsedHeading = -1;
+    // a table; the first range holds a collapsed heading; the paragraphs the
+    // first range covers hold a page, column or section break.
+    int8_t TableParts = -1, CollapsedHeading = -1, Breaks = -1;
 };
 
 // The selected pictures and shapes, gathered once per selection state: with
@@ -71,6 +72,9 @@ TAvailabilityState& Availability();
 void SetUnavailableReason(uint8_t reason);
 uint8_t CurrentUnavailableReason();
 
+// The facts of the command target's selection, gathered again when the
+// selection, the caret or the text changed.
+TSelectionFacts& SelectionFactsOf(TDoc& doc);
 // The selection changed: the gathered selection facts are read again.
 void ForgetSelectionFacts();
 // Changes whenever ForgetSelectionFacts runs, for rules that keep facts of their own.
@@ -95,6 +99,8 @@ TDocRange OrderedSelectionRange(TDoc& doc, int i);
 bool SelectionHasTableParts(TDoc& doc);
 // The first range of the selection holds a collapsed heading.
 bool FirstRangeHasCollapsedHeading(TDoc& doc);
+// The handles of the selected pictures and shapes (ObjectBandAvail.cpp).
+const std::vector<int32_t>& SelectedShapeHandles(TDoc& doc);
 // Notes: more than one touched (32); the selection starts in note text (23).
 bool NotSeveralNotes(TDoc& doc);
 bool StartNotNoteText(TDoc& doc);

@@ -136,7 +136,7 @@ bool EditCommandEnabled(int32_t id)
     case cmCopy: case cmCut: case cmSaveSelectionAs: case cmAddSelectionToClipLibrary:
         return SelectionOrObjects(*doc);
     case cmSavePictureAs:
-        return CollectSelectedShapes(*doc, nullptr, nullptr, 1) > 0;
+        return !SelectedShapeHandles(*doc).empty();
     case cmPaste: case cmPasteAsEnvironment: case cmPasteAsNewRows: case cmPasteAsNewColumns: case cmPasteCells:
     case cmPasteAsCellContents: case cmPasteSpecial:
         return PasteEnabled(id, *doc);

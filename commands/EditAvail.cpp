@@ -65,17 +65,16 @@ bool NoCollapsedHeadings(TDoc& doc)
     return FirstRangeHasCollapsedHeading(doc) ? Refuse(urCollapsedHeadings) : true;
 }
 
-// Page, column and section breaks of the paragraphs a sort would move.
-bool NoBreaksIn(TDoc& doc, const TDocRange& r)
+// Page, column and section breaks of the paragraphs a sort would move: a
+// tidy paragraph knows whether it has one, only others are read.
+bool HasBreaks(TDoc& doc, const TDocRange& r)
 {
     const auto [first, last] = RangeParagraphs(r);
-    // Asked at every interface update, over a whole long document too: a
-    // tidy paragraph knows whether it has a break, only others are read.
     for (int32_t p = first; p <= last; ++p) {
         const TPar* par = doc.Par(p);
         if (par->Flags & pfTidy) {
             if (par->Flags & pfBreaks)
-                return Refuse(urHasBreaks);
+                return true;
             continue;
         }
         for (const TContentItem& it : par->Items()) {
@@ -83,10 +82,20 @@ bool NoBreaksIn(TDoc& doc, const TDocRange& r)
                 continue;
             const char16_t c = TPar::CodeChar(it.Code(), it.Arg());
             if (c == chSectionEnd || c == char16_t(scColumnBreak) || c == char16_t(scPageBreak))
-                return Refuse(urHasBreaks);
+                return true;
         }
     }
-    return true;
+    return false;
+}
+
+// Asked at every interface update, over a whole long document too: the
+// answer is kept with the selection's facts.
+bool NoBreaksInFirstRange(TDoc& doc)
+{
+    TSelectionFacts& f = SelectionFactsOf(doc);
+    if (f.Breaks < 0)
+        f.Breaks = HasBreaks(doc, OrderedSelectionRange(doc, 0));
+    return f.Breaks ? Refuse(urHasBreaks) : true;
 }
 
 bool SortEnabled(TDoc& doc)
@@ -100,7 +109,7 @@ bool SortEnabled(TDoc& doc)
     // Bookmarks and fields that reach over the paragraphs' edges would be torn apart.
     if (RangeCutsMultiParMarker(doc, r, true))
         return Refuse(urComplexMarkers);
-    return NoBreaksIn(doc, r) && NoObjects(doc);
+    return NoBreaksInFirstRange(doc) && NoObjects(doc);
 }
 
 bool JoinEnabled(TDoc& doc)

@@ -43,7 +43,9 @@ bool Refuse(uint8_t reason)
     return false;
 }
 
-std::vector<TShape*> SelectedShapes(TDoc& doc)
+} // namespace
+
+const std::vector<int32_t>& SelectedShapeHandles(TDoc& doc)
 {
     TShapeFacts& f = Availability().ShapeFacts;
     const int32_t floating = doc.SelectionLists[slSelectedShapes]->Count() + doc.SelectionLists[slAnchoredShapes]->Count();
@@ -65,8 +67,15 @@ std::vector<TShape*> SelectedShapes(TDoc& doc)
         for (int i = 0; i < handles.Count(); ++i)
             f.Handles.push_back(int32_t(handles.Int(i)));
     }
+    return f.Handles;
+}
+
+namespace {
+
+std::vector<TShape*> SelectedShapes(TDoc& doc)
+{
     std::vector<TShape*> out;
-    for (int32_t h : f.Handles)
+    for (int32_t h : SelectedShapeHandles(doc))
         if (TShape* s = ShapeOfHandle(h); s && s->Props)
             out.push_back(s);
     return out;
