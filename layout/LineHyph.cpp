@@ -74,6 +74,12 @@ bool InLink(TDoc& doc, int32_t par, int32_t start, int32_t end)
     return link.Length > 0 && link.Offset <= start && link.Offset + link.Length >= end;
 }
 
+bool HasHyphenationData(int32_t language)
+{
+    std::vector<int32_t> none;
+    return LineServices.HyphenationPoints(language, std::u16string(), none);
+}
+
 // The part of the word around pos that apostrophes do not split: the word
 // as found again with apostrophes as separators.
 void SplitAtApostrophes(const char16_t* text, int32_t pos, int32_t& start, int32_t& end)
@@ -172,7 +178,10 @@ bool TryLineHyphenation(TLine& line, const char16_t* text, int32_t breakCount, b
         const bool lookUp = w.Length > 1 && ws < end && we > breakPos &&
                             (manual || !HasOptionalHyphen(text, std::max(first, ws + 1), std::min(we, end)));
         const int32_t language = lookUp ? p.LanguageAt(ws + 1) : NoLanguage;
-        if (language != NoLanguage && !InLink(doc, par, ws, we)) {
+        // Without data for the language only a manual candidate arms: the
+        // word need not be examined at every line break.
+        const bool hasData = language != NoLanguage && (manual || HasHyphenationData(language));
+        if (hasData && !InLink(doc, par, ws, we)) {
             bool candidate = manual && w.Length > 3 && std::max(first, ws) + 1 < end && zoneRoom;
             const bool splits = LangSplitsWordsAtApostrophe(language);
             if (splits) {
