@@ -798,20 +798,11 @@ void RepaintAfterSpellcheck(TDoc& doc)
     ProofingServices.RepaintDocument(doc);
 }
 
-void RememberTypedWord(TDoc& doc, bool repaintPrevious)
+namespace {
+
+void RememberWord(TDoc& doc, const TProofWord& w, bool repaintPrevious)
 {
-    if (!SpellcheckAsYouTypeOn())
-        return;
     TSpellDocState& st = SpellStateOf(doc);
-    st.TypingInWord = true;
-    TProofWord w;
-    int32_t language = 0;
-    // After a separator the word is the one it just ended.
-    TDocPos at = doc.Caret;
-    if (!repaintPrevious && at.Offset > 0)
-        --at.Offset;
-    GetSpellcheckManager().FindWordAt(doc, at, w, language);
-    st.TypingInWord = false;
     st.PendingWord = w.Span;
     st.TypedWordPending = w.Span.Length > 0;
     if (st.TypedWordPending && repaintPrevious && w.Span.Par == doc.Caret.Par) {
@@ -829,6 +820,31 @@ void RememberTypedWord(TDoc& doc, bool repaintPrevious)
         }
     }
     st.RememberedAt = ProofingServices.SpellClock();
+}
+
+}
+
+void RememberTypedWord(TDoc& doc, bool repaintPrevious)
+{
+    if (!SpellcheckAsYouTypeOn())
+        return;
+    TSpellDocState& st = SpellStateOf(doc);
+    st.TypingInWord = true;
+    TProofWord w;
+    int32_t language = 0;
+    // After a separator the word is the one it just ended.
+    TDocPos at = doc.Caret;
+    if (!repaintPrevious && at.Offset > 0)
+        --at.Offset;
+    GetSpellcheckManager().FindWordAt(doc, at, w, language);
+    st.TypingInWord = false;
+    RememberWord(doc, w, repaintPrevious);
+}
+
+void RememberTypedWordAtCaret(TDoc& doc, const TProofWord& atCaret)
+{
+    if (SpellcheckAsYouTypeOn())
+        RememberWord(doc, atCaret, true);
 }
 
 void CheckTypedWord(TDoc& doc, bool repaint)

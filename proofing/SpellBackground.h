@@ -13,6 +13,7 @@
 
 class TDoc;
 class TSpellchecker;
+struct TProofWord;
 
 // Background status of a document (the status bar's spell-check panel).
 enum : uint8_t {
@@ -82,6 +83,8 @@ void ResumeSpellingAfterBox();
 void RestartBackgroundSpellcheck(TDoc& doc);
 void RepaintAfterSpellcheck(TDoc& doc);
 void RememberTypedWord(TDoc& doc, bool repaintPrevious);
+// The same after a word character, with the word at the caret already found.
+void RememberTypedWordAtCaret(TDoc& doc, const TProofWord& atCaret);
 void CheckTypedWord(TDoc& doc, bool repaint);
 
 // ---- the walk ------------------------------------------------------------------------------

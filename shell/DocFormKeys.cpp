@@ -178,6 +178,9 @@ void SpellAfterTyping(TDoc& doc, char16_t code, bool wordChar)
             SetDocRange(doc.Caret.Par, 0, doc.Caret.Par, doc.Caret.Offset, r);
             RepaintRange(doc, r);
         }
+        // Checking the word before changed no text: the word at the caret stays the one found.
+        RememberTypedWordAtCaret(doc, now);
+        return;
     }
     RememberTypedWord(doc, true);
 }
