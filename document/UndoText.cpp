@@ -48,15 +48,31 @@ void MarkParagraphForLayout(TDoc& doc, int32_t par)
 namespace {
 
 
+// The byte offset of the first code at or after o (items from o on), len
+// when there is none. Undoing a long paste walks all its text here: four
+// text units are passed over at a time while none of them is a code's 0x0000.
+int32_t NextCodeAt(const uint8_t* d, int32_t len, int32_t o)
+{
+    constexpr uint64_t Ones = 0x0001000100010001ull, Highs = 0x8000800080008000ull;
+    for (; o + 8 <= len; o += 8) {
+        uint64_t w;
+        std::memcpy(&w, d + o, 8);
+        if ((w - Ones) & ~w & Highs)
+            break;
+    }
+    for (; o + 2 <= len; o += 2)
+        if (TPar::IsCodeAt(d + o))
+            return o;
+    return len;
+}
+
 // Handles of objects whose codes a byte run holds: sections, rows, shapes, marker starts.
 void CollectObjectCodes(const uint8_t* d, int32_t len, std::vector<int32_t>& out)
 {
-    for (const TContentItem& it : TContentItems(d, len)) {
-        if (it.IsCode()) {
-            const uint8_t c = it.Code();
-            if (c == icSectionEnd || c == icRowEnd || c == icObject || c == icMarkStart)
-                out.push_back(it.Arg());
-        }
+    for (int32_t o = NextCodeAt(d, len, 0); o + InlineCodeSize <= len; o = NextCodeAt(d, len, o + InlineCodeSize)) {
+        const uint8_t c = TPar::CodeOf(d + o);
+        if (c == icSectionEnd || c == icRowEnd || c == icObject || c == icMarkStart)
+            out.push_back(TPar::ArgOf(d + o));
     }
 }
 

@@ -219,6 +219,36 @@ TEST_F(UndoTextTest, DeletedFieldLeavesTheFieldListAndComesBack)
     ClearUndoPart(doc);
 }
 
+// A field's code is found in the deleted text wherever it stands: near
+// either end, after long text, after format codes (whose nine bytes leave
+// the text at odd byte offsets).
+TEST_F(UndoTextTest, FieldCodesAnywhereInDeletedTextLeaveAndComeBack)
+{
+    const struct {
+        std::u16string_view text;
+        int32_t at;
+    } cases[] = {
+        {u"abcdefghijklmnopqrstuvwxyz", 23}, {u"abcdefghijklmnopqrstuvwxyz", 1},
+        {u"abcdefghijklmnopqrstuvwxyz", 3},  {u"abcdefghijklmnopqrstuvwxyz", 4},
+        {u"abcdefghijklmnopqrstuvwxyz", 21}, {u"ab*cdefghijklmnopqrstuvwxyz", 12},
+        {u"*a_bcdefghijklmnopq*rstuvwxyz", 18}, {u"abc*defghij", 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.at << " in " << std::string(c.text.begin(), c.text.end()));
+        Build({c.text});
+        TField* f = NewFieldOfType(ftPage);
+        doc->Markers->Add(f);
+        InsertMarkerCode(*doc, 0, c.at, 0, icMarkStart, f->Handle);
+        InsertMarkerCode(*doc, 0, c.at + 2, 0, icMarkEnd, f->Handle);
+        Delete(0, 0, 0, doc->GetParLength(0) - 1);
+        EXPECT_FALSE(doc->Markers->Contains(f));
+        UndoStep(doc, true);
+        EXPECT_TRUE(doc->Markers->Contains(f));
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(UndoTextTest, InsDelFieldRecordKeepsTheOrderAmongNeighbours)
 {
     Build({u"text"});
