@@ -56,12 +56,13 @@ struct TDocServices {
     };
     // Layout: frees its pooled boxes and lines when no document needs them.
     void (*EmptyLayoutPools)() = [] {};
-    // Progress of a long step in the status bar: whether one is shown
-    // already; start with a caption and a range; move; end (completed: the
-    // bar is shown full first). Default: none is shown.
+    // Progress of a long step in the status bar, for every library that
+    // runs one (reading and saving files, zipping, searching): whether one
+    // is shown already; start with a caption and a range; move; end
+    // (completed: the bar is shown full first). Default: none is shown.
     bool (*ProgressShown)() = [] { return false; };
-    void (*BeginProgress)(const std::u16string& caption, int32_t range) = [](const std::u16string&, int32_t) {};
-    void (*Progress)(int32_t value) = [](int32_t) {};
+    void (*BeginProgress)(const std::u16string& caption, int64_t range) = [](const std::u16string&, int64_t) {};
+    void (*Progress)(int64_t value) = [](int64_t) {};
     void (*EndProgress)(bool completed) = [](bool) {};
 };
 

@@ -18,9 +18,6 @@ void InstallFormats();
 // X(holder, slot): a slot of a hook struct; G(slot): a hook that stands
 // alone; V(holder, member): a setting inside a hook struct, not a slot.
 #define ZRV_FORMATS_HOOKS(X, G, V) \
-    X(ZipUiHooks, BeginProgress) \
-    X(ZipUiHooks, SetProgress) \
-    X(ZipUiHooks, EndProgress) \
     X(ZipUiHooks, ShortenPathForStatus) \
     X(ZipUiHooks, ShowErrorBox) \
     X(DocIOHooks, ReadRtf) \
@@ -45,9 +42,6 @@ void InstallFormats();
     X(DocIOHooks, OpenTemplate) \
     X(DocIOHooks, FreeDocUnlessOpen) \
     X(DocIOHooks, IsInTemplatesFolder) \
-    X(DocIOHooks, BeginProgress) \
-    X(DocIOHooks, SetProgress) \
-    X(DocIOHooks, EndProgress) \
     X(DocIOHooks, ClearStatusMessage) \
     X(DocIOHooks, ShortenPathForStatus) \
     X(DocIOHooks, AddRecentFile) \

@@ -958,9 +958,6 @@ void InstallFindPanel()
             f->SetFocus();
     };
     FindCommandServices.FoundSound = [] { PlaySoundEvent(seTextFound); };
-    FindCommandServices.BeginProgress = [](int32_t range) { BeginProgress(range, std::u16string()); };
-    FindCommandServices.Progress = SetProgress;
-    FindCommandServices.EndProgress = [] { EndProgress(true); };
     FindCommandServices.InactiveCaret = [](bool show) { show ? ShowInactiveCaret() : HideInactiveCaret(); };
     FindCommandServices.ActivateDoc = [](TDoc& doc) {
         if (GetActiveDoc() != &doc)

@@ -54,14 +54,14 @@
 namespace {
 
 // Progress ranges beyond 32 bits are counted in larger steps.
-void BeginProgress64(int64_t maximum, const std::string& caption)
+void BeginProgress64(const std::u16string& caption, int64_t maximum)
 {
     int shift = 0;
     while ((maximum >> shift) > INT32_MAX)
         ++shift;
     if (TStatusBar* bar = GetStatusBar())
         bar->ProgressShift = shift;
-    BeginProgress(int32_t(maximum >> shift), zrv::platform::Utf8ToUtf16(caption));
+    BeginProgress(int32_t(maximum >> shift), caption);
 }
 
 void SetProgress64(int64_t position)
@@ -633,19 +633,13 @@ void InstallMainUI()
         TStatusBar* bar = GetStatusBar();
         return bar && bar->Visible() ? bar->Height() : 0;
     };
-    DocIOHooks.BeginProgress = BeginProgress64;
-    DocIOHooks.SetProgress = SetProgress64;
-    DocIOHooks.EndProgress = EndProgress;
     DocIOHooks.ClearStatusMessage = ClearStatusMessage;
     DocIOHooks.ShortenPathForStatus = ShortenPathUtf8;
-    ZipUiHooks.BeginProgress = BeginProgress64;
-    ZipUiHooks.SetProgress = SetProgress64;
-    ZipUiHooks.EndProgress = EndProgress;
     ZipUiHooks.ShortenPathForStatus = ShortenPathUtf8;
     DispatchServices.ClearStatusMessage = [](TDoc*) { ClearStatusMessage(); };
     DocServices.ProgressShown = ProgressShown;
-    DocServices.BeginProgress = [](const std::u16string& caption, int32_t range) { BeginProgress(range, caption); };
-    DocServices.Progress = SetProgress;
+    DocServices.BeginProgress = BeginProgress64;
+    DocServices.Progress = SetProgress64;
     DocServices.EndProgress = EndProgress;
     ImagingProgressHook = [](int done, int total) {
         if (!ProgressShown())

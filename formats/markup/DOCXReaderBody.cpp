@@ -150,7 +150,7 @@ void TDocxReader::ReadBlock(const TXML* node, bool progress)
     for (int i = 0; i < n; ++i) {
         NextSibling = i + 1 < n ? node->Child(i + 1) : NullXmlNode;
         ReadElement(node->Child(i), b);
-        if (progress && (i & 255) == 0) DocIOHooks.SetProgress(L.FileSize * i / n);
+        if (progress && (i & 255) == 0) DocServices.Progress(L.FileSize * i / n);
     }
     // Fields still open at the end of a block end there.
     while (!b.Fields.empty()) {

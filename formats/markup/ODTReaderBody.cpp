@@ -864,7 +864,7 @@ void ReadOdfElements(TXML* element, TOdtReadContext& c)
     const bool progress = c.WalkerDepth == 1 && c.ShowProgress && c.L.FileSize > 0;
     const int n = element->Count();
     for (int i = 0; i < n; ++i) {
-        if (progress && (i & 255) == 0) DocIOHooks.SetProgress(c.L.FileSize * i / n);
+        if (progress && (i & 255) == 0) DocServices.Progress(c.L.FileSize * i / n);
         ReadOdfElement(element->Child(i), c);
     }
 }

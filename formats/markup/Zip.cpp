@@ -16,10 +16,12 @@
 
 #include "platform/Inflate.h"
 
+#include "formats/native/DocIO.h"
 #include "foundation/Shell.h"
 #include "platform/ByteOrder.h"
 #include "platform/FileIO.h"
 #include "platform/Unicode.h"
+#include "document/DocDeps.h"
 
 using zrv::platform::Utf16ToUtf8;
 using zrv::platform::Utf8ToUtf16;
@@ -448,8 +450,8 @@ bool TZipFile::AddEntry(TSource& source, const std::u16string& entryName)
             ok = FeedBlock(source.memory, size_t(source.size));
         } else {
             if (progress)
-                ZipUiHooks.BeginProgress(int64_t(source.size),
-                                         "Zipping file \"" + ZipUiHooks.ShortenPathForStatus(name) + "\" ...");
+                BeginFileProgress(int64_t(source.size),
+                                  "Zipping file \"" + ZipUiHooks.ShortenPathForStatus(name) + "\" ...");
             // The size taken at the start bounds the reading; a file that
             // shrank ends the entry as a failure.
             std::unique_ptr<uint8_t[]> block(new uint8_t[BlockSize]);
@@ -466,7 +468,7 @@ bool TZipFile::AddEntry(TSource& source, const std::u16string& entryName)
                 ok = FeedBlock(block.get(), size_t(got));
                 done += uint64_t(got);
                 if (progress)
-                    ZipUiHooks.SetProgress(int64_t(done));
+                    DocServices.Progress(int64_t(done));
             }
         }
     }
@@ -478,7 +480,7 @@ bool TZipFile::AddEntry(TSource& source, const std::u16string& entryName)
         FUsedNames.Add(name);
     }
     if (progress)
-        ZipUiHooks.EndProgress(ok);
+        DocServices.EndProgress(ok);
     return ok;
 }
 

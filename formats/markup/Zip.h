@@ -30,10 +30,6 @@ constexpr uint32_t ZipMaxExtractSize = 0x40000000;
 std::string ZipPathForStatus(const std::u16string& path);
 
 struct TZipUiHooks {
-    // Progress of zipping one large file (default: not shown).
-    void (*BeginProgress)(int64_t maximum, const std::string& caption) = [](int64_t, const std::string&) {};
-    void (*SetProgress)(int64_t position) = [](int64_t) {};
-    void (*EndProgress)(bool finish) = [](bool) {};
     // A path shortened for the status bar, UTF-8 (default: the whole path).
     std::string (*ShortenPathForStatus)(const std::u16string& path) = ZipPathForStatus;
     // A modal error box with the finished UTF-8 text (default: not shown).

@@ -40,6 +40,11 @@ bool ClipboardCopyRunning = false;
 TDocIOOptions DocIOOptions;
 TDocIOHooks DocIOHooks;
 
+void BeginFileProgress(int64_t maximum, const std::string& caption)
+{
+    DocServices.BeginProgress(zrv::platform::Utf8ToUtf16(caption), maximum);
+}
+
 namespace {
 
 struct TFormatEntry {
@@ -88,7 +93,7 @@ std::string StatusPath(const std::u16string& path)
 
 void EndProgress(bool moveToEnd)
 {
-    DocIOHooks.EndProgress(moveToEnd);
+    DocServices.EndProgress(moveToEnd);
 }
 
 void ClearStatus()
@@ -502,7 +507,7 @@ bool TDoc::Open(TDocOpeningOptions& options)
         loader.FileSize = FileSizeOf(doc->FileHandle);
         ShowFileProgress = !BatchConversionRunning;
         if (ShowFileProgress)
-            DocIOHooks.BeginProgress(loader.FileSize,
+            BeginFileProgress(loader.FileSize,
                                      Format2("Loading document \"%s\" ...", StatusPath(options.FileName), ""));
         loader.FirstFill = true;
         try {
@@ -581,7 +586,7 @@ bool TDoc::Open(TDocOpeningOptions& options)
         loader.Template = DocIOHooks.OpenDefaultTemplate(options.Format);
         // The template's opening ended the progress.
         if (ShowFileProgress)
-            DocIOHooks.BeginProgress(loader.FileSize,
+            BeginFileProgress(loader.FileSize,
                                      Format2("Loading document \"%s\" ...", StatusPath(options.FileName), ""));
         if (TDoc* t = loader.Template) {
             if (auto* styles = t->StyleList) {

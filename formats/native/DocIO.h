@@ -166,10 +166,7 @@ struct TDocIOHooks {
     };
     void (*FreeDocUnlessOpen)(TDoc* doc) = [](TDoc*) {};
     bool (*IsInTemplatesFolder)(const std::u16string& path) = [](const std::u16string&) { return false; };
-    // Status bar.
-    void (*BeginProgress)(int64_t maximum, const std::string& caption) = [](int64_t, const std::string&) {};
-    void (*SetProgress)(int64_t position) = [](int64_t) {};
-    void (*EndProgress)(bool moveToEnd) = [](bool) {};
+    // Status bar (its progress is DocServices').
     void (*ClearStatusMessage)() = [] {};
     std::string (*ShortenPathForStatus)(const std::u16string& path) = PathForStatus;
     // Shell.
@@ -187,6 +184,8 @@ struct TDocIOHooks {
            int) { return false; };
 };
 extern TDocIOHooks DocIOHooks;
+// The status bar's progress (DocServices') with a UTF-8 caption.
+void BeginFileProgress(int64_t maximum, const std::string& caption);
 
 // TDoc's Open, SaveToFile, ConfirmFormatLoss, CloseFileHandle and ApplyReadOnlyState
 // are defined with the frame (DocIO.cpp).

@@ -25,6 +25,7 @@
 #include "platform/TempFolder.h"
 #include "platform/Unicode.h"
 #include "platform/FileIO.h"
+#include "document/DocDeps.h"
 
 TDocLoader::TDocLoader(TDoc* doc, TDocOpeningOptions& options) : Doc(doc), Options(options)
 {
@@ -113,7 +114,7 @@ void FillInputBuffer(TDocLoader& loader)
         }
         if (!ok2) throw EDocReadError("cannot decipher");
     }
-    if (ShowFileProgress) DocIOHooks.SetProgress(loader.BufFilePos);
+    if (ShowFileProgress) DocServices.Progress(loader.BufFilePos);
 }
 
 int32_t CountPlainTextBytes(const uint8_t* bytes, int32_t count)

@@ -101,7 +101,7 @@ void UpdateSaveProgress(TDocSaver& saver)
 {
     if (saver.ParCounter % 256 == 0 && saver.Options.Destination == 0 && !BatchConversionRunning &&
         !ClipboardCopyRunning)
-        DocIOHooks.SetProgress(saver.ParCounter);
+        DocServices.Progress(saver.ParCounter);
 }
 
 void ShowSavingStatus(TDocSaver& saver)
@@ -117,7 +117,7 @@ void ShowSavingStatus(TDocSaver& saver)
         text = "Creating a Safe Copy for \"" + shorten(saver.Options.FileName) + "\" ...";
     else
         text = "Saving document \"" + shorten(saver.Doc->GetDisplayFileName()) + "\" ...";
-    DocIOHooks.BeginProgress(saver.Options.Range.End.Par - saver.Options.Range.Start.Par + 1, text);
+    BeginFileProgress(saver.Options.Range.End.Par - saver.Options.Range.Start.Par + 1, text);
 }
 
 void AddUsedColor(TDocSaver& saver, int32_t color)

@@ -20,6 +20,7 @@
 #include "platform/Format.h"
 #include "platform/Unicode.h"
 #include "platform/FileIO.h"
+#include "document/DocDeps.h"
 
 TEncryptionHooks EncryptionHooks;
 TEncryptionMemory EncryptionMemory;
@@ -204,14 +205,14 @@ void TEncryptionManager::KeyedHash(const uint8_t* data, size_t count, uint8_t ou
 void TEncryptionManager::StretchPassword(std::string_view password, uint8_t out[16], bool showProgress)
 {
     KeyedHash(reinterpret_cast<const uint8_t*>(password.data()), password.size(), out);
-    if (showProgress) DocIOHooks.BeginProgress(2048, "Initializing encryption ...");
+    if (showProgress) BeginFileProgress(2048, "Initializing encryption ...");
     for (int i = 0; i < 2048; ++i) {
         uint8_t next[16];
         KeyedHash(out, 16, next);
         std::memcpy(out, next, 16);
-        if (showProgress && (i & 127) == 0) DocIOHooks.SetProgress(i);
+        if (showProgress && (i & 127) == 0) DocServices.Progress(i);
     }
-    if (showProgress) DocIOHooks.EndProgress(true);
+    if (showProgress) DocServices.EndProgress(true);
 }
 
 void TEncryptionManager::NewDocumentKey(uint8_t header[EncryptedHeaderSize], std::string_view password,
@@ -319,7 +320,7 @@ void BuildEncryptedHeader(TDocSaver& saver, uint8_t header[EncryptedHeaderSize])
     if (state.Password.empty() || saver.Options.Destination != 0) throw std::runtime_error("no password");
     TEncryptionManager& m = GetEncryptionManager();
     std::string plain = m.UnprotectString(state.Password);
-    if (ShowFileProgress) DocIOHooks.EndProgress(false);
+    if (ShowFileProgress) DocServices.EndProgress(false);
     try {
         m.NewDocumentKey(header, plain, ShowFileProgress && !BatchConversionRunning);
     } catch (...) {
@@ -352,13 +353,13 @@ bool VerifyEncryptedFile(int fd, const std::u16string& path, const std::string& 
     off_t size = fd >= 0 ? ::lseek(fd, 0, SEEK_END) : -1;
     auto readError = [&] {
         AskMessageBox(FormatMessage1("Error reading file \"%s\".", path), mkError, mbOK);
-        if (progress) DocIOHooks.EndProgress(false);
+        if (progress) DocServices.EndProgress(false);
         return false;
     };
     if (size < 0) return readError();
-    if (progress) DocIOHooks.BeginProgress(size, "CRC check ...");
+    if (progress) BeginFileProgress(size, "CRC check ...");
     if (size < EncryptedMinFileSize) {
-        if (progress) DocIOHooks.EndProgress(false);
+        if (progress) DocServices.EndProgress(false);
         return false;
     }
     uint8_t trailer[16];
@@ -378,14 +379,14 @@ bool VerifyEncryptedFile(int fd, const std::u16string& path, const std::string& 
             m.Decipher(block.get(), n);
         }
         pos += off_t(n);
-        if (progress) DocIOHooks.SetProgress(pos);
+        if (progress) DocServices.Progress(pos);
     }
     uint8_t expected[16];
     m.MakeTrailer(expected);
     m.Decipher(trailer, 16);
     bool ok = std::memcmp(trailer, expected, 16) == 0;
     m.ResetKeys();
-    if (progress) DocIOHooks.EndProgress(ok);
+    if (progress) DocServices.EndProgress(ok);
     return ok;
 }
 
@@ -417,10 +418,10 @@ bool UnlockEncryptedDocument(TDocLoader& loader)
             std::fill(typed.begin(), typed.end(), u'\0');
             suggested = false;
         }
-        if (progress) DocIOHooks.EndProgress(false);
+        if (progress) DocServices.EndProgress(false);
         bool ok = VerifyEncryptedFile(doc->FileHandle, loader.Options.FileName, state.Password);
         if (progress)
-            DocIOHooks.BeginProgress(loader.FileSize, FormatMessage1("Loading document \"%s\" ...", loader.Options.FileName));
+            BeginFileProgress(loader.FileSize, FormatMessage1("Loading document \"%s\" ...", loader.Options.FileName));
         if (ok) break;
         if (!suggested) {
             int answer = AskMessageBox(

@@ -264,7 +264,7 @@ bool ReadDocument(TWwReader& r)
         // The range becomes the characters of the stories read.
         const std::u16string& name = L.Options.FileName;
         const std::string shown = DocIOHooks.ShortenPathForStatus(name);
-        DocIOHooks.BeginProgress(int64_t(r.Ccp[0]) + r.Ccp[1] + r.Ccp[2] + r.Ccp[4],
+        BeginFileProgress(int64_t(r.Ccp[0]) + r.Ccp[1] + r.Ccp[2] + r.Ccp[4],
                                  "Loading document \"" + shown + "\" ...");
     }
     ReadStories(r);

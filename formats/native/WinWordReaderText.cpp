@@ -17,6 +17,7 @@
 #include "formats/native/DocIO.h"
 #include "formats/native/DocLoader.h"
 #include "formats/native/WinWordReaderState.h"
+#include "document/DocDeps.h"
 
 bool ParInTable(const TWwReader& r) { return GetParAttr(r.ParRec.F, ppInTable) > 0; }
 
@@ -412,7 +413,7 @@ void EndParagraph(TWwReader& r, bool mark)
     if (mark) AppendSpecialChar(r.L, scParMark);
     PlaceShapeText(r.L, r.PendingShapeText);
     StartNewParagraph(r.L, r.ParRec.F);
-    if (ShowFileProgress) DocIOHooks.SetProgress(r.CurCp);
+    if (ShowFileProgress) DocServices.Progress(r.CurCp);
     if (++r.Steps > 50000000) WwFail("too many paragraphs");
 }
 

@@ -7,6 +7,7 @@
 #include "document/DocFlags.h"
 #include "document/Numbering.h"
 #include "document/Sections.h"
+#include "document/DocDeps.h"
 #include "formats/native/DocIO.h"
 #include "foundation/Fonts.h"
 #include "foundation/Memory.h"
@@ -53,9 +54,10 @@ bool TDocPreviewer::LoadFile(const std::u16string& fileName, int32_t formatCode)
     // Nor does it touch the status bar: its message, and the progress of a
     // document being read meanwhile, stay.
     const TDocIOHooks status = DocIOHooks;
-    DocIOHooks.BeginProgress = TDocIOHooks{}.BeginProgress;
-    DocIOHooks.SetProgress = TDocIOHooks{}.SetProgress;
-    DocIOHooks.EndProgress = TDocIOHooks{}.EndProgress;
+    const TDocServices progress = DocServices;
+    DocServices.BeginProgress = TDocServices{}.BeginProgress;
+    DocServices.Progress = TDocServices{}.Progress;
+    DocServices.EndProgress = TDocServices{}.EndProgress;
     DocIOHooks.ClearStatusMessage = TDocIOHooks{}.ClearStatusMessage;
     ProgramStateFlags |= psCopyInUse; // a file in use is read from a copy without asking
     bool ok = false;
@@ -64,9 +66,9 @@ bool TDocPreviewer::LoadFile(const std::u16string& fileName, int32_t formatCode)
     } catch (...) {
         ok = false;
     }
-    DocIOHooks.BeginProgress = status.BeginProgress;
-    DocIOHooks.SetProgress = status.SetProgress;
-    DocIOHooks.EndProgress = status.EndProgress;
+    DocServices.BeginProgress = progress.BeginProgress;
+    DocServices.Progress = progress.Progress;
+    DocServices.EndProgress = progress.EndProgress;
     DocIOHooks.ClearStatusMessage = status.ClearStatusMessage;
     MsgBoxes.Suppressed = quiet;
     ProgramStateFlags = uint16_t((ProgramStateFlags & ~psCopyInUse) | (state & psCopyInUse));

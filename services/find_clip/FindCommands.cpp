@@ -17,6 +17,7 @@
 #include "foundation/Options.h"
 #include "platform/Unicode.h"
 #include "platform/WinBase.h"
+#include "document/DocDeps.h"
 
 using zrv::platform::Utf16ToUtf8;
 
@@ -636,7 +637,7 @@ bool ReplaceAll(TDoc& doc, bool replace, bool quiet, int32_t* count)
         int32_t pass = 0;
         const bool progress = bounds.End.Par - bounds.Start.Par > 100;
         if (progress)
-            FindCommandServices.BeginProgress(bounds.End.Par - bounds.Start.Par + 1);
+            DocServices.BeginProgress(std::u16string(), bounds.End.Par - bounds.Start.Par + 1);
         TSearchContext c = NewContext(doc);
         c.Progress = progress;
         TSearchPos limit = caret;
@@ -672,7 +673,7 @@ bool ReplaceAll(TDoc& doc, bool replace, bool quiet, int32_t* count)
                     ChainLastOperation(&doc);
                 op = nullptr;
                 if (progress)
-                    FindCommandServices.EndProgress();
+                    DocServices.EndProgress(true);
                 if ((fromEdge && s.ScopeKind == 0 && pass == 0) || quiet || escaped || (fromEdge && s.ScopeKind == 0) ||
                     !WrapPrompt(doc, false, escaped))
                     break;
@@ -686,7 +687,7 @@ bool ReplaceAll(TDoc& doc, bool replace, bool quiet, int32_t* count)
                 pass = 0;
                 fromEdge = true;
                 if (progress)
-                    FindCommandServices.BeginProgress(bounds.End.Par - bounds.Start.Par + 1);
+                    DocServices.BeginProgress(std::u16string(), bounds.End.Par - bounds.Start.Par + 1);
                 continue;
             }
             limit = r.FoundStart;
@@ -721,7 +722,7 @@ bool ReplaceAll(TDoc& doc, bool replace, bool quiet, int32_t* count)
             ++pass;
         }
         if (progress)
-            FindCommandServices.EndProgress();
+            DocServices.EndProgress(true);
         doc.PopFlags(3);
         if (total > 0) {
             if (replace) {

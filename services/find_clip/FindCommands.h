@@ -61,10 +61,6 @@ struct TFindCommandServices {
     void (*ShowSelection)(TDoc& doc, int mode) = [](TDoc&, int) {};
     void (*Repaint)(TDoc& doc) = [](TDoc&) {};
     void (*FoundSound)() = [] {};
-    void (*BeginProgress)(int32_t range) = [](int32_t) {};
-    // The status bar's progress while a long search runs.
-    void (*Progress)(int32_t value) = [](int32_t) {};
-    void (*EndProgress)() = [] {};
     // Lets pending messages run during a long search.
     void (*ProcessMessages)() = [] {};
     // Whether Esc was pressed since the watch began; Esc is watched from the

@@ -676,7 +676,7 @@ TMatchResult FindFrom(TSearchContext& c, TSearchPos pos)
             if (pos.Offset + 1 >= doc.GetParLength(pos.Par)) {
                 pos = {pos.Par + 1, 0};
                 if (c.Progress)
-                    FindCommandServices.Progress(pos.Par - firstPar + 1);
+                    DocServices.Progress(pos.Par - firstPar + 1);
                 if (c.Deadline && int32_t(GetTickCount() - c.Deadline) >= 0) {
                     c.TimedOut = true;
                     break;
@@ -690,7 +690,7 @@ TMatchResult FindFrom(TSearchContext& c, TSearchPos pos)
                 break;
             pos.Offset = doc.GetParLength(pos.Par) - 1;
             if (c.Progress)
-                FindCommandServices.Progress(c.ProgressBase + firstPar - pos.Par);
+                DocServices.Progress(c.ProgressBase + firstPar - pos.Par);
         } else {
             --pos.Offset;
         }

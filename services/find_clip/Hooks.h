@@ -24,9 +24,6 @@ void FreeFindClipManagers();
     X(FindCommandServices, ShowSelection) \
     X(FindCommandServices, Repaint) \
     X(FindCommandServices, FoundSound) \
-    X(FindCommandServices, BeginProgress) \
-    X(FindCommandServices, Progress) \
-    X(FindCommandServices, EndProgress) \
     X(FindCommandServices, ProcessMessages) \
     X(FindCommandServices, EscPressed) \
     X(FindCommandServices, WatchEsc) \

@@ -53,7 +53,7 @@ protected:
         UndoServices = {};
         SavedEditFlags_ = LiveOptions().Edit->Flags;
         GroupTyping(true);
-        DocServices.BeginProgress = [](const std::u16string& caption, int32_t) {
+        DocServices.BeginProgress = [](const std::u16string& caption, int64_t) {
             W->Progress.push_back(caption);
         };
         DocServices.EndProgress = [](bool) { ++W->ProgressEnds; };

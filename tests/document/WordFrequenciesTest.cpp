@@ -218,7 +218,7 @@ TEST_F(WordFrequenciesTest, EscCancelsAndTheNextRequestStartsOver)
     Esc = {};
     Esc.escAt = 2;
     WordFrequencyServices.PumpAndTestEsc = [] { return ++Esc.pumps == Esc.escAt; };
-    DocServices.Progress = [](int32_t v) { Esc.progress.push_back(v); };
+    DocServices.Progress = [](int64_t v) { Esc.progress.push_back(int32_t(v)); };
     DocServices.EndProgress = [](bool done) { Esc.ends.push_back(done); };
     EXPECT_EQ(BuildWordFrequencies(doc), nullptr);
     EXPECT_EQ(WordFrequenciesOf(doc), nullptr);
@@ -256,7 +256,7 @@ TEST_F(WordFrequenciesTest, CachedUntilStale)
     ASSERT_NE(first, nullptr);
     static int begun;
     begun = 0;
-    DocServices.BeginProgress = [](const std::u16string&, int32_t) { ++begun; };
+    DocServices.BeginProgress = [](const std::u16string&, int64_t) { ++begun; };
     EXPECT_EQ(BuildWordFrequencies(doc), first);
     EXPECT_EQ(begun, 0);
     MarkWordFrequenciesStale(doc);

@@ -189,11 +189,11 @@ TEST_F(AutoCorrectPassTest, FromTheCaretOnThenTheBeginningWhileTheProgramWaits)
     LiveOptions().View = &view;
     const auto savedServices = DocServices;
     const auto savedRun = BaseFormHooks().RunCommand;
-    DocServices.BeginProgress = [](const std::u16string& caption, int32_t range) {
+    DocServices.BeginProgress = [](const std::u16string& caption, int64_t range) {
         seen.caption = caption;
-        seen.range = range;
+        seen.range = int32_t(range);
     };
-    DocServices.Progress = [](int32_t value) { seen.last = value; };
+    DocServices.Progress = [](int64_t value) { seen.last = int32_t(value); };
     DocServices.EndProgress = [](bool) { seen.ended = true; };
     BaseFormHooks().RunCommand = [](int id) {
         if (id == cmSpecialSymbols)

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "document/DocDeps.h"
 #include "formats/markup/XML.h"
 #include "formats/markup/Zip.h"
 #include "platform/Unicode.h"
@@ -400,11 +401,12 @@ TEST_F(ZipTest, ProgressHooks)
     const std::string dir = ScratchDir();
     WriteBytes(dir + "/big", std::string(40000, 'q'));
     gEvents.clear();
-    ZipUiHooks.BeginProgress = [](int64_t max, const std::string& caption) {
-        gEvents.push_back("begin " + std::to_string(max) + " " + caption);
+    const TDocServices savedServices = DocServices;
+    DocServices.BeginProgress = [](const std::u16string& caption, int64_t max) {
+        gEvents.push_back("begin " + std::to_string(max) + " " + Utf16ToUtf8(caption));
     };
-    ZipUiHooks.SetProgress = [](int64_t pos) { gEvents.push_back("at " + std::to_string(pos)); };
-    ZipUiHooks.EndProgress = [](bool finish) { gEvents.push_back(finish ? "end finish" : "end"); };
+    DocServices.Progress = [](int64_t pos) { gEvents.push_back("at " + std::to_string(pos)); };
+    DocServices.EndProgress = [](bool finish) { gEvents.push_back(finish ? "end finish" : "end"); };
     ZipUiHooks.ShortenPathForStatus = [](const std::u16string& p) { return "<" + Utf16ToUtf8(p) + ">"; };
     TZipFile zip;
     ASSERT_TRUE(zip.Open(U(dir + "/p.zip")));
@@ -417,6 +419,7 @@ TEST_F(ZipTest, ProgressHooks)
     ASSERT_TRUE(zip.AddFile(U(dir + "/big"), u"quiet.xml"));
     EXPECT_TRUE(gEvents.empty());
     EXPECT_TRUE(zip.Finish());
+    DocServices = savedServices;
 }
 
 TEST_F(ZipTest, SourcesFromOtherFilesAndPendingXml)

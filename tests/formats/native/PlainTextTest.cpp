@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 
+#include "document/DocDeps.h"
 #include "formats/native/DocLoader.h"
 #include "formats/native/DocSaver.h"
 #include "formats/native/PlainText.h"
@@ -354,9 +355,10 @@ TEST(PlainText, MemorySourceNeverAsksNorTouchesStatusBar)
     DialogScript dialog;
     static int statusCalls = 0;
     statusCalls = 0;
-    DocIOHooks.BeginProgress = [](int64_t, const std::string&) { ++statusCalls; };
-    DocIOHooks.SetProgress = [](int64_t) { ++statusCalls; };
-    DocIOHooks.EndProgress = [](bool) { ++statusCalls; };
+    const TDocServices savedServices = DocServices;
+    DocServices.BeginProgress = [](const std::u16string&, int64_t) { ++statusCalls; };
+    DocServices.Progress = [](int64_t) { ++statusCalls; };
+    DocServices.EndProgress = [](bool) { ++statusCalls; };
     DocIOHooks.ClearStatusMessage = [] { ++statusCalls; };
     std::string data = "caf\xE9\r\nline two\r\n";
     ScopedDoc doc;
@@ -367,6 +369,7 @@ TEST(PlainText, MemorySourceNeverAsksNorTouchesStatusBar)
     EXPECT_TRUE(doc.Doc->Open(o));
     EXPECT_EQ(ShowFileProgress, wasShown);
     DocIOHooks = TDocIOHooks();
+    DocServices = savedServices;
     EXPECT_EQ(statusCalls, 0);
     EXPECT_EQ(DialogScript::Calls, 0);
     EXPECT_TRUE(MessageScript::Seen.empty());

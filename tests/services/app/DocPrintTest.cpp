@@ -1,4 +1,5 @@
 // Print runs into PDF files, read back with poppler's pdfinfo and pdftotext.
+#include "document/DocDeps.h"
 #include "services/app/DocPrint.h"
 
 #include <gtest/gtest.h>
@@ -390,14 +391,16 @@ TEST_F(DocPrintTest, PreviewerReplacesItsDocument)
     static int statusCalls;
     statusCalls = 0;
     const TDocIOHooks saved = DocIOHooks;
-    DocIOHooks.BeginProgress = [](int64_t, const std::string&) { ++statusCalls; };
-    DocIOHooks.EndProgress = [](bool) { ++statusCalls; };
+    const TDocServices savedServices = DocServices;
+    DocServices.BeginProgress = [](const std::u16string&, int64_t) { ++statusCalls; };
+    DocServices.EndProgress = [](bool) { ++statusCalls; };
     DocIOHooks.ClearStatusMessage = [] { ++statusCalls; };
-    const auto begin = DocIOHooks.BeginProgress;
+    const auto begin = DocServices.BeginProgress;
     TDocPreviewer previewer;
     const bool loaded = previewer.LoadFile(doc->FileName, dfmtDetect);
-    const auto after = DocIOHooks.BeginProgress;
+    const auto after = DocServices.BeginProgress;
     DocIOHooks = saved;
+    DocServices = savedServices;
     ASSERT_TRUE(loaded);
     EXPECT_EQ(statusCalls, 0);
     EXPECT_EQ(after, begin);
