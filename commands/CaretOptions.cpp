@@ -194,7 +194,7 @@ void TCaretOptForm::PreviewBoxPaint()
     DeleteObject(grey);
     SetBkMode(dc, TRANSPARENT);
     TFont font;
-    font.SetName(InterfaceFontName);
+    font.SetName(FontRegistry.InterfaceFace);
     font.SetSize(14);
     HGDIOBJ old = SelectObject(dc, font.Handle());
     TCharFormat format = DefaultCharFormat;

@@ -68,7 +68,6 @@ void InstallCommands()
         clipboard->Close();
         return true;
     };
-    InstallMenus();
     InstallEditBand();
     InstallFontBand();
     InstallParagraphBand();
@@ -94,6 +93,7 @@ void InstallCommands()
         ExecuteCommand(command);
         return true;
     };
+    BaseFormHooks().UpdateMergedMenu = UpdateMenu;
     TOptionsHooks& o = OptionsHooks();
     o.ExecuteCommand = [](int id) { ExecuteCommand(id); };
     o.PushCommandTargetDoc = PushCommandTargetDoc;

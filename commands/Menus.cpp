@@ -803,8 +803,3 @@ void UpdateWindowListMenu()
         RemoveRedundantSeparators(parent);
     }
 }
-
-void InstallMenus()
-{
-    MergedMenuUpdateHook = UpdateMenu;
-}

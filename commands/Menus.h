@@ -65,6 +65,3 @@ TMenuHooks& MenuHooks();
 // The favourite links found by the last rebuild, as the click handler
 // reads them (tag = minus the index).
 const std::vector<std::u16string>& FavoriteLinks();
-
-// Fills the command layer's menu slots.
-void InstallMenus();

@@ -133,7 +133,7 @@ void PaintFontPreview(TComboBoxHint& hint, HDC target, int index, const TFontPre
     COLORREF color = 0;
     if (!IsListedFont(name)) {
         text = Format(u"The \"%s\" font is unavailable on this system", {name});
-        font = MakeFont(InterfaceFontName, PointsToPixels(14), false, false, false);
+        font = MakeFont(FontRegistry.InterfaceFace, PointsToPixels(14), false, false, false);
         color = MapColorToBackground(ToolbarColors().WarningColor, TComboBoxHint::Background());
     } else {
         const TCharFormat f = CommandFormats(cmSetFont).Char;
@@ -183,7 +183,7 @@ void PaintFontSizePreview(TComboBoxHint& hint, HDC target, int index)
     const TRegFont* face = f[cpFont] == PropUndefined ? nullptr : RegFontOfHandle(f[cpFont]);
     const std::u16string text = WithHotKey(points, ParametricKey(1, Format(u"%d", {half})));
     TMeasureDC dc(target);
-    HFONT font = MakeFont(face ? face->Name : InterfaceFontName, PointsToPixels(std::min(72, half / 2)),
+    HFONT font = MakeFont(face ? face->Name : FontRegistry.InterfaceFace, PointsToPixels(std::min(72, half / 2)),
                           PropSet(f[cpBold]), PropSet(f[cpItalic]), false);
     HGDIOBJ old = SelectObject(dc, font);
     const SIZE s = TextSize(dc, text);
@@ -213,7 +213,7 @@ void PaintStylePreview(TComboBoxHint& hint, HDC target, int index)
         const TRegFont* face = f[cpFont] == PropUndefined ? nullptr : RegFontOfHandle(f[cpFont]);
         const int32_t half = f[cpSize] == PropUndefined ? 24 : f[cpSize];
         TMeasureDC dc(nullptr);
-        HFONT font = MakeFont(face ? face->Name : InterfaceFontName, MulDiv(half, zrv::platform::ScreenDpi(), 144), PropSet(f[cpBold]),
+        HFONT font = MakeFont(face ? face->Name : FontRegistry.InterfaceFace, MulDiv(half, zrv::platform::ScreenDpi(), 144), PropSet(f[cpBold]),
                               PropSet(f[cpItalic]), false);
         HGDIOBJ old = SelectObject(dc, font);
         const SIZE need = TextSize(dc, WithHotKey(name, uint32_t(style->HotKey)));

@@ -7,6 +7,7 @@
 #include "commands/CommandTable.h"
 #include "foundation/ServiceBitmap.h"
 #include "foundation/Settings.h"
+#include "foundation/Units.h"
 #include "platform/SysMetrics.h"
 #include "platform/WinBase.h"
 #include "resources/CommandIds.h"
@@ -452,7 +453,7 @@ int32_t TToolbarSettings::GetComboWidth(int bar, int32_t command) const
     for (auto it = ComboWidths.rbegin(); it != ComboWidths.rend(); ++it)
         if (it->BarId == id && it->Command == command) {
             const int32_t monitor = g_screen.MonitorWidth   ? g_screen.MonitorWidth
-                                    : MainMonitorSize.cx > 0 ? MainMonitorSize.cx
+                                    : ScreenUnits.MainMonitor.cx > 0 ? ScreenUnits.MainMonitor.cx
                                                              : GetSystemMetrics(SM_CXSCREEN);
             const int32_t low = 2 * GetSystemMetrics(SM_CXVSCROLL);
             return std::max(low, std::min(it->Width, monitor / 4));

@@ -28,7 +28,7 @@ namespace {
 
 std::u16string InterfaceFace()
 {
-    return InterfaceFontName.empty() ? std::u16string(u"DejaVu Sans") : InterfaceFontName;
+    return FontRegistry.InterfaceFace.empty() ? std::u16string(u"DejaVu Sans") : FontRegistry.InterfaceFace;
 }
 
 } // namespace

@@ -50,7 +50,7 @@ std::u16string FontNameOf(const TCharFormat& f)
     if (f[cpFont] != PropUndefined)
         if (TRegFont* r = RegFontOfHandle(f[cpFont]))
             return r->Name;
-    return InterfaceFontName.empty() ? std::u16string(u"DejaVu Sans") : InterfaceFontName;
+    return FontRegistry.InterfaceFace.empty() ? std::u16string(u"DejaVu Sans") : FontRegistry.InterfaceFace;
 }
 
 int32_t LabelHalfPoints(const TCharFormat& f)
@@ -294,7 +294,7 @@ void DrawListPreview(const TAutoList* list, int32_t selectedLevel, TDoc* doc, CO
     FillRectColor(mem, all, background);
     SetBkMode(mem, TRANSPARENT);
     const COLORREF textColor = ColorToRGB(clWindowText);
-    const std::u16string uiFace = InterfaceFontName.empty() ? std::u16string(u"DejaVu Sans") : InterfaceFontName;
+    const std::u16string uiFace = FontRegistry.InterfaceFace.empty() ? std::u16string(u"DejaVu Sans") : FontRegistry.InterfaceFace;
 
     auto finish = [&] {
         BitBlt(dc, rect.left, rect.top, width, height, mem, 0, 0, SRCCOPY);

@@ -15,9 +15,19 @@ constexpr UINT WM_CLEAR = 0x0303;
 constexpr WPARAM SC_CONTEXTHELP = 0xF180;
 
 // What the base forms ask of other subsystems.
+class TMenu;
 struct TBaseFormHooks {
     bool (*RunCommand)(int command) = [](int) { return false; }; // command manager; true when it ran
     int (*StatusBarHeight)() = [] { return 0; };       // main window
+    // Command manager: brings a merged menu's items up to date by their
+    // command ids; alone the items keep the states they were copied with.
+    void (*UpdateMergedMenu)(TMenu* menu) = [](TMenu*) {};
+    // Main window: the status bar's progress, rows done of the rows there
+    // are while a picture's colours are reduced; alone nothing is shown.
+    void (*ImagingProgress)(int done, int total) = [](int, int) {};
+    // Find window: its current top-left corner and that of its normal
+    // position; false (alone: always) when there is no such window.
+    bool (*FindWindowCorners)(POINT& current, POINT& normal) = [](POINT&, POINT&) { return false; };
 };
 TBaseFormHooks& BaseFormHooks();
 

@@ -12,7 +12,6 @@
 using zrv::platform::Utf16ToUtf8;
 using zrv::platform::Utf8ToUtf16;
 
-std::function<bool()> DarkAppsQuery;
 
 namespace {
 
@@ -104,14 +103,9 @@ std::vector<std::unique_ptr<TColorScheme>> BuildColorSchemeList(std::vector<std:
     return list;
 }
 
-bool WindowsUsesDarkApps()
-{
-    if (DarkAppsQuery)
-        return DarkAppsQuery();
-    return zrv::platform::DesktopPrefersDark();
-}
+bool WindowsUsesDarkApps() { return ColorModeHooks().DesktopPrefersDark(); }
 
-bool AutoColorModeOffered() { return DarkAppsQuery || zrv::platform::DesktopAppearanceKnown(); }
+bool AutoColorModeOffered() { return ColorModeHooks().DesktopAppearanceKnown(); }
 
 void SnapshotColorModes()
 {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/Colors.h"
+#include "platform/Theme.h"
 
 class TSettingsStorage;
 class TIniFile;
@@ -43,9 +44,8 @@ std::vector<std::unique_ptr<TColorScheme>> BuildColorSchemeList(std::vector<std:
 // Whether the desktop shows its applications dark.
 bool WindowsUsesDarkApps();
 // Whether following the desktop's appearance is offered: the desktop tells
-// it whenever the toolkit runs (tests answer through DarkAppsQuery).
+// it whenever the toolkit runs.
 bool AutoColorModeOffered();
-extern std::function<bool()> DarkAppsQuery; // tests answer here
 
 void SnapshotColorModes();
 void RestoreColorModes();
@@ -62,6 +62,10 @@ struct TColorModeHooks {
     // The background of the active toolbar set (settings before 40307000);
     // alone, the first built-in mode's.
     COLORREF (*OldToolbarBackground)() = [] { return ColorModes().BuiltIn[0].Background; };
+    // Whether the desktop shows its applications dark, and whether it tells
+    // at all (tests answer here).
+    bool (*DesktopPrefersDark)() = &zrv::platform::DesktopPrefersDark;
+    bool (*DesktopAppearanceKnown)() = &zrv::platform::DesktopAppearanceKnown;
 };
 TColorModeHooks& ColorModeHooks();
 // The colour manager takes the current mode's scheme and the program redraws.

@@ -40,7 +40,7 @@ std::u16string ColorName(int32_t color)
 }
 
 // A pixel metric at 96 dpi scaled to the screen.
-int ScaledPixels(int n) { return std::max(1, n * std::max<int32_t>(96, ScreenResolutionUnscaled) / 96); }
+int ScaledPixels(int n) { return std::max(1, n * std::max<int32_t>(96, ScreenUnits.ResolutionUnscaled) / 96); }
 
 void FrameSquare(HDC dc, const RECT& r, COLORREF fill)
 {

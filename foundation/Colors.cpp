@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "foundation/BaseForms.h"
 #include "foundation/Imaging.h"
 #include "foundation/Memory.h"
 #include "foundation/ServiceBitmap.h"
+#include "foundation/Units.h"
 #include "platform/Graphics.h"
 #include "platform/HexDigits.h"
 #include "platform/Input.h"
@@ -526,7 +528,7 @@ void Draw3DFrame(HDC dc, const RECT& r, COLORREF first, COLORREF second)
 
 void DrawUnderlineSample(HDC dc, const RECT& r, int style, bool center, COLORREF brushColor)
 {
-    const int w = InterfaceLineWidth;
+    const int w = ScreenUnits.LineWidth;
     auto bar = [&](int x1, int x2, int top, int thick) {
         RECT b{x1, top, std::min<LONG>(x2, r.right), top + thick};
         if (b.right > b.left)
@@ -600,14 +602,14 @@ void DrawUnderlineSample(TCanvas* canvas, const RECT& r, int style, bool center)
 
 void DottedLineH(HDC dc, int x1, int x2, COLORREF color, int y)
 {
-    for (int row = 0; row < InterfaceLineWidth; ++row)
+    for (int row = 0; row < ScreenUnits.LineWidth; ++row)
         for (int x = x1; x <= x2; x += 5)
             SetPixelV(dc, x, y + row, color);
 }
 
 void DottedLineV(HDC dc, int x, int y1, int y2, COLORREF color)
 {
-    for (int col = 0; col < InterfaceLineWidth; ++col)
+    for (int col = 0; col < ScreenUnits.LineWidth; ++col)
         for (int y = y1; y <= y2; y += 5)
             SetPixelV(dc, x + col, y, color);
 }
@@ -655,13 +657,11 @@ bool PointNearSegment(const POINT& p, const POINT& p1, const POINT& p2, int tole
     return std::sqrt(qx * qx + qy * qy) <= tolerance;
 }
 
-bool (*FindWindowCornersHook)(POINT& current, POINT& normal) = nullptr;
-
 void WorkspaceToScreenRect(const RECT& in, RECT& out)
 {
     out = in;
     POINT current{}, normal{};
-    if (!FindWindowCornersHook || !FindWindowCornersHook(current, normal))
+    if (!BaseFormHooks().FindWindowCorners(current, normal))
         return;
     OffsetRect(&out, current.x - normal.x, current.y - normal.y);
 }

@@ -145,10 +145,6 @@ void ExcludeRectFromRegion(const RECT& r, HRGN region);
 bool IntersectRectInPlace(RECT& r, const RECT& clip);
 bool PointsEqual(const POINT& a, const POINT& b);
 bool PointNearSegment(const POINT& p, const POINT& p1, const POINT& p2, int tolerance);
-// The find and replace window's current top-left corner and the top-left
-// corner of its normal position; the find window installs it (false or
-// unset: no such window, no offset).
-extern bool (*FindWindowCornersHook)(POINT& current, POINT& normal);
 // The rectangle moved by the difference between those two corners.
 void WorkspaceToScreenRect(const RECT& in, RECT& out);
 POINT GetCursorScreenPos();

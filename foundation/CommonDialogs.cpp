@@ -453,7 +453,7 @@ std::string LoadDialogTemplateWithUIFont(std::string_view name)
         return std::string();
     std::string bytes(reinterpret_cast<const char*>(data.data()), data.size());
     int height = SystemValues().MessageFontHeight ? SystemValues().MessageFontHeight : -12;
-    return RefontDialogTemplate(std::move(bytes), InterfaceFontName, height, ScreenResolution);
+    return RefontDialogTemplate(std::move(bytes), FontRegistry.InterfaceFace, height, ScreenUnits.Resolution);
 }
 
 bool ChooseFileToOpen(const std::string& title, const std::string& filter, std::u16string& path)

@@ -18,6 +18,7 @@
 
 #include "foundation/Instance.h"
 #include "foundation/Options.h"
+#include "foundation/Program.h"
 #include "foundation/Settings.h"
 #include "foundation/Shell.h"
 #include "platform/Cursor.h"
@@ -31,7 +32,6 @@
 using zrv::platform::Utf16ToUtf8;
 using zrv::platform::Utf8ToUtf16;
 
-bool (*AnotherInstanceRunning)() = &InstanceRunning;
 int PathMenuWidth = 300;
 
 namespace {
@@ -181,7 +181,7 @@ std::u16string CreateTempSubfolder()
 
 void CleanTempFolder()
 {
-    if (AnotherInstanceRunning && AnotherInstanceRunning())
+    if (ProgramHooks().AnotherInstanceRunning())
         return;
     zrv::platform::RemoveMatchingEntries(U8(GetTempFolder()), [](std::string_view n) {
         // Safe copies outlive the program when it ended without closing their documents.

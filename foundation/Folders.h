@@ -39,8 +39,6 @@ void CleanTempFolder();
 bool TempFileUsable(std::u16string_view name);
 // Forgets the computed temporary folder and the name counter (tests).
 void ResetTempFolder();
-// Hook of the instance hand-over: whether another copy runs now.
-extern bool (*AnotherInstanceRunning)();
 
 // Drive types as GetDriveTypeW reports them.
 constexpr int DRIVE_UNKNOWN = 0;

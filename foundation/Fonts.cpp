@@ -21,7 +21,6 @@
 
 TFontManager* FontManager = nullptr;
 TFontRegistry FontRegistry;
-std::u16string InterfaceFontName = u"Arial";
 constinit TFontHooks FontHooks;
 
 const TUnicodeBlock UnicodeBlocks[UnicodeBlockCount] = {
@@ -402,7 +401,7 @@ TFontManager::TFontManager(const std::u16string& portableFontsFolder)
     bool found;
     RegistrySearch(u"Arial Unicode MS", found);
     if (found)
-        InterfaceFontName = u"Arial Unicode MS";
+        FontRegistry.InterfaceFace = u"Arial Unicode MS";
     FontRegistry.Arial = FindFont(u"Arial", DEFAULT_CHARSET);
     FontRegistry.Times = FindFont(u"Times New Roman", DEFAULT_CHARSET);
     FontRegistry.Symbol = FindFont(u"Symbol", DEFAULT_CHARSET);
@@ -441,7 +440,7 @@ TFontManager::~TFontManager()
     FontRegistry.ByHandle.clear();
     FontRegistry.ByName.clear();
     FontRegistry.Arial = FontRegistry.Times = FontRegistry.Symbol = FontRegistry.Wingdings = nullptr;
-    InterfaceFontName = u"Arial";
+    FontRegistry.InterfaceFace = u"Arial";
 }
 
 bool TFontManager::OnlyFavorites()

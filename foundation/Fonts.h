@@ -151,6 +151,8 @@ struct TFontRegistry {
     TRegFont* Times = nullptr;
     TRegFont* Symbol = nullptr;
     TRegFont* Wingdings = nullptr;
+    // The face of the interface: Arial Unicode MS when installed, else Arial.
+    std::u16string InterfaceFace = u"Arial";
     // Raised by every RefreshFonts: text measured before it may measure differently now.
     uint32_t Generation = 0;
 
@@ -161,7 +163,6 @@ struct TFontRegistry {
     TRegFont* operator[](size_t index) const { return ByName[index]; }
 };
 extern TFontRegistry FontRegistry;
-extern std::u16string InterfaceFontName;
 
 // Code points the font selected in dc covers, from its cmap table.
 void ListFontCharacters(HDC dc, std::vector<uint16_t>& list, bool& covered);

@@ -16,10 +16,14 @@
 void InstallFoundation();
 
 // X(holder, slot): a slot of a hook struct; G(slot): a hook that stands
-// alone; V(holder, member): a setting inside a hook struct, not a slot.
-#define ZRV_FOUNDATION_HOOKS(X, G, V) \
+// alone; V(holder, member): a setting inside a hook struct, not a slot;
+// S(holder, slot): a test seam that starts with foundation's own routine.
+#define ZRV_FOUNDATION_HOOKS(X, G, V, S) \
     X(BaseFormHooks(), RunCommand) \
     X(BaseFormHooks(), StatusBarHeight) \
+    X(BaseFormHooks(), UpdateMergedMenu) \
+    X(BaseFormHooks(), ImagingProgress) \
+    X(BaseFormHooks(), FindWindowCorners) \
     X(HyperBoxHooks(), ApplyPendingUIUpdate) \
     X(SoundHooks, Play) \
     X(SoundHooks, PlayLast) \
@@ -41,6 +45,8 @@ void InstallFoundation();
     X(ProgramHooks(), StartExitProgram) \
     X(ProgramHooks(), PurgeBackups) \
     X(ProgramHooks(), AfterStartup) \
+    S(ProgramHooks(), AnotherInstanceRunning) \
+    S(ProgramHooks(), Trace) \
     X(MsgBoxHooks(), HoldSpelling) \
     X(MsgBoxHooks(), ResumeSpelling) \
     X(MsgBoxHooks(), AfterBox) \
@@ -64,6 +70,8 @@ void InstallFoundation();
     X(ColorModeHooks(), RepaintToolbarArea) \
     X(ColorModeHooks(), RepaintMainArea) \
     X(ColorModeHooks(), OldToolbarBackground) \
+    S(ColorModeHooks(), DesktopPrefersDark) \
+    S(ColorModeHooks(), DesktopAppearanceKnown) \
     X(OptionsHooks(), HasSwitch) \
     X(OptionsHooks(), SwitchValue) \
     X(OptionsHooks(), Screen) \
@@ -102,8 +110,4 @@ void InstallFoundation();
     X(OptionsHooks(), FreeDocument) \
     X(OptionsHooks(), LoadDocumentResource) \
     X(FontHooks, ManagerStarted) \
-    X(FontHooks, Entropy) \
-    G(AnotherInstanceRunning) \
-    G(ImagingProgressHook) \
-    G(MergedMenuUpdateHook) \
-    G(FindWindowCornersHook)
+    X(FontHooks, Entropy)

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "foundation/BaseForms.h"
 #include "foundation/Colors.h"
 #include "foundation/EntryPoints.h"
 #include "foundation/PNG.h"
@@ -17,7 +18,6 @@
 #include "platform/Resources.h"
 #include "platform/Window.h"
 
-bool ReduceColorsTo8Bit = false;
 
 // ---- screen and DPI ----
 
@@ -40,7 +40,7 @@ void DoneGraphics()
     ScreenDC = nullptr;
 }
 
-int ScaleByDpi(int n) { return int(int64_t(n) * ScreenResolution / 96); }
+int ScaleByDpi(int n) { return int(int64_t(n) * ScreenUnits.Resolution / 96); }
 
 void ScaleByDpiInPlace(int& n) { n = ScaleByDpi(n); }
 
@@ -241,14 +241,14 @@ void CollectColors(TBitmap* bitmap, std::vector<uint32_t>& list)
         add(0xFFFFFF);
 }
 
-void ReduceBitmapColors(TBitmap* picture)
+void ReduceBitmapColors(TBitmap* picture, bool eightBit)
 {
     picture->SetPixelFormat(pf24bit);
     std::vector<uint32_t> colors;
     CollectColors(picture, colors);
     if (colors.size() > 256 || colors.empty())
         return;
-    if (ReduceColorsTo8Bit && colors.size() >= 3 && colors.size() <= 16) {
+    if (eightBit && colors.size() >= 3 && colors.size() <= 16) {
         for (uint32_t v = 0; colors.size() < 17; v++)
             if (std::find(colors.begin(), colors.end(), v) == colors.end())
                 colors.push_back(v);
@@ -500,8 +500,6 @@ void TColorQuantizer::GetPalette(std::vector<PALETTEENTRY>& entries)
     walk(walk, FRoot);
 }
 
-void (*ImagingProgressHook)(int done, int total) = nullptr;
-
 TBitmap* QuantizeToPalette(TBitmap* bitmap, int level, bool showProgress)
 {
     bitmap->SetPixelFormat(pf24bit);
@@ -534,8 +532,8 @@ TBitmap* QuantizeToPalette(TBitmap* bitmap, int level, bool showProgress)
             dst[x] = uint8_t(dither.Dither(src[x * 3 + 2], src[x * 3 + 1], src[x * 3], c));
         }
         dither.NextRow();
-        if (showProgress && ImagingProgressHook)
-            ImagingProgressHook(y + 1, h);
+        if (showProgress)
+            BaseFormHooks().ImagingProgress(y + 1, h);
     }
     return out;
 }
@@ -632,8 +630,8 @@ void RenderMetafileToBitmap(TMetafile* metafile, TBitmap* bitmap, SIZE size)
     int w = size.cx, h = size.cy;
     if (w == 0) {
         const RECT& f = metafile->Info().frame;
-        w = std::max(1, int(int64_t(f.right - f.left) * ScreenResolution / 2540));
-        h = std::max(1, int(int64_t(f.bottom - f.top) * ScreenResolution / 2540));
+        w = std::max(1, int(int64_t(f.right - f.left) * ScreenUnits.Resolution / 2540));
+        h = std::max(1, int(int64_t(f.bottom - f.top) * ScreenUnits.Resolution / 2540));
     }
     if (!PictureSizeAllowed(w, h))
         throw EInvalidPicture("The picture is too large");

@@ -40,20 +40,16 @@ float MitchellFilter(float x);
 
 // ---- palettes ----
 
-// Writers that need 8-bit palettes set this around ReduceBitmapColors.
-extern bool ReduceColorsTo8Bit;
 
 // Pixel values red x 65536 + green x 256 + blue.
 void CollectColors(TBitmap* bitmap, std::vector<uint32_t>& list);
 // 1, 4 or 8 bits per pixel with an exact palette when the picture has at
-// most 256 colours; else it stays 24-bit.
-void ReduceBitmapColors(TBitmap* picture);
+// most 256 colours; else it stays 24-bit. Writers that need 8-bit palettes
+// pass eightBit: 3 to 16 colours then take 8 bits too.
+void ReduceBitmapColors(TBitmap* picture, bool eightBit = false);
 // A new 8-bit bitmap with 2^(level + 1) palette colours. With showProgress
 // the progress hook hears each row as it is done.
 TBitmap* QuantizeToPalette(TBitmap* bitmap, int level, bool showProgress);
-// The status bar's progress (installed by the main window): the rows done
-// of the rows there are.
-extern void (*ImagingProgressHook)(int done, int total);
 
 class TColorLookup : public TObject {
 public:

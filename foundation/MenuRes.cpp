@@ -4,10 +4,10 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/BaseForms.h"
 #include "platform/Resources.h"
 #include "platform/Unicode.h"
 
-void (*MergedMenuUpdateHook)(TMenu* menu) = nullptr;
 
 namespace {
 
@@ -134,8 +134,7 @@ TPopupMenu* ShowMergedPopupMenu(int x, int y, std::span<TMenu* const> menus)
         for (int k = 0; k < m->Items()->Count(); ++k)
             g_merged->Items()->Add(CopyMenuItem(m->Items()->Items(k)));
     }
-    if (MergedMenuUpdateHook)
-        MergedMenuUpdateHook(g_merged);
+    BaseFormHooks().UpdateMergedMenu(g_merged);
     g_merged->Popup(x, y);
     return g_merged;
 }

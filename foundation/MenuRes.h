@@ -30,6 +30,3 @@ TPopupMenu* ShowMergedPopupMenu(int x, int y, std::span<TMenu* const> menus);
 TPopupMenu* LastMergedPopupMenu();
 void FreeMergedPopupMenu();
 
-// Brings a merged menu's items up to date by their command ids (command
-// manager); empty: the items keep the states they were copied with.
-extern void (*MergedMenuUpdateHook)(TMenu* menu);

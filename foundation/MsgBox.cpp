@@ -35,7 +35,6 @@ namespace {
 // by number).
 constexpr UINT kExpandTabs = 0x40;
 
-TMessageDlgInfo g_info;
 TMsgBoxHooks g_msgBoxHooks;
 uint8_t g_noOptions[OptionalMessageCount] = {};
 
@@ -137,7 +136,7 @@ const char* MsgKindCaption(int kind)
     return kind >= 0 && kind < 4 ? captions[kind] : "";
 }
 
-TMessageDlgInfo& MessageDlgInfo() { return g_info; }
+TMessageDlgInfo& MessageDlgInfo() { return MsgBoxes.Current; }
 TMsgBoxHooks& MsgBoxHooks() { return g_msgBoxHooks; }
 
 namespace {
@@ -188,7 +187,7 @@ TMessageDlgForm::TMessageDlgForm(TComponent* AOwner) : TForm(AOwner)
 
 void TMessageDlgForm::Build()
 {
-    TMessageDlgInfo& info = g_info;
+    TMessageDlgInfo& info = MsgBoxes.Current;
     FButtons = info.Buttons;
     if (!info.Caption.empty()) {
         SetCaption(Utf8ToUtf16(info.Caption));
@@ -381,14 +380,14 @@ void TMessageDlgForm::ButtonClicked(TButton* b)
     int index = int(b->Tag);
     if (index == mbiCancel || (FEscape && b == CancelBtn))
         return;
-    uint8_t n = g_info.OptionalMessage;
+    uint8_t n = MsgBoxes.Current.OptionalMessage;
     if (n == NoIndex)
         return;
     OptionalMessageAnswer(n) = uint8_t(0x80 | index);
     if (FButtons == mbOK) {
-        g_info.OptionalMessage = NoIndex;
+        MsgBoxes.Current.OptionalMessage = NoIndex;
         ShowMessageBox(kReenableText, mkInformation, mbOK);
-        g_info.OptionalMessage = n;
+        MsgBoxes.Current.OptionalMessage = n;
     }
 }
 
@@ -396,7 +395,7 @@ void TMessageDlgForm::ButtonClicked(TButton* b)
 
 int RunMessageDlg()
 {
-    TMessageDlgInfo& info = g_info;
+    TMessageDlgInfo& info = MsgBoxes.Current;
     if (RecordedAnswer(info.OptionalMessage)) {
         // The caller's settings were for this box, shown or not.
         info.DefaultButton = info.LastButton = NoIndex;
@@ -420,7 +419,7 @@ int ShowMessageBox(const std::string& text, int kind, uint16_t buttons)
     if (MsgBoxes.Suppressed)
         return mrCancel;
     bool held = g_msgBoxHooks.HoldSpelling();
-    bool shown = !RecordedAnswer(g_info.OptionalMessage);
+    bool shown = !RecordedAnswer(MsgBoxes.Current.OptionalMessage);
     bool terminating = !Application || Application->Terminated();
     if (shown && kind >= 0 && kind < 4)
         PlayEventSound(1000 + kind);
@@ -429,9 +428,9 @@ int ShowMessageBox(const std::string& text, int kind, uint16_t buttons)
         zrv::platform::PlainErrorBox(Utf8ToUtf16(text));
     } else {
         try {
-            g_info.Text = EscapeForLabel(text);
-            g_info.Kind = uint8_t(kind);
-            g_info.Buttons = buttons;
+            MsgBoxes.Current.Text = EscapeForLabel(text);
+            MsgBoxes.Current.Kind = uint8_t(kind);
+            MsgBoxes.Current.Buttons = buttons;
             result = RunMessageDlg();
         } catch (const std::exception&) {
             zrv::platform::PlainErrorBox(Utf8ToUtf16(text));
@@ -476,16 +475,16 @@ int ShowOptionalMessage(const std::string& text, int kind, int number)
     int n = ((number % 128) + 128) % 128;
     uint16_t buttons = n < OptionalMessageCount ? OptionalMessages[n].Buttons : mbOK;
     if (!MsgBoxes.PlainOnce)
-        g_info.OptionalMessage = uint8_t(n);
+        MsgBoxes.Current.OptionalMessage = uint8_t(n);
     int result;
     try {
         result = ShowMessageBox(text, kind, buttons);
     } catch (...) {
-        g_info.OptionalMessage = NoIndex;
+        MsgBoxes.Current.OptionalMessage = NoIndex;
         MsgBoxes.PlainOnce = false;
         throw;
     }
-    g_info.OptionalMessage = NoIndex;
+    MsgBoxes.Current.OptionalMessage = NoIndex;
     MsgBoxes.PlainOnce = false;
     return result;
 }
@@ -534,7 +533,7 @@ void InstallMessageBoxHooks()
         return ShowOptionalMessage(text, kind, number);
     };
     h.FileAccessError = [](const std::u16string& path, int kind) { return ShowFileAccessError(path, kind); };
-    h.SetDefaultButton = [](int index) { g_info.DefaultButton = uint8_t(index); };
+    h.SetDefaultButton = [](int index) { MsgBoxes.Current.DefaultButton = uint8_t(index); };
     h.BrowseForFolder = [](const std::u16string& title, std::u16string& folder) {
         return zrv::platform::SelectDirectory(title, folder);
     };

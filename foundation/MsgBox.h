@@ -42,6 +42,8 @@ struct TMsgBoxes {
     bool WideButtons = false;
     std::string ButtonCaptions[MsgButtonCount] = {"&Yes",    "&No",  "OK",         "Cancel",      "&Abort", "&Retry",
                                                   "&Ignore", "&All", "N&o to All", "Yes to &All", "&Help"};
+    // The box being built or shown (MessageDlgInfo).
+    TMessageDlgInfo Current;
 };
 extern TMsgBoxes MsgBoxes;
 

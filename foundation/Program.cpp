@@ -47,7 +47,6 @@ using zrv::platform::Utf16ToUtf8;
 using zrv::platform::Utf8ToUtf16;
 
 const char* const ApplicationTitle = "Scrivora Word Processor";
-std::function<void(const std::string&)> ProgramTrace;
 
 namespace {
 
@@ -65,15 +64,6 @@ struct TProgramRoutines {
 };
 
 TProgramRoutines g_routines;
-// What this start made itself, and so frees again.
-struct TMadeByStart {
-    bool Application = false;
-    bool FontManager = false;
-    bool ColorManager = false;
-    bool ServiceBitmap = false;
-};
-
-TMadeByStart g_made;
 TProgramState g_state;
 TProgramHooks g_programHooks;
 
@@ -83,8 +73,7 @@ struct SilentAbort {};
 
 void Trace(const std::string& s)
 {
-    if (ProgramTrace)
-        ProgramTrace(s);
+    g_programHooks.Trace(s);
 }
 
 // The big icon of resource 1 for every window of the program.
@@ -212,7 +201,7 @@ void RegisterBuiltinRoutines(int& argc, char** argv)
     front(0, "entry points and program location", [argcp, argv] {
         if (!Application) {
             new TApplication(*argcp, argv);
-            g_made.Application = true;
+            g_state.Made.Application = true;
         }
         RunStartupRoutine0(g_state.ParamCount, g_state.ProgramPath, RawSystemMetricsFromPlatform());
     });
@@ -248,9 +237,9 @@ void RegisterBuiltinRoutines(int& argc, char** argv)
         zrv::platform::StopKeyboardLayout();
         zrv::platform::FreePopupList();
         zrv::platform::FreeControlGlobals();
-        if (g_made.Application) {
+        if (g_state.Made.Application) {
             delete Application;
-            g_made.Application = false;
+            g_state.Made.Application = false;
         }
     });
     frontDone(2, "run-time environment", [] { RunTimeEnvironmentDone(); });
@@ -265,33 +254,33 @@ void CreateSharedManagers()
 {
     if (!ServiceBitmap) {
         CreateServiceBitmap(); // with the glyph strip
-        g_made.ServiceBitmap = true;
+        g_state.Made.ServiceBitmap = true;
     }
     if (!FontManager) {
         // A portable copy adds the fonts of the Fonts folder beside it.
         const TProgramLocation& loc = ProgramLocation();
         FontManager = new TFontManager(loc.Portable ? loc.ProgramFolder + u"Fonts" : std::u16string());
-        g_made.FontManager = true;
+        g_state.Made.FontManager = true;
     }
     if (!ColorManager) {
         ColorManager = new TColorManager;
-        g_made.ColorManager = true;
+        g_state.Made.ColorManager = true;
     }
 }
 
 void FreeSharedManagers()
 {
-    if (g_made.ServiceBitmap)
+    if (g_state.Made.ServiceBitmap)
         FreeServiceBitmap();
-    if (g_made.ColorManager) {
+    if (g_state.Made.ColorManager) {
         delete ColorManager;
         ColorManager = nullptr;
     }
-    if (g_made.FontManager) {
+    if (g_state.Made.FontManager) {
         delete FontManager;
         FontManager = nullptr;
     }
-    g_made.ServiceBitmap = g_made.ColorManager = g_made.FontManager = false;
+    g_state.Made.ServiceBitmap = g_state.Made.ColorManager = g_state.Made.FontManager = false;
 }
 
 }
@@ -418,7 +407,7 @@ int RunProgram(int& argc, char** argv)
     RegisterBuiltinRoutines(argc, argv);
 
     // 1. Another copy of the program is running.
-    g_state.AnotherInstance = AnotherInstanceRunning && AnotherInstanceRunning();
+    g_state.AnotherInstance = g_programHooks.AnotherInstanceRunning();
     // 2.
     RunStartupRoutines();
     // 3. An elevated re-run for the uninstaller has no meaning here: a

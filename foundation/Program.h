@@ -26,7 +26,6 @@ void ClearProgramRoutines();
 
 // Every routine run and every step of the sequence is reported here
 // ("startup 3 run-time environment", "done 6 options holder", "loop").
-extern std::function<void(const std::string&)> ProgramTrace;
 
 struct TProgramState {
     bool AnotherInstance = false;
@@ -51,6 +50,13 @@ struct TProgramState {
     char16_t ListSeparator = u',';
     bool WinNT5 = false, WinXP = false, WinVista = false, Win7 = false, Win10 = false;
     int ScreenWidth = 0, ScreenHeight = 0;
+    // What this start made itself, and so frees again.
+    struct {
+        bool Application = false;
+        bool FontManager = false;
+        bool ColorManager = false;
+        bool ServiceBitmap = false;
+    } Made;
 };
 // Start-up routine 3: the random seed, the user locale's language and number
 // punctuation (into the format settings), the version flags, the screen size.
@@ -62,6 +68,8 @@ TProgramState& ProgramState();
 
 // The program block's own hand-over of the command line to a running copy.
 bool HandOverCommandLine();
+// The instance server's own test (Instance.h).
+bool InstanceRunning();
 
 // Work of later subsystems at the steps of the sequence. A step nothing
 // fills does nothing; the two questions answer as the program block would
@@ -88,6 +96,10 @@ struct TProgramHooks {
     void (*PurgeBackups)() = [] {};                 // step 28
     // Message 2044 reaches the main window once the loop runs.
     void (*AfterStartup)() = [] {};
+    // Whether another copy runs now (tests answer here).
+    bool (*AnotherInstanceRunning)() = &InstanceRunning;
+    // Hears each start-up step by name; the start-up timing trace fills it.
+    void (*Trace)(const std::string& step) = [](const std::string&) {};
 };
 TProgramHooks& ProgramHooks();
 

@@ -14,8 +14,6 @@
 #include "platform/Window.h"
 
 TServiceBitmap* ServiceBitmap = nullptr;
-int32_t InterfaceLineWidth = 1;
-SIZE MainMonitorSize;
 
 const TDashPattern DashPatterns[5] = {
     {2, {1, 0}},
@@ -92,8 +90,8 @@ TServiceBitmap::TServiceBitmap()
     SetBkMode(MemoryDC, TRANSPARENT);
     InitialBitmap = static_cast<HBITMAP>(GetCurrentObject(MemoryDC, OBJ_BITMAP));
     SetHalftoneMode(MemoryDC);
-    Width = MainMonitorSize.cx + 32;
-    Height = MainMonitorSize.cy + 32;
+    Width = ScreenUnits.MainMonitor.cx + 32;
+    Height = ScreenUnits.MainMonitor.cy + 32;
 }
 
 TServiceBitmap::~TServiceBitmap()
@@ -168,7 +166,7 @@ void TServiceBitmap::FrameRect(const RECT& r, COLORREF color) { FrameBounds(r.le
 
 void TServiceBitmap::FrameRectThick(const RECT& r, COLORREF color)
 {
-    for (int k = 0; k < InterfaceLineWidth; ++k)
+    for (int k = 0; k < ScreenUnits.LineWidth; ++k)
         FrameBounds(r.left + k, r.top + k, r.right - k, r.bottom - k, color);
 }
 
@@ -200,7 +198,7 @@ void DashLine(TServiceBitmap& bm, const RECT& c, bool vertical, int b, int a1, i
     if (a1 >= highA || a2 < lowA)
         return;
     a2 = std::min(a2, highA - 1);
-    const int w = std::max(1, InterfaceLineWidth);
+    const int w = std::max(1, ScreenUnits.LineWidth);
     uint32_t* pixels = reinterpret_cast<uint32_t*>(bm.Bits);
     const size_t width = size_t(bm.Width);
     for (int across = 0; across < w; ++across) {
@@ -277,7 +275,7 @@ TBitmap* GetSharedGlyph(int index, COLORREF background)
                 if (c != kKeyColor)
                     cell->SetPixel(x, y, c);
             }
-    if (ScreenResolution == 96)
+    if (ScreenUnits.Resolution == 96)
         return cell;
     TBitmap* scaled = CreateResized(cell, ScaleByDpi(w), ScaleByDpi(16), true);
     delete cell;

@@ -59,13 +59,8 @@ constexpr uint32_t ColorToPixel(COLORREF c)
 
 extern TServiceBitmap* ServiceBitmap;
 HDC ServiceDC();
-// The width of interface lines in pixels: 1 at 96 DPI.
-extern int32_t InterfaceLineWidth;
-// The size of the monitor holding the main window, as the main window last
-// recorded it (zero before it exists).
-extern SIZE MainMonitorSize;
 
-// Five dash patterns: length and on/off cells, each cell InterfaceLineWidth long.
+// Five dash patterns: length and on/off cells, each cell ScreenUnits.LineWidth long.
 struct TDashPattern {
     int Length;
     uint8_t Cells[8];

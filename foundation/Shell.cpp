@@ -16,6 +16,7 @@
 
 #include "foundation/Folders.h"
 #include "foundation/MsgIntf.h"
+#include "foundation/Options.h"
 #include "foundation/Settings.h"
 #include "foundation/SysData.h"
 #include "platform/FileIO.h"
@@ -29,8 +30,6 @@
 using zrv::platform::Utf16ToUtf8;
 using zrv::platform::Utf8ToUtf16;
 
-bool OpenLinkedDocsInProgram = false;
-bool DeletePermanently = false;
 
 namespace {
 
@@ -279,6 +278,18 @@ TShellHooks& ShellHooks()
     return hooks;
 }
 
+bool OpenLinkedDocsInProgram()
+{
+    const TLoadSaveOptions* ls = LiveOptions().LoadSave;
+    return ls && (ls->Flags & lsOpenLinkedDocuments);
+}
+
+bool DeletePermanently()
+{
+    const TGeneralOptions* g = LiveOptions().General;
+    return g && (g->FlagsDOff & dofNoRecycleBin);
+}
+
 bool IsDocumentFileName(std::u16string_view name)
 {
     return ExtensionIn(name, {u".rtf", u".doc", u".docx", u".odt", u".cod", u".wri", u".txt"});
@@ -406,7 +417,7 @@ void OpenLinkedFile(const std::u16string& path)
     if (ShellHooks().ActivateOpenDocument(path))
         return;
     bool doc = IsDocumentFileName(path), pic = IsPictureFileName(path);
-    if (OpenLinkedDocsInProgram && (doc || pic) && ShellHooks().OpenDocumentFile(path))
+    if (OpenLinkedDocsInProgram() && (doc || pic) && ShellHooks().OpenDocumentFile(path))
         return;
     if (IsRunnableFile(path)) {
         // Programs, scripts and desktop entries are shown, never started.
@@ -915,7 +926,7 @@ bool RecycleFile(const std::u16string& pathIn)
     struct stat st;
     if (lstat(path.c_str(), &st) != 0)
         return false;
-    if (IsPortable() || DeletePermanently)
+    if (IsPortable() || DeletePermanently())
         return unlink(path.c_str()) == 0;
     std::string home = U8(RemoveTrailingBackslash(EnvFolder("XDG_DATA_HOME", ".local/share/"))) + "/Trash";
     if (MoveToTrash(path, home, false, ""))

@@ -44,9 +44,11 @@ struct TShellHooks {
     bool (*OpenDocumentFile)(const std::u16string& path) = [](const std::u16string&) { return false; };
 };
 TShellHooks& ShellHooks();
-// Options that the link and delete code reads; their bits belong elsewhere.
-extern bool OpenLinkedDocsInProgram;
-extern bool DeletePermanently;
+// The options the link and delete code reads: linked documents open in the
+// program (load and save flags), deleted files skip the trash (default-off
+// general flags).
+bool OpenLinkedDocsInProgram();
+bool DeletePermanently();
 
 bool IsDocumentFileName(std::u16string_view name);
 bool IsPictureFileName(std::u16string_view name);

@@ -8,6 +8,7 @@
 
 #include "foundation/Folders.h"
 #include "foundation/MsgIntf.h"
+#include "foundation/Program.h"
 #include "foundation/Settings.h"
 #include "foundation/Shell.h"
 #include "platform/ByteOrder.h"
@@ -169,7 +170,7 @@ void ApplyUserFolderChange(bool uninstall)
         return s.empty() ? DefaultUserFolder() : AddTrailingBackslash(Utf8ToUtf16(s));
     };
     std::u16string from = resolve(current), to = resolve(requested);
-    bool accept = !(AnotherInstanceRunning && AnotherInstanceRunning());
+    bool accept = !ProgramHooks().AnotherInstanceRunning();
     bool moveSource = false;
     if (accept && FolderExists(from) && !IsFolderEmpty(from)) {
         TFolderTransfer mode = ftMove;

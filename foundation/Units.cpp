@@ -6,43 +6,41 @@
 #include "platform/Format.h"
 #include "platform/WinBase.h"
 
-int32_t ScreenResolution = 96;
-int32_t ScreenResolutionUnscaled = 96;
-int32_t UITextHeight = 13;
+TScreenUnits ScreenUnits;
 int32_t MeasurementUnit = muCentimeters;
 
 void SetScreenResolution(int32_t logicalDpi, int32_t interfaceZoom)
 {
     if (logicalDpi <= 0)
         logicalDpi = 96;
-    ScreenResolutionUnscaled = logicalDpi;
-    ScreenResolution = interfaceZoom == 100 || interfaceZoom <= 0 ? logicalDpi : MulDiv(logicalDpi, interfaceZoom, 100);
+    ScreenUnits.ResolutionUnscaled = logicalDpi;
+    ScreenUnits.Resolution = interfaceZoom == 100 || interfaceZoom <= 0 ? logicalDpi : MulDiv(logicalDpi, interfaceZoom, 100);
 }
 
 // ---- screen and fonts ----
 
 int32_t PixelsToTwips(int32_t n)
 {
-    return MulDiv(n, 1440, ScreenResolution);
+    return MulDiv(n, 1440, ScreenUnits.Resolution);
 }
 
 int32_t TwipsToPixels(int32_t n)
 {
-    int64_t p = int64_t(n) * ScreenResolution;
+    int64_t p = int64_t(n) * ScreenUnits.Resolution;
     int64_t q = p / 1440, r = p % 1440;
     return int32_t(r >= 720 ? q + 1 : q);
 }
 
 int32_t TwipsToPixelsZoom(int32_t n, int32_t zoom)
 {
-    int64_t p = int64_t(n) * zoom * ScreenResolution;
+    int64_t p = int64_t(n) * zoom * ScreenUnits.Resolution;
     int64_t q = p / 144000, r = p % 144000;
     return int32_t(r > 71999 ? q + 1 : q);
 }
 
 int32_t HalfPointsToFontHeight(int32_t halfPoints)
 {
-    int64_t p = int64_t(halfPoints) * ScreenResolution;
+    int64_t p = int64_t(halfPoints) * ScreenUnits.Resolution;
     int64_t q = p / 144, r = p % 144;
     if (r > 71)
         ++q;
@@ -51,9 +49,9 @@ int32_t HalfPointsToFontHeight(int32_t halfPoints)
 
 int32_t ScaleByUIFont(int32_t n)
 {
-    if (UITextHeight < 14)
+    if (ScreenUnits.UITextHeight < 14)
         return n;
-    return MulDiv(n, UITextHeight, 13);
+    return MulDiv(n, ScreenUnits.UITextHeight, 13);
 }
 
 int32_t GetPanelHeaderHeight()

@@ -5,12 +5,23 @@
 #include <cstdint>
 #include <string>
 
-// Vertical logical pixels per inch of the screen times the interface zoom.
-extern int32_t ScreenResolution;
-// The same before the interface zoom.
-extern int32_t ScreenResolutionUnscaled;
-// Height of the interface text; forms are laid out for 13.
-extern int32_t UITextHeight;
+#include "platform/WinTypes.h"
+
+// The screen's measures as the interface draws with them.
+struct TScreenUnits {
+    // Vertical logical pixels per inch of the screen times the interface zoom.
+    int32_t Resolution = 96;
+    // The same before the interface zoom.
+    int32_t ResolutionUnscaled = 96;
+    // Height of the interface text; forms are laid out for 13.
+    int32_t UITextHeight = 13;
+    // The width of interface lines in pixels: 1 at 96 DPI.
+    int32_t LineWidth = 1;
+    // The size of the monitor holding the main window, as the main window
+    // last recorded it (zero before it exists).
+    SIZE MainMonitor{};
+};
+extern TScreenUnits ScreenUnits;
 // 0 centimetres, 1 inches, 2 points, 3 picas, 4 millimetres.
 extern int32_t MeasurementUnit;
 

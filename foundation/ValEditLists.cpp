@@ -128,7 +128,7 @@ void TCheckListBox::AddSelectAllBox()
     if (FSelectAll || !Parent())
         return;
     // The interface margin: 2 pixels at 96 DPI.
-    const int margin = MulDiv(2, ScreenResolution, 96);
+    const int margin = MulDiv(2, ScreenUnits.Resolution, 96);
     FSelectAll = new TCheckBox(Owner() ? Owner() : this);
     FSelectAll->SetCaption(u"select all");
     FSelectAll->SetParent(Parent());

@@ -782,7 +782,7 @@ void TBox::UpdatePixelGeometry()
         auto* t = static_cast<TTableBox*>(this);
         t->PixelTableRect = TwipsRectToPixels(doc, t->TableRect);
         int32_t handle = 15;
-        if (ScreenResolution != 96) {
+        if (ScreenUnits.Resolution != 96) {
             handle = ScaleByDpi(handle);
             if (handle % 2 == 0)
                 ++handle;

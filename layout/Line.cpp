@@ -82,7 +82,7 @@ bool JustifiesLinesWithLineBreak()
 
 int32_t LayoutPixelResolution(TDoc& doc)
 {
-    return doc.Flag(dfZoomUnits) ? ScreenResolution : LayoutResolution;
+    return doc.Flag(dfZoomUnits) ? ScreenUnits.Resolution : LayoutResolution;
 }
 
 int32_t LayoutFontHeight(TDoc& doc, int32_t size)

@@ -29,7 +29,7 @@ constexpr int32_t Gap = 10;
 
 int32_t ScreenPixelsToTwips(int32_t px)
 {
-    return ScreenResolution > 0 ? MulDiv(px, 1440, ScreenResolution) : 0;
+    return ScreenUnits.Resolution > 0 ? MulDiv(px, 1440, ScreenUnits.Resolution) : 0;
 }
 
 // Moves the page's shapes up by dy twips.

@@ -53,7 +53,7 @@ constexpr COLORREF Grey = 0x808080;
 constexpr int32_t ShapeSelectionMargin = ShapeHandleSize / 2;
 
 COLORREF TextColorOfPalette() { return PaletteColor(dcAutoText, 0); }
-int32_t Unit() { return std::max<int32_t>(1, InterfaceLineWidth); }
+int32_t Unit() { return std::max<int32_t>(1, ScreenUnits.LineWidth); }
 
 bool Screen(TDoc& doc) { return !doc.Flag(dfPaintsToDevice); }
 bool IsPreview(TDoc& doc) { return doc.View && ViewOf(doc).PreviewDocument; }
@@ -849,7 +849,7 @@ void PaintHeaderFooterLabels(TPage& page, HDC dc, int32_t x, int32_t y)
     const int points = doc.Zoom <= 50 ? MulDiv(8, 85, 100) : 8;
     lf.lfHeight = -MulDiv(points, ScaleByDpi(96), 72);
     lf.lfWeight = FW_NORMAL;
-    const std::u16string& face = InterfaceFontName.empty() ? std::u16string(u"DejaVu Sans") : InterfaceFontName;
+    const std::u16string& face = FontRegistry.InterfaceFace.empty() ? std::u16string(u"DejaVu Sans") : FontRegistry.InterfaceFace;
     std::memcpy(lf.lfFaceName, face.data(), std::min<size_t>(face.size(), 31) * sizeof(char16_t));
     HFONT font = CreateFontIndirectW(&lf);
     HGDIOBJ oldFont = SelectObject(dc, font);

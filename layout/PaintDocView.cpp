@@ -17,6 +17,7 @@
 #include "foundation/Imaging.h"
 #include "foundation/Lists.h"
 #include "foundation/ServiceBitmap.h"
+#include "foundation/Units.h"
 #include "layout/Box.h"
 #include "layout/Caret.h"
 #include "layout/Flow.h"
@@ -434,7 +435,7 @@ bool PaintViewOnce(TDoc& doc, HDC windowDC, const TCompoundFragment* update)
             const COLORREF c = PaletteColor(dcPageBorder, 0x404040);
             const RECT f{r.left - frame, r.top - frame, r.right + frame, r.bottom + frame};
             if (screen) {
-                for (int32_t k = 0; k < std::max<int32_t>(1, InterfaceLineWidth); ++k) {
+                for (int32_t k = 0; k < std::max<int32_t>(1, ScreenUnits.LineWidth); ++k) {
                     const RECT g{f.left + k, f.top + k, f.right - k, f.bottom - k};
                     ServiceBitmap->FrameRect(g, c);
                 }

@@ -23,7 +23,7 @@
 
 namespace {
 
-int32_t U() { return std::max<int32_t>(1, InterfaceLineWidth); }
+int32_t U() { return std::max<int32_t>(1, ScreenUnits.LineWidth); }
 
 // Percentages in tenths of a percent of h, rounded.
 int32_t Pct(int32_t h, int32_t tenths) { return MulDiv(h, tenths, 1000); }

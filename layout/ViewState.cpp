@@ -69,7 +69,7 @@ TDocView& ViewOf(TDoc& doc)
 {
     if (!doc.View) {
         auto* v = new TDocView;
-        v->ZoomedResolutionY = v->ZoomedResolutionX = ZoomPercentOf(ScreenResolution, doc.Zoom);
+        v->ZoomedResolutionY = v->ZoomedResolutionX = ZoomPercentOf(ScreenUnits.Resolution, doc.Zoom);
         v->PixelZoom = doc.Zoom;
         v->LabelFontsGeneration = LayoutFontsGeneration();
         doc.View = v;
@@ -276,7 +276,7 @@ void SetZoomAt(TDoc& doc, int32_t percent, const TZoomAnchor* anchor)
     if (!doc.Flag(dfPaintsToDevice) && HasDocWindow(doc))
         doc.Zoom = ComputeFitZoom(doc);
     v.PixelZoom = doc.Zoom;
-    v.ZoomedResolutionY = v.ZoomedResolutionX = ZoomPercentOf(ScreenResolution, doc.Zoom);
+    v.ZoomedResolutionY = v.ZoomedResolutionX = ZoomPercentOf(ScreenUnits.Resolution, doc.Zoom);
     UpdateSectionPixelSizes(doc);
     if (v.ZoomedResolutionY != oldResY || v.ZoomedResolutionX != oldResX) {
         InvalidateDraftWidths(doc); // the wrapped view's width is the window's at the zoom

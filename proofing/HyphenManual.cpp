@@ -22,7 +22,7 @@ constexpr TColor kRed = 0x0000FF, kBlue = 0xFF0000, kBlack = 0;
 
 THyphenationBox::THyphenationBox(TComponent* AOwner, TManualHyphForm* form) : TCustomControl(AOwner), FForm(form)
 {
-    FCanvas.Font.SetName(InterfaceFontName);
+    FCanvas.Font.SetName(FontRegistry.InterfaceFace);
     FCanvas.Font.SetSize(12);
     FCanvas.Font.SetStyle(TFontStyles{fsBold});
 }

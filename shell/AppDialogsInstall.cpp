@@ -188,7 +188,7 @@ void InstallAppDialogs()
     // The socket answers for the copy that serves it: when that is this one,
     // no other copy is found through it.
     h.OtherInstancesRunning = [] {
-        return !InstanceServerRunning() && AnotherInstanceRunning && AnotherInstanceRunning();
+        return !InstanceServerRunning() && ProgramHooks().AnotherInstanceRunning();
     };
     h.ActivateFactoryCopy = [] {
         // Query index 3 asks whether the copy runs without settings.

@@ -245,14 +245,12 @@ bool TDocDispatcher::OpenDocument(const std::u16string& pathIn, int32_t format, 
         FreeUnopenedDoc(doc);
         return false;
     }
-    if (ProgramTrace)
-        ProgramTrace("document read");
+    ProgramHooks().Trace("document read");
     LoadFileHistory(*doc);
     if (!(flags & odNoRecent))
         ShellUnitHooks().AddRecentDocument(path);
     AddAndShow(doc);
-    if (ProgramTrace)
-        ProgramTrace("document window shown");
+    ProgramHooks().Trace("document window shown");
     // A file opened at start replaces the untouched blank document.
     if (CreationCounter == 1 && OpenDocs.size() > 1) {
         TDoc* first = OpenDocs.front();

@@ -515,9 +515,9 @@ void TDocForm::PaintWindow(HDC dc)
     if (MouseFlags & mfInactiveCaretShown)
         InvertCaret(*Doc, dc);
     static bool traced = false;
-    if (!traced && ProgramTrace) {
+    if (!traced) {
         traced = true;
-        ProgramTrace("first page painted");
+        ProgramHooks().Trace("first page painted");
     }
 }
 

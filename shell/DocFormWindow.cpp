@@ -17,6 +17,7 @@
 #include "foundation/Program.h"
 #include "foundation/ServiceBitmap.h"
 #include "foundation/Sounds.h"
+#include "foundation/Units.h"
 #include "layout/Box.h"
 #include "layout/Line.h"
 #include "layout/Paginate.h"
@@ -440,7 +441,7 @@ void TDocForm::ShowScrollHint(TDocScrollBar* bar)
     }
     hint->HintText = text;
     const int lineCount = 1 + int(std::count(text.begin(), text.end(), u'\r'));
-    const int width = std::max<int>(ScrollHintWidth, std::min<int>(MainMonitorSize.cx > 0 ? MainMonitorSize.cx / 2 : 480,
+    const int width = std::max<int>(ScrollHintWidth, std::min<int>(ScreenUnits.MainMonitor.cx > 0 ? ScreenUnits.MainMonitor.cx / 2 : 480,
                                                                     int(text.size()) * 8 + 2 * DocFormMetrics.ScrollHintMargin + 4));
     ScrollHintWidth = width;
     const int height = lineCount * 16 + 2 * DocFormMetrics.ScrollHintMargin + 4;

@@ -550,7 +550,7 @@ void TListManager::DrawItem(int index, HDC dc, const RECT& rect)
     const int w = rect.right - rect.left, h = rect.bottom - rect.top;
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, ToolbarColors().TextColor);
-    const std::u16string face = InterfaceFontName.empty() ? std::u16string(u"DejaVu Sans") : InterfaceFontName;
+    const std::u16string face = FontRegistry.InterfaceFace.empty() ? std::u16string(u"DejaVu Sans") : FontRegistry.InterfaceFace;
     LOGFONTW lf{};
     lf.lfHeight = HalfPointsToFontHeight(18);
     lf.lfWeight = FW_BOLD;

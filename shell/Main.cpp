@@ -25,6 +25,7 @@
 #include "foundation/Options.h"
 #include "foundation/Program.h"
 #include "foundation/ServiceBitmap.h"
+#include "foundation/Units.h"
 #include "layout/Paginate.h"
 #include "layout/PaintDocView.h"
 #include "layout/ViewState.h"
@@ -528,8 +529,8 @@ void TMainForm::NoteMonitor()
         return;
     MONITORINFO mi;
     if (GetMonitorInfoW(MonitorFromWindow(Handle(), MONITOR_DEFAULTTOPRIMARY), &mi)) {
-        MainMonitorSize = SIZE{mi.rcMonitor.right - mi.rcMonitor.left, mi.rcMonitor.bottom - mi.rcMonitor.top};
-        GrowServiceBitmap(MainMonitorSize.cx, MainMonitorSize.cy);
+        ScreenUnits.MainMonitor = SIZE{mi.rcMonitor.right - mi.rcMonitor.left, mi.rcMonitor.bottom - mi.rcMonitor.top};
+        GrowServiceBitmap(ScreenUnits.MainMonitor.cx, ScreenUnits.MainMonitor.cy);
     }
     // A window larger than its monitor still paints whole.
     GrowServiceBitmap(ClientWidth(), ClientHeight());

@@ -641,7 +641,7 @@ void InstallMainUI()
     DocServices.BeginProgress = BeginProgress64;
     DocServices.Progress = SetProgress64;
     DocServices.EndProgress = EndProgress;
-    ImagingProgressHook = [](int done, int total) {
+    BaseFormHooks().ImagingProgress = [](int done, int total) {
         if (!ProgressShown())
             return;
         TStatusBar* bar = GetStatusBar();

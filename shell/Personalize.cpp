@@ -837,7 +837,7 @@ void TPersonalizeForm::PaintLeft()
     FillRectColor(dc, RECT{0, w, w, h}, below);
     FillRectColor(dc, RECT{w - 1, 0, w, h}, kNavy);
     TFont title;
-    title.SetName(InterfaceFontName);
+    title.SetName(FontRegistry.InterfaceFace);
     title.SetSize(16);
     title.SetStyle(fsBold);
     HGDIOBJ old = SelectObject(dc, title.Handle());
@@ -864,7 +864,7 @@ void TPersonalizeForm::PaintTop()
     FillRectColor(dc, RECT{0, 0, w, h}, 0xF5F5F5);
     FillRectColor(dc, RECT{0, h - 1, w, h}, kNavy);
     TFont title;
-    title.SetName(InterfaceFontName);
+    title.SetName(FontRegistry.InterfaceFace);
     title.SetSize(16);
     title.SetStyle(fsBold);
     HGDIOBJ old = SelectObject(dc, title.Handle());

@@ -446,7 +446,7 @@ void DrawTabGlyph(int kind, int32_t hotX, int32_t bottom, int color)
 HFONT TRuler::ScaleFont()
 {
     if (!FScaleFont) {
-        const int32_t height = -MulDiv(7, ScreenResolution > 0 ? ScreenResolution : 96, 72);
+        const int32_t height = -MulDiv(7, ScreenUnits.Resolution > 0 ? ScreenUnits.Resolution : 96, 72);
         const char16_t* face = u"Arial";
         const int esc = Vertical ? 900 : 0;
         FScaleFont =

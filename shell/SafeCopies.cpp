@@ -190,8 +190,7 @@ void StartupOpen()
     ShellStateFlagsToChange() |= ssStartupOpening;
     EnsureDefaultTemplates();
     OfferSafeCopies(d);
-    if (ProgramTrace)
-        ProgramTrace("templates and safe copies");
+    ProgramHooks().Trace("templates and safe copies");
     const TCommandLineParse& cl = CommandLineParse();
     if (cl.PrintMode != 2)
         ReopenReloadList(d);

@@ -261,8 +261,7 @@ void StartDispatcher()
     if (TMainForm* m = GetMainForm2())
         m->ApplyStoredPlacement();
     CreateDocDispatcher();
-    if (ProgramTrace)
-        ProgramTrace("dispatcher");
+    ProgramHooks().Trace("dispatcher");
     StartupOpen();
 }
 

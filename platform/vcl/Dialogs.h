@@ -11,6 +11,8 @@
 #include "platform/WinTypes.h"
 
 class TWinControl;
+class TMenuItem;
+class TPopupMenu;
 
 constexpr uint32_t OFN_READONLY = 0x1;
 constexpr uint32_t OFN_OVERWRITEPROMPT = 0x2;
@@ -103,11 +105,14 @@ namespace zrv::platform {
 bool GetOpenFileNameW(TFileDialogRecord& r);
 bool GetSaveFileNameW(TFileDialogRecord& r);
 bool ChooseColorW(TChooseColorRecord& r);
-// Tests install runners that answer the common dialogs without a modal wait.
+// Tests install runners that answer the common dialogs and popup menus
+// without a modal wait.
 struct TDialogRunners {
     std::function<bool(TFileDialogRecord&)> FileDialog;
     std::function<bool(TChooseColorRecord&)> ColorDialog;
     std::function<bool(const std::u16string& title, std::u16string& folder)> SelectDirectory;
+    // The item chosen in place of the user, or null.
+    std::function<TMenuItem*(TPopupMenu*)> PopupMenu;
 };
 extern TDialogRunners DialogRunners;
 

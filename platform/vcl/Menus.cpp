@@ -28,10 +28,9 @@
 #include "platform/GuiInternal.h"
 #include "platform/Input.h"
 #include "platform/SysMetrics.h"
+#include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
-
-std::function<TMenuItem*(TPopupMenu*)> TPopupMenu::TestChoice;
 
 TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner) {}
 
@@ -755,8 +754,8 @@ void TPopupMenu::Popup(int x, int y)
     if (OnPopup)
         OnPopup(this);
     FChosen = nullptr;
-    if (TestChoice) {
-        FChosen = TestChoice(this);
+    if (const auto& runner = zrv::platform::DialogRunners.PopupMenu) {
+        FChosen = runner(this);
     } else {
         zrv::platform::EnsureApplication();
         ProgramMenu menu;

@@ -119,8 +119,6 @@ public:
     bool HighlightFirst = false;
     // The item chosen by the last Popup, or null.
     TMenuItem* Chosen() const { return FChosen; }
-    // Tests choose instead of the user.
-    static std::function<TMenuItem*(TPopupMenu*)> TestChoice;
 
 private:
     TMenuItem* FChosen = nullptr;

@@ -152,7 +152,7 @@ void SetDeviceResolution(TDoc& doc, double resX, double resY)
     }
     v.ZoomedResolutionY = std::max(1, int32_t(std::lround(resY)));
     v.ZoomedResolutionX = std::max(1, int32_t(std::lround(resX)));
-    doc.Zoom = std::max(1, MulDiv(v.ZoomedResolutionY, 100, ScreenResolution));
+    doc.Zoom = std::max(1, MulDiv(v.ZoomedResolutionY, 100, ScreenUnits.Resolution));
     v.PixelZoom = doc.Zoom;
     UpdateSectionPixelSizes(doc);
     RefreshPagePixels(doc);

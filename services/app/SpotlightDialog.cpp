@@ -46,7 +46,7 @@ bool SpotlightSettingsOpen() { return g_settingsOpen; }
 
 int32_t DefaultSpotlightHeight()
 {
-    return std::min(MulDiv(72, ScreenResolution, 96), GetSystemMetrics(SM_CYSCREEN));
+    return std::min(MulDiv(72, ScreenUnits.Resolution, 96), GetSystemMetrics(SM_CYSCREEN));
 }
 
 std::u16string TSpotlightForm::SampleText(bool caret)

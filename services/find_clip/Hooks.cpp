@@ -2,6 +2,7 @@
 
 #include "editing/Editing.h"
 #include "editing/Paste.h"
+#include "foundation/BaseForms.h"
 #include "foundation/MsgIntf.h"
 #include "foundation/Program.h"
 #include "services/find_clip/BatchConversion.h"
@@ -65,7 +66,7 @@ void InstallFind()
     DocEvents.SelectionChanged.Subscribe([](TDoc& doc) { EndFoundState(doc); });
     DocEvents.TextChanged.Subscribe([](TDoc& doc, const TDocRange&) { EndFoundState(doc); });
     DocEvents.FormatsChanged.Subscribe([](TDoc& doc, uint32_t) { EndFoundState(doc); });
-    FindWindowCornersHook = FindWindowCorners;
+    BaseFormHooks().FindWindowCorners = FindWindowCorners;
     // Installed again (tests start the program more than once), the chain
     // must not take itself as the previous link.
     static decltype(HeaderFooterServices.HideToolWindows) previousHide = nullptr;

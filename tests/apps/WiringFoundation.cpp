@@ -23,6 +23,6 @@
 std::vector<TListed> ListedFoundation()
 {
     std::vector<TListed> out;
-    ZRV_FOUNDATION_HOOKS(ZRV_SLOT, ZRV_ALONE, ZRV_SETTING)
+    ZRV_FOUNDATION_HOOKS(ZRV_SLOT, ZRV_ALONE, ZRV_SETTING, ZRV_SEAM)
     return out;
 }

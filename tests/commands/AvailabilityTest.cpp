@@ -256,7 +256,9 @@ TEST_F(AvailabilityTest, UndoMinimizeAllNeedsAWindowMinimizeAllMarked)
 
 TEST_F(AvailabilityTest, ColorModeChecksFollowTheModeAndTheDesktop)
 {
-    DarkAppsQuery = [] { return false; };
+    const TColorModeHooks savedHooks = ColorModeHooks();
+    ColorModeHooks().DesktopPrefersDark = [] { return false; };
+    ColorModeHooks().DesktopAppearanceKnown = [] { return true; };
     TOptionsHolder* h = GetOptionsHolder();
     struct TCase {
         uint8_t index, automatic;
@@ -274,7 +276,7 @@ TEST_F(AvailabilityTest, ColorModeChecksFollowTheModeAndTheDesktop)
             EXPECT_EQ(GetCommandState(8139 + i), c.want[i]) << 8139 + i;
     }
     EXPECT_TRUE(IsCommandEnabled(cmAutoColorMode)) << "the desktop tells its appearance";
-    DarkAppsQuery = nullptr;
+    ColorModeHooks() = savedHooks;
     h->ColorMode[0] = h->ColorMode[1] = 0;
 }
 

@@ -25,6 +25,7 @@
 #include "platform/vcl/ComboList.h"
 #include "platform/GuiTesting.h"
 #include "platform/Input.h"
+#include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
 #include "resources/CommandIds.h"
@@ -450,8 +451,8 @@ TEST_F(BandTest, ARightClickOnTheBandOrADockedBarOpensTheBandsMenu)
     shown = 0;
     menu.OnPopup = [](TObject*) { ++shown; };
     band->PopupMenu = &menu;
-    const auto savedChoice = TPopupMenu::TestChoice;
-    TPopupMenu::TestChoice = [](TPopupMenu*) -> TMenuItem* {
+    const auto savedChoice = zrv::platform::DialogRunners.PopupMenu;
+    zrv::platform::DialogRunners.PopupMenu = [](TPopupMenu*) -> TMenuItem* {
         quietWhileOpen = ToolbarMenuActive();
         return nullptr;
     };
@@ -473,7 +474,7 @@ TEST_F(BandTest, ARightClickOnTheBandOrADockedBarOpensTheBandsMenu)
     bar->ShowOverflow();
     rightClick(bar->OverflowBar(), 10, 10);
     EXPECT_EQ(shown, 2);
-    TPopupMenu::TestChoice = savedChoice;
+    zrv::platform::DialogRunners.PopupMenu = savedChoice;
     band->PopupMenu = nullptr;
 }
 

@@ -29,7 +29,10 @@ protected:
         OptionsHooks() = TOptionsHooks();
         OptionsHooks().UserLocaleMetric = [] { return true; };
         ColorModeHooks() = TColorModeHooks();
-        DarkAppsQuery = [this] { return dark; };
+        static bool* answer;
+        answer = &dark;
+        ColorModeHooks().DesktopPrefersDark = [] { return *answer; };
+        ColorModeHooks().DesktopAppearanceKnown = [] { return true; };
         UserDefaultLanguageOverride = 1031; // German
         InitBuiltInColorModes();
         DateTimeFormats() = TDateTimeFormatInfo();
@@ -38,7 +41,6 @@ protected:
     }
     void TearDown() override
     {
-        DarkAppsQuery = nullptr;
         UserDefaultLanguageOverride = 0;
         ColorModeHooks() = TColorModeHooks();
         OptionsHooks() = TOptionsHooks();

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "foundation/BaseForms.h"
 #include "foundation/Colors.h"
 #include "platform/WinTypes.h"
 #include "foundation/ServiceBitmap.h"
+#include "foundation/Units.h"
 #include "platform/Graphics.h"
 #include "platform/SysMetrics.h"
 #include "tests/platform/GuiFixture.h"
@@ -201,7 +203,7 @@ TEST(Colors, UnderlineSamples)
         FillRectColor(dc, r, RGB(255, 255, 255));
         DrawUnderlineSample(dc, r, style, false, ink);
     };
-    InterfaceLineWidth = 1;
+    ScreenUnits.LineWidth = 1;
     draw(1);
     EXPECT_EQ(InkRows(dc, r, ink), std::vector<int>{10});
     draw(3);
@@ -270,13 +272,13 @@ TEST(Colors, DottedLines)
     HDC dc = CreateCompatibleDC(nullptr);
     HBITMAP b = CreateCompatibleBitmap(dc, 20, 6);
     HGDIOBJ old = SelectObject(dc, b);
-    InterfaceLineWidth = 2;
+    ScreenUnits.LineWidth = 2;
     DottedLineH(dc, 1, 11, RGB(255, 0, 0), 2);
     for (int x = 0; x < 20; ++x)
         for (int y : {2, 3})
             EXPECT_EQ(GetPixel(dc, x, y) == RGB(255, 0, 0), x == 1 || x == 6 || x == 11) << x << "," << y;
     EXPECT_NE(GetPixel(dc, 1, 4), RGB(255, 0, 0));
-    InterfaceLineWidth = 1;
+    ScreenUnits.LineWidth = 1;
     SelectObject(dc, old);
     DeleteObject(b);
     DeleteDC(dc);
@@ -286,16 +288,17 @@ TEST(Colors, DottedLines)
 TEST(ColorsGeometry, WorkspaceToScreenRectFollowsTheFindWindow)
 {
     RECT in{10, 20, 110, 70}, out{};
-    FindWindowCornersHook = nullptr;
+    const auto saved = BaseFormHooks().FindWindowCorners;
+    BaseFormHooks().FindWindowCorners = TBaseFormHooks().FindWindowCorners;
     WorkspaceToScreenRect(in, out);
     EXPECT_EQ(out, in) << "no find window: no offset";
-    FindWindowCornersHook = [](POINT& current, POINT& normal) {
+    BaseFormHooks().FindWindowCorners = [](POINT& current, POINT& normal) {
         current = POINT{300, 240};
         normal = POINT{260, 200};
         return true;
     };
     WorkspaceToScreenRect(in, out);
-    FindWindowCornersHook = nullptr;
+    BaseFormHooks().FindWindowCorners = saved;
     EXPECT_EQ(out, (RECT{50, 60, 150, 110}));
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "foundation/Options.h"
+#include "foundation/Program.h"
 #include "foundation/Settings.h"
 #include "foundation/Shell.h"
 #include "foundation/SysData.h"
@@ -201,13 +202,13 @@ TEST(TempFileTest, NamesAreFreshAndCleanUpTakesOnlyOurs)
     EXPECT_TRUE(TempFileUsable(u"fresh.tmp"));
     EXPECT_FALSE(Exists(f + "fresh.tmp"));
 
-    const auto savedInstance = AnotherInstanceRunning;
-    AnotherInstanceRunning = [] { return true; };
+    const auto savedInstance = ProgramHooks().AnotherInstanceRunning;
+    ProgramHooks().AnotherInstanceRunning = [] { return true; };
     CleanTempFolder();
     EXPECT_TRUE(Exists(f + "~Scr99.tmp"));
-    AnotherInstanceRunning = [] { return false; };
+    ProgramHooks().AnotherInstanceRunning = [] { return false; };
     CleanTempFolder();
-    AnotherInstanceRunning = savedInstance;
+    ProgramHooks().AnotherInstanceRunning = savedInstance;
     EXPECT_FALSE(Exists(f + "~Scr99.tmp"));
     EXPECT_FALSE(Exists(Utf16ToUtf8(sub)));
     EXPECT_FALSE(Exists(f + "Scrivora Word Processor Setup.exe"));

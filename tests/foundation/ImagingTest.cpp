@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "foundation/BaseForms.h"
 #include "foundation/Colors.h"
 #include "foundation/EntryPoints.h"
 #include "foundation/Imaging.h"
@@ -70,9 +71,7 @@ TEST(ImagingPalette, BitsPerPixelFollowTheColourCount)
                                     {2, true, 1}, {10, true, 8}, {16, true, 8}, {17, true, 8}}) {
         auto b = WithColors(c.colors);
         auto before = WithColors(c.colors);
-        ReduceColorsTo8Bit = c.eightBit;
-        ReduceBitmapColors(b.get());
-        ReduceColorsTo8Bit = false;
+        ReduceBitmapColors(b.get(), c.eightBit);
         EXPECT_EQ(b->BitsPerPixel(), c.bits) << c.colors << " colours, 8-bit flag " << c.eightBit;
         int bad = 0;
         for (int y = 0; y < b->Height(); y++)
@@ -372,11 +371,12 @@ TEST(ImagingQuantize, ProgressHearsEveryRowWhenAsked)
     auto src = WithColors(300, 40, 30);
     static std::vector<std::pair<int, int>> heard;
     heard.clear();
-    ImagingProgressHook = [](int done, int total) { heard.emplace_back(done, total); };
+    const auto saved = BaseFormHooks().ImagingProgress;
+    BaseFormHooks().ImagingProgress = [](int done, int total) { heard.emplace_back(done, total); };
     std::unique_ptr<TBitmap> quiet(QuantizeToPalette(src.get(), 3, false));
     EXPECT_TRUE(heard.empty());
     std::unique_ptr<TBitmap> shown(QuantizeToPalette(src.get(), 3, true));
-    ImagingProgressHook = nullptr;
+    BaseFormHooks().ImagingProgress = saved;
     ASSERT_EQ(heard.size(), 30u);
     EXPECT_EQ(heard.front(), std::make_pair(1, 30));
     EXPECT_EQ(heard.back(), std::make_pair(30, 30));
@@ -481,9 +481,9 @@ TEST(ImagingScreen, GraphicsStartReadsTheScreenDpiUnderTheInterfaceZoom)
     SetGuiZoom(125);
     StartGraphics();
     EXPECT_NE(ScreenDC, nullptr);
-    EXPECT_EQ(ScreenResolutionUnscaled, GetDeviceCaps(ScreenDC, LOGPIXELSY));
-    EXPECT_EQ(ScreenResolution, MulDiv(ScreenResolutionUnscaled, 125, 100));
-    EXPECT_EQ(ScaleByDpi(96), ScreenResolution);
+    EXPECT_EQ(ScreenUnits.ResolutionUnscaled, GetDeviceCaps(ScreenDC, LOGPIXELSY));
+    EXPECT_EQ(ScreenUnits.Resolution, MulDiv(ScreenUnits.ResolutionUnscaled, 125, 100));
+    EXPECT_EQ(ScaleByDpi(96), ScreenUnits.Resolution);
     DoneGraphics();
     EXPECT_EQ(ScreenDC, nullptr);
     SetGuiZoom(zoom);

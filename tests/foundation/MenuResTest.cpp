@@ -6,6 +6,7 @@
 #include "foundation/MenuRes.h"
 #include "platform/Resources.h"
 #include "platform/Unicode.h"
+#include "platform/vcl/Dialogs.h"
 
 namespace {
 
@@ -108,10 +109,10 @@ TEST_F(MenuResTest, MergedPopupSeparatesMenusAndDropsTrailingGaps)
     LoadMenuResource(&b, "T_B");
     int popups = 0;
     a.OnPopup = [&](TObject*) { ++popups; };
-    TPopupMenu::TestChoice = [](TPopupMenu*) { return nullptr; };
+    zrv::platform::DialogRunners.PopupMenu = [](TPopupMenu*) { return nullptr; };
     TMenu* menus[] = {&a, nullptr, &b, nullptr, nullptr};
     TPopupMenu* merged = ShowMergedPopupMenu(0, 0, menus);
-    TPopupMenu::TestChoice = nullptr;
+    zrv::platform::DialogRunners.PopupMenu = nullptr;
     EXPECT_EQ(Shape(merged->Items()), "A1:1(A2:2),-:0,B1:3");
     EXPECT_EQ(popups, 1);
     EXPECT_EQ(LastMergedPopupMenu(), merged);

@@ -66,12 +66,13 @@ protected:
         // stand in for the settings the switches choose.
         FreeOptionsHolder();
         ProgramHooks() = TProgramHooks();
-        ProgramTrace = [this](const std::string& s) { trace.push_back(s); };
+        static std::vector<std::string>* heard;
+        heard = &trace;
+        ProgramHooks().Trace = [](const std::string& s) { heard->push_back(s); };
         savedFormat = FormatSettings;
     }
     void TearDown() override
     {
-        ProgramTrace = nullptr;
         ProgramHooks() = TProgramHooks();
         ClearProgramRoutines();
         Application->ResumeAfterTerminate();

@@ -21,7 +21,7 @@ class ServiceBitmapTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        InterfaceLineWidth = 1;
+        ScreenUnits.LineWidth = 1;
         sb = new TServiceBitmap;
         sb->Width = 24;
         sb->Height = 12;
@@ -31,7 +31,7 @@ protected:
     void TearDown() override
     {
         delete sb;
-        InterfaceLineWidth = 1;
+        ScreenUnits.LineWidth = 1;
     }
     uint32_t At(int x, int y) const { return reinterpret_cast<uint32_t*>(sb->Bits)[y * sb->Width + x] & 0xFFFFFF; }
     // One row as a string: '#' for red, '.' for anything else.
@@ -54,12 +54,12 @@ protected:
 
 TEST_F(ServiceBitmapTest, CreatedFromTheMonitorSizePlusMargin)
 {
-    MainMonitorSize = SIZE{800, 600};
+    ScreenUnits.MainMonitor = SIZE{800, 600};
     TServiceBitmap b;
     EXPECT_EQ(b.Width, 832);
     EXPECT_EQ(b.Height, 632);
     EXPECT_EQ(b.Bits, nullptr);
-    MainMonitorSize = SIZE{};
+    ScreenUnits.MainMonitor = SIZE{};
     EXPECT_EQ(sb->ClipRect, (RECT{0, 0, 24, 12}));
     EXPECT_EQ(ColorToPixel(RGB(0x12, 0x34, 0x56)), 0x123456u);
 }
@@ -94,7 +94,7 @@ TEST_F(ServiceBitmapTest, FramesAndThickFrames)
     EXPECT_EQ(RowText(4, 0, 8), ".######.");
     sb->ResetClipRect();
     sb->FillBounds(0, 0, 24, 12, RGB(255, 255, 255));
-    InterfaceLineWidth = 2;
+    ScreenUnits.LineWidth = 2;
     sb->FrameRectThick(RECT{1, 1, 9, 9}, kRed);
     EXPECT_EQ(RowText(1, 0, 10), ".########.");
     EXPECT_EQ(RowText(2, 0, 10), ".########.");
@@ -126,7 +126,7 @@ class DashTest : public ServiceBitmapTest, public ::testing::WithParamInterface<
 TEST_P(DashTest, PatternAndPhase)
 {
     const DashCase& k = GetParam();
-    InterfaceLineWidth = k.width;
+    ScreenUnits.LineWidth = k.width;
     sb->ClipRect.left = k.clipLeft;
     sb->DashLineH(k.x1, k.x2, 0, kRed, k.style);
     EXPECT_EQ(RowText(0), k.row);
@@ -154,7 +154,7 @@ TEST_F(ServiceBitmapTest, VerticalDashesKeepTheirPhase)
     sb->ClipRect.top = 2;
     sb->DashLineV(3, 0, 11, kRed, 1);
     EXPECT_EQ(ColumnText(3), "...#..#..#..");
-    InterfaceLineWidth = 2;
+    ScreenUnits.LineWidth = 2;
     sb->ResetClipRect();
     sb->DashLineV(10, 0, 11, kRed, 0);
     EXPECT_EQ(ColumnText(10), "##..##..##..");
@@ -198,7 +198,7 @@ protected:
     void TearDown() override
     {
         FreeSharedGlyphs();
-        ScreenResolution = 96;
+        ScreenUnits.Resolution = 96;
     }
     std::vector<uint8_t> bytes;
 };
@@ -251,12 +251,12 @@ TEST_F(GlyphTest, CellsReplaceTheKeyColour)
 
 TEST_F(GlyphTest, GlyphsScaleWithTheDpi)
 {
-    ScreenResolution = 192;
+    ScreenUnits.Resolution = 192;
     TBitmap* g = GetSharedGlyph(25, RGB(255, 255, 255));
     EXPECT_EQ(g->Width(), 42);
     EXPECT_EQ(g->Height(), 32);
     delete g;
-    ScreenResolution = 120;
+    ScreenUnits.Resolution = 120;
     g = GetSharedGlyph(3, RGB(255, 255, 255));
     EXPECT_EQ(g->Width(), 20);
     delete g;

@@ -164,7 +164,7 @@ protected:
         zrv::platform::SetLaunchHook(nullptr);
         MsgHooks() = TMsgHooks();
         ShellHooks() = TShellHooks();
-        OpenLinkedDocsInProgram = false;
+        LiveOptions().LoadSave->Flags &= ~lsOpenLinkedDocuments;
     }
     std::string home;
 };
@@ -275,7 +275,7 @@ TEST_F(OpenLinkTest, OpenDocumentsAndTheProgramComeFirst)
         return true;
     };
     ShellHooks().ActivateOpenDocument = [](const std::u16string& p) { return p.find(u"active") != std::u16string::npos; };
-    OpenLinkedDocsInProgram = true;
+    LiveOptions().LoadSave->Flags |= lsOpenLinkedDocuments;
     OpenLinkTarget(Utf8ToUtf16(doc));
     EXPECT_EQ(opened, Utf8ToUtf16(doc));
     OpenLinkTarget(u"/x/active.rtf");
@@ -430,11 +430,11 @@ TEST(RecycleTest, FilesGoToTheTrashWithTheirInfo)
     ASSERT_TRUE(RecycleFile(Utf8ToUtf16(f)));
     EXPECT_EQ(ReadBytes(trash + "/files/old note.txt.1"), "again");
 
-    DeletePermanently = true;
+    LiveOptions().General->FlagsDOff |= dofNoRecycleBin;
     WriteBytes(f, "x");
     ASSERT_TRUE(RecycleFile(Utf8ToUtf16(f)));
     EXPECT_FALSE(Exists(trash + "/files/old note.txt.2"));
-    DeletePermanently = false;
+    LiveOptions().General->FlagsDOff &= ~dofNoRecycleBin;
 
     std::string tree = home + "/tree";
     std::string cmd = "mkdir -p '" + tree + "/in'";

@@ -9,6 +9,7 @@
 #include "foundation/Folders.h"
 #include "foundation/MsgIntf.h"
 #include "foundation/Options.h"
+#include "foundation/Program.h"
 #include "foundation/Settings.h"
 #include "foundation/Shell.h"
 #include "platform/Registry.h"
@@ -146,8 +147,8 @@ protected:
         MsgHooks().ChangeUserFolder = Dialog;
         // Not the real question: a zrv that another test process started
         // would make the change wait for the next start.
-        savedInstance = AnotherInstanceRunning;
-        AnotherInstanceRunning = [] { return false; };
+        savedInstance = ProgramHooks().AnotherInstanceRunning;
+        ProgramHooks().AnotherInstanceRunning = [] { return false; };
         g_asked = 0;
         g_mode = ftMove;
         g_overwrite = true;
@@ -156,7 +157,7 @@ protected:
     void TearDown() override
     {
         MsgHooks().ChangeUserFolder = TMsgHooks().ChangeUserFolder;
-        AnotherInstanceRunning = savedInstance;
+        ProgramHooks().AnotherInstanceRunning = savedInstance;
     }
     std::string Stored(uint8_t tag)
     {
@@ -225,7 +226,7 @@ TEST_F(UserFolderMoveTest, MoveWithoutOverwriteKeepsFilesItDidNotCopy)
 
 TEST_F(UserFolderMoveTest, AnotherRunningCopyDropsTheRequest)
 {
-    AnotherInstanceRunning = [] { return true; };
+    ProgramHooks().AnotherInstanceRunning = [] { return true; };
     ApplyUserFolderChange(false);
     EXPECT_EQ(g_asked, 0);
     EXPECT_EQ(Stored(sdUserFolder), from);

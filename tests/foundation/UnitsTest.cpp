@@ -13,7 +13,7 @@ protected:
     void SetUp() override
     {
         SetScreenResolution(96, 100);
-        UITextHeight = 13;
+        ScreenUnits.UITextHeight = 13;
         MeasurementUnit = muCentimeters;
     }
     void TearDown() override { SetUp(); }
@@ -64,16 +64,16 @@ TEST_F(Units, ZoomedPixelsAndFontHeights)
 TEST_F(Units, InterfaceZoomAndTextHeight)
 {
     SetScreenResolution(96, 125);
-    EXPECT_EQ(ScreenResolution, 120);
-    EXPECT_EQ(ScreenResolutionUnscaled, 96);
+    EXPECT_EQ(ScreenUnits.Resolution, 120);
+    EXPECT_EQ(ScreenUnits.ResolutionUnscaled, 96);
     EXPECT_EQ(TwipsToPixels(1440), 120);
     SetScreenResolution(96, 100);
 
     EXPECT_EQ(ScaleByUIFont(83), 83);
     EXPECT_EQ(GetPanelHeaderHeight(), 17);
-    UITextHeight = 14;
+    ScreenUnits.UITextHeight = 14;
     EXPECT_EQ(ScaleByUIFont(13), 14);
-    UITextHeight = 16;
+    ScreenUnits.UITextHeight = 16;
     EXPECT_EQ(ScaleByUIFont(83), 102);
     EXPECT_EQ(GetPanelHeaderHeight(), 21);
     EXPECT_EQ(GetListItemHeight(), 22);

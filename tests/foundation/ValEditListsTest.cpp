@@ -128,7 +128,7 @@ TEST_F(SmallControls, SelectAllBox)
     l->AddSelectAllBox();
     TCheckBox* box = l->SelectAllBox();
     ASSERT_NE(box, nullptr);
-    const int margin = MulDiv(2, ScreenResolution, 96);
+    const int margin = MulDiv(2, ScreenUnits.Resolution, 96);
     EXPECT_EQ(box->Left(), l->Left() + 1 + margin);
     EXPECT_EQ(box->Top(), l->Top() + l->Height() + margin);
     EXPECT_EQ(box->Caption(), u"select all");

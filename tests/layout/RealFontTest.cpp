@@ -51,10 +51,10 @@ TEST_F(RealFontTest, LineBreaksDoNotDependOnTheScreenResolution)
         firsts.push_back(L(p, i).First);
         ends.push_back(L(p, i).Pos(L(p, i).Count));
     }
-    const int32_t saved = ScreenResolution;
-    ScreenResolution = 144;
+    const int32_t saved = ScreenUnits.Resolution;
+    ScreenUnits.Resolution = 144;
     ResetLines(*p, true, 2880);
-    ScreenResolution = saved;
+    ScreenUnits.Resolution = saved;
     ASSERT_EQ(size_t(LineCount(*p)), firsts.size());
     for (int i = 0; i < LineCount(*p); ++i) {
         EXPECT_EQ(L(p, i).First, firsts[size_t(i)]);

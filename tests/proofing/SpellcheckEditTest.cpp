@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "foundation/Options.h"
 #include "foundation/Shell.h"
 #include "platform/vcl/Dialogs.h"
 #include "proofing/SpellcheckEdit.h"
@@ -23,8 +24,8 @@ protected:
     void SetUp() override
     {
         SpellFolderTest::SetUp();
-        savedDelete = DeletePermanently;
-        DeletePermanently = true;
+        savedFlags = LiveOptions().General->FlagsDOff;
+        LiveOptions().General->FlagsDOff |= dofNoRecycleBin;
         system = ScratchDir() + "/system/";
         fs::create_directories(system);
         SetSystemDictionaryFolder(Utf8ToUtf16(system));
@@ -36,7 +37,7 @@ protected:
         zrv::platform::DialogRunners.FileDialog = nullptr;
         if (SpellcheckerChangesOpen())
             CommitSpellcheckerChanges();
-        DeletePermanently = savedDelete;
+        LiveOptions().General->FlagsDOff = savedFlags;
         SpellFolderTest::TearDown();
     }
     bool Exists(const std::string& path) { return fs::exists(path); }
@@ -53,7 +54,7 @@ protected:
     }
 
     std::string system;
-    bool savedDelete = false;
+    uint32_t savedFlags = 0;
 };
 
 TEST_F(SpellcheckEditTest, UninstallThenCancelRestoresEveryFile)

@@ -1056,8 +1056,9 @@ TEST_F(MainDesktopTest, ASettingsChangeLetsTheFollowingColourModeFollow)
 {
     TOptionsHolder* o = GetOptionsHolder();
     const uint8_t saved[2] = {o->ColorMode[0], o->ColorMode[1]};
-    const auto savedQuery = DarkAppsQuery;
-    DarkAppsQuery = [] { return true; };
+    const TColorModeHooks savedHooks = ColorModeHooks();
+    ColorModeHooks().DesktopPrefersDark = [] { return true; };
+    ColorModeHooks().DesktopAppearanceKnown = [] { return true; };
     struct Case {
         uint8_t follows;
         bool changed; // a settings change came
@@ -1073,7 +1074,7 @@ TEST_F(MainDesktopTest, ASettingsChangeLetsTheFollowingColourModeFollow)
         Main->Idle(done);
         EXPECT_EQ(o->ColorMode[0], c.expected);
     }
-    DarkAppsQuery = savedQuery;
+    ColorModeHooks() = savedHooks;
     o->ColorMode[0] = saved[0];
     o->ColorMode[1] = saved[1];
     ApplyColorMode();

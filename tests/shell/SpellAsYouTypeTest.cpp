@@ -32,6 +32,7 @@
 #include "shell/DocFormKeys.h"
 #include "shell/DocFormSpellMenu.h"
 #include "shell/ShellHooks.h"
+#include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Menus.h"
 #include "foundation/Languages.h"
 #include "shell/ShellInstall.h"
@@ -349,7 +350,7 @@ protected:
         Seen.clear();
         Choose.clear();
         Popups = 0;
-        TPopupMenu::TestChoice = [](TPopupMenu* p) -> TMenuItem* {
+        zrv::platform::DialogRunners.PopupMenu = [](TPopupMenu* p) -> TMenuItem* {
             ++Popups;
             Seen.clear();
             TMenuItem* chosen = nullptr;
@@ -359,7 +360,7 @@ protected:
     }
     void TearDown() override
     {
-        TPopupMenu::TestChoice = nullptr;
+        zrv::platform::DialogRunners.PopupMenu = nullptr;
         ShellUnitHooks().ShowContextMenu = savedMenu;
         CommandHooks().IsMisspeltSelection = savedMisspelt;
         // The French word asked for its language's module.

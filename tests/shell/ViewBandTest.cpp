@@ -64,7 +64,8 @@ protected:
         std::copy(savedPreview, savedPreview + 5, GetOptionsHolder()->PreviewViewSet);
         GetOptionsHolder()->ColorMode[0] = savedMode[0];
         GetOptionsHolder()->ColorMode[1] = savedMode[1];
-        DarkAppsQuery = nullptr;
+        ColorModeHooks().DesktopPrefersDark = TColorModeHooks().DesktopPrefersDark;
+        ColorModeHooks().DesktopAppearanceKnown = TColorModeHooks().DesktopAppearanceKnown;
         MsgHooks() = savedMsg;
         OptionsHooks().DocInPrintPreview = savedPreviewHook;
         ShellTest::TearDown();
@@ -225,7 +226,8 @@ TEST_F(ViewBandTest, ColorModeCommandsChooseTheModeAndFollowTheDesktop)
         SCOPED_TRACE(dark);
         static bool answer;
         answer = dark;
-        DarkAppsQuery = [] { return answer; };
+        ColorModeHooks().DesktopPrefersDark = [] { return answer; };
+        ColorModeHooks().DesktopAppearanceKnown = [] { return true; };
         ASSERT_TRUE(ExecuteCommand(cmAutoColorMode));
         EXPECT_EQ(h.ColorMode[1], 1);
         EXPECT_EQ(CurrentColorMode(), dark ? 1 : 0);

@@ -60,8 +60,8 @@ protected:
     {
         Saved = *LiveOptions().LoadSave;
         // The purge would otherwise fill the user's own trash.
-        SavedDelete = DeletePermanently;
-        DeletePermanently = true;
+        SavedFlags = LiveOptions().General->FlagsDOff;
+        LiveOptions().General->FlagsDOff |= dofNoRecycleBin;
         Folder = ScratchDir() + "/backups";
         TLoadSaveOptions& ls = *LiveOptions().LoadSave;
         ls.BackupFolder = U(Folder);
@@ -74,11 +74,11 @@ protected:
     void TearDown() override
     {
         *LiveOptions().LoadSave = Saved;
-        DeletePermanently = SavedDelete;
+        LiveOptions().General->FlagsDOff = SavedFlags;
     }
 
     TLoadSaveOptions Saved;
-    bool SavedDelete = false;
+    uint32_t SavedFlags = 0;
     std::string Folder, Source;
 };
 

@@ -48,11 +48,11 @@ TEST(Menus, ItemsRadioGroupsShortcutsAndFreeing)
     deep->Click(); // disabled: nothing
     EXPECT_EQ(clicks, std::vector<std::string>{"right"});
 
-    TPopupMenu::TestChoice = [&](TPopupMenu*) { return a; };
+    zrv::platform::DialogRunners.PopupMenu = [&](TPopupMenu*) { return a; };
     int popups = 0;
     menu.OnPopup = [&](TObject*) { ++popups; };
     menu.Popup(10, 10);
-    TPopupMenu::TestChoice = nullptr;
+    zrv::platform::DialogRunners.PopupMenu = nullptr;
     EXPECT_EQ(popups, 1);
     EXPECT_EQ(menu.Chosen(), a);
     EXPECT_EQ(clicks.back(), "left");
