@@ -79,7 +79,7 @@ std::u16string ShortenForMenu(const std::u16string& path)
         GetTextExtentPoint32W(dc, text.data(), int(text.size()), &size);
         return int(size.cx);
     };
-    std::u16string out = EllipsizePath(path, width, PathMenuWidth, false);
+    std::u16string out = EllipsizePath(path, width, PathMenuWidth(), false);
     DeleteDC(dc);
     return out;
 }

@@ -4,6 +4,7 @@
 
 #include "foundation/Folders.h"
 #include "foundation/Options.h"
+#include "foundation/Program.h"
 #include "platform/Unicode.h"
 
 using zrv::platform::Utf8ToUtf16;
@@ -11,14 +12,6 @@ using zrv::platform::Utf8ToUtf16;
 const char* const SwitchNames[SwitchCount] = {"p", "pt", "npd", "n", "r", "m", "dls", "dss", "fs", "sfn", "ui"};
 
 namespace {
-
-// The program's arguments and what was read from them.
-struct TCommandLine {
-    std::vector<std::u16string> Args;
-    TCommandLineParse Parse;
-};
-
-TCommandLine g_commandLine;
 
 // '-' starts a switch; '/' only where a switch name follows, since every
 // absolute path on this system begins with it.
@@ -47,8 +40,9 @@ int FindSwitch(int index)
 {
     if (index < 0 || index >= SwitchCount)
         return -1;
-    for (size_t k = 1; k < g_commandLine.Args.size(); ++k)
-        if (IsSwitchArgument(g_commandLine.Args[k]) && SameName(std::u16string_view(g_commandLine.Args[k]).substr(1), SwitchNames[index]))
+    const std::vector<std::u16string>& args = ProgramState().CommandLine.Args;
+    for (size_t k = 1; k < args.size(); ++k)
+        if (IsSwitchArgument(args[k]) && SameName(std::u16string_view(args[k]).substr(1), SwitchNames[index]))
             return int(k);
     return -1;
 }
@@ -86,17 +80,18 @@ std::u16string SwitchValueHook(int index) { return SwitchValue(index); }
 
 }
 
-void SetCommandLineArgs(std::vector<std::u16string> args) { g_commandLine.Args = std::move(args); }
-const std::vector<std::u16string>& CommandLineArgs() { return g_commandLine.Args; }
+void SetCommandLineArgs(std::vector<std::u16string> args) { ProgramState().CommandLine.Args = std::move(args); }
+const std::vector<std::u16string>& CommandLineArgs() { return ProgramState().CommandLine.Args; }
 
 bool HasSwitch(int index) { return FindSwitch(index) >= 0; }
 
 std::u16string SwitchValue(int index, const std::string& def)
 {
+    const std::vector<std::u16string>& args = ProgramState().CommandLine.Args;
     int k = FindSwitch(index);
-    if (k < 0 || size_t(k) + 1 >= g_commandLine.Args.size())
+    if (k < 0 || size_t(k) + 1 >= args.size())
         return Utf8ToUtf16(def);
-    return FullPath(g_commandLine.Args[size_t(k) + 1]);
+    return FullPath(args[size_t(k) + 1]);
 }
 
 uint8_t SwitchIndexOf(const std::u16string& argument)
@@ -112,32 +107,34 @@ uint8_t SwitchIndexOf(const std::u16string& argument)
 
 void ParseCommandLine()
 {
-    g_commandLine.Parse = TCommandLineParse();
+    const std::vector<std::u16string>& args = ProgramState().CommandLine.Args;
+    TCommandLineParse& parse = ProgramState().CommandLine.Parse;
+    parse = TCommandLineParse();
     if (HasSwitch(swPT)) {
-        g_commandLine.Parse.PrintTo = true;
-        if (g_commandLine.Args.size() > 2 && !g_commandLine.Args[2].empty())
-            g_commandLine.Parse.FileList.push_back(FullPath(g_commandLine.Args[2]));
+        parse.PrintTo = true;
+        if (args.size() > 2 && !args[2].empty())
+            parse.FileList.push_back(FullPath(args[2]));
     } else {
-        for (size_t k = 1; k < g_commandLine.Args.size(); ++k) {
-            const std::u16string& a = g_commandLine.Args[k];
+        for (size_t k = 1; k < args.size(); ++k) {
+            const std::u16string& a = args[k];
             if (IsSwitchArgument(a)) {
-                g_commandLine.Parse.CollectedSwitches += u' ';
-                g_commandLine.Parse.CollectedSwitches += a;
+                parse.CollectedSwitches += u' ';
+                parse.CollectedSwitches += a;
                 uint8_t i = SwitchIndexOf(a);
                 if (i != NoSwitch && i > swFS) {
-                    if (k + 1 < g_commandLine.Args.size() && !g_commandLine.Args[k + 1].empty())
-                        g_commandLine.Parse.CollectedSwitches += Quoted(g_commandLine.Args[k + 1]);
+                    if (k + 1 < args.size() && !args[k + 1].empty())
+                        parse.CollectedSwitches += Quoted(args[k + 1]);
                     ++k;
                 }
             } else if (!a.empty())
-                g_commandLine.Parse.FileList.push_back(FullPath(a));
+                parse.FileList.push_back(FullPath(a));
         }
     }
-    if (!g_commandLine.Parse.FileList.empty())
-        g_commandLine.Parse.PrintMode = (HasSwitch(swP) || HasSwitch(swPT)) ? 2 : 1;
+    if (!parse.FileList.empty())
+        parse.PrintMode = (HasSwitch(swP) || HasSwitch(swPT)) ? 2 : 1;
     OptionsHooks().HasSwitch = &HasSwitch;
     OptionsHooks().SwitchValue = &SwitchValueHook;
-    OptionsHooks().PrintMode = [] { return int(g_commandLine.Parse.PrintMode); };
+    OptionsHooks().PrintMode = [] { return int(ProgramState().CommandLine.Parse.PrintMode); };
 }
 
-const TCommandLineParse& CommandLineParse() { return g_commandLine.Parse; }
+const TCommandLineParse& CommandLineParse() { return ProgramState().CommandLine.Parse; }

@@ -34,6 +34,12 @@ struct TCommandLineParse {
     std::u16string CollectedSwitches;
 };
 
+// The program's arguments and what was read from them (the program state's).
+struct TCommandLine {
+    std::vector<std::u16string> Args;
+    TCommandLineParse Parse;
+};
+
 // Start-up routine 19's parse of the live arguments; installs the switch
 // queries for the options.
 void ParseCommandLine();

@@ -1,17 +1,12 @@
 #include "foundation/DialogWatch.h"
 
+#include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
-
-namespace {
-
-std::function<void(TCustomForm*)> DialogWatcher;
-
-}
 
 void NoteDialogShown(TCustomForm& form)
 {
     // A copy: the watcher may set another while it runs.
-    if (auto watcher = DialogWatcher)
+    if (auto watcher = zrv::platform::DialogRunners.OwnDialog)
         watcher(&form);
 }
 
@@ -21,4 +16,4 @@ int ShowDialog(TCustomForm& form)
     return form.ShowModal();
 }
 
-void WatchDialogs(std::function<void(TCustomForm*)> watcher) { DialogWatcher = std::move(watcher); }
+void WatchDialogs(std::function<void(TCustomForm*)> watcher) { zrv::platform::DialogRunners.OwnDialog = std::move(watcher); }

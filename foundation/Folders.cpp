@@ -21,6 +21,7 @@
 #include "foundation/Program.h"
 #include "foundation/Settings.h"
 #include "foundation/Shell.h"
+#include "foundation/Units.h"
 #include "platform/Cursor.h"
 #include "platform/KnownFolders.h"
 #include "platform/Registry.h"
@@ -32,12 +33,9 @@
 using zrv::platform::Utf16ToUtf8;
 using zrv::platform::Utf8ToUtf16;
 
-int PathMenuWidth = 300;
-
 namespace {
 
 TProgramLocation g_location;
-bool g_portableDriveEncoding = true;
 // The program's temporary folder, made on first use, and the number of the
 // next name in it.
 struct TTempFolder {
@@ -242,7 +240,7 @@ void ClearRemovableDriveCache() { g_removable.clear(); }
 // ---------------------------------------------------------------------------
 // Stored paths.
 
-void SetPortableDriveEncoding(bool on) { g_portableDriveEncoding = on; }
+void SetPortableDriveEncoding(bool on) { g_location.DriveRelativePaths = on; }
 
 std::u16string EncodeStoredPath(const std::u16string& path)
 {
@@ -252,7 +250,7 @@ std::u16string EncodeStoredPath(const std::u16string& path)
     if (StartsWithPath(path, user))
         return u"%" + path.substr(user.size());
     const auto& loc = ProgramLocation();
-    if (g_portableDriveEncoding && loc.RemovableDrive) {
+    if (loc.DriveRelativePaths && loc.RemovableDrive) {
         const std::u16string& drive = loc.ProgramDrive;
         if (path.size() > drive.size() && StartsWithPath(path, drive + u"/"))
             return u"%%" + path.substr(drive.size());
@@ -432,10 +430,11 @@ std::u16string EllipsizePath(const std::u16string& path, const TTextWidth& width
     return root + joined(parts);
 }
 
-void ComputePathMenuWidth(int screenWidth, int dpi)
+int PathMenuWidth()
 {
-    int lo = MulDiv(300, dpi, 96), hi = MulDiv(800, dpi, 96);
-    PathMenuWidth = std::max(lo, std::min(hi, screenWidth / 2));
+    const int dpi = ScreenUnits.Resolution;
+    const int lo = MulDiv(300, dpi, 96), hi = MulDiv(800, dpi, 96);
+    return std::max(lo, std::min(hi, ProgramState().ScreenWidth / 2));
 }
 
 std::u16string EscapeAmpersands(std::u16string_view text)

@@ -16,6 +16,8 @@ struct TProgramLocation {
     std::u16string ProgramDrive;  // the mount point it lies on, without a final '/' ("" for "/")
     bool RemovableDrive = false;
     bool Portable = false;
+    // Stored paths on a removable program drive are kept relative to it.
+    bool DriveRelativePaths = true;
 };
 
 const TProgramLocation& ProgramLocation();
@@ -83,9 +85,9 @@ bool SameExtension(std::u16string_view a, std::u16string_view b);
 // Width of a text in pixels, as the canvas of the caller measures it.
 using TTextWidth = std::function<int(std::u16string_view)>;
 std::u16string EllipsizePath(const std::u16string& path, const TTextWidth& width, int maxWidth, bool full);
-// Width limit of paths in menus (start-up routine 19), in pixels.
-extern int PathMenuWidth;
-void ComputePathMenuWidth(int screenWidth, int dpi);
+// Width limit of paths in menus, in pixels: half the screen, kept between
+// 300 and 800 pixels at 96 DPI.
+int PathMenuWidth();
 
 std::u16string EscapeAmpersands(std::u16string_view text);
 std::u16string RemoveInvalidFileNameChars(std::u16string_view text);

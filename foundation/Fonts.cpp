@@ -206,26 +206,22 @@ uint32_t Be32(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]
 
 }
 
-namespace {
-bool EnsuredHere = false;
-}
-
 TFontManager& EnsureFontManager()
 {
     if (!FontManager) {
         FontManager = new TFontManager;
-        EnsuredHere = true;
+        FontRegistry.ManagerEnsured = true;
     }
     return *FontManager;
 }
 
 void FreeEnsuredFontManager()
 {
-    if (!EnsuredHere)
+    if (!FontRegistry.ManagerEnsured)
         return;
     delete FontManager;
     FontManager = nullptr;
-    EnsuredHere = false;
+    FontRegistry.ManagerEnsured = false;
 }
 
 TRegFont* RegFontOfHandle(int32_t handle)

@@ -155,6 +155,8 @@ struct TFontRegistry {
     std::u16string InterfaceFace = u"Arial";
     // Raised by every RefreshFonts: text measured before it may measure differently now.
     uint32_t Generation = 0;
+    // EnsureFontManager made the manager, so FreeEnsuredFontManager frees it.
+    bool ManagerEnsured = false;
 
     auto begin() const { return ByName.begin(); }
     auto end() const { return ByName.end(); }

@@ -21,13 +21,11 @@
 
 // ---- screen and DPI ----
 
-HDC ScreenDC = nullptr;
-
 void StartGraphics()
 {
-    if (!ScreenDC)
-        ScreenDC = GetDC(nullptr);
-    SetScreenResolution(GetDeviceCaps(ScreenDC, LOGPIXELSY), GuiZoom());
+    if (!ScreenUnits.DC)
+        ScreenUnits.DC = GetDC(nullptr);
+    SetScreenResolution(GetDeviceCaps(ScreenUnits.DC, LOGPIXELSY), GuiZoom());
     for (int stock : {WHITE_BRUSH, LTGRAY_BRUSH, GRAY_BRUSH, DKGRAY_BRUSH, BLACK_BRUSH, NULL_BRUSH, WHITE_PEN, BLACK_PEN,
                       NULL_PEN, DEFAULT_GUI_FONT})
         GetStockObject(stock);
@@ -35,9 +33,9 @@ void StartGraphics()
 
 void DoneGraphics()
 {
-    if (ScreenDC)
-        ReleaseDC(nullptr, ScreenDC);
-    ScreenDC = nullptr;
+    if (ScreenUnits.DC)
+        ReleaseDC(nullptr, ScreenUnits.DC);
+    ScreenUnits.DC = nullptr;
 }
 
 int ScaleByDpi(int n) { return int(int64_t(n) * ScreenUnits.Resolution / 96); }

@@ -14,8 +14,6 @@ class TMetafile;
 
 // ---- screen and DPI ----
 
-// The screen context, open from the graphics start to its done routine.
-extern HDC ScreenDC;
 // Start-up routine 7: the screen context, the screen DPI from it under the
 // interface zoom, the stock drawing objects. Done routine 3 releases it.
 void StartGraphics();

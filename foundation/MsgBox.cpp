@@ -35,9 +35,6 @@ namespace {
 // by number).
 constexpr UINT kExpandTabs = 0x40;
 
-TMsgBoxHooks g_msgBoxHooks;
-uint8_t g_noOptions[OptionalMessageCount] = {};
-
 const char* const kDetailsText =
     "By checking the \"Do not ask again\" box in this dialog, you have instructed Scrivora not to ask this question "
     "again in the future. Even so, Scrivora still needs to know what course of action to take. Please click on the "
@@ -137,29 +134,21 @@ const char* MsgKindCaption(int kind)
 }
 
 TMessageDlgInfo& MessageDlgInfo() { return MsgBoxes.Current; }
-TMsgBoxHooks& MsgBoxHooks() { return g_msgBoxHooks; }
-
-namespace {
-std::function<void(TMessageDlgForm*)>& Watcher()
-{
-    static std::function<void(TMessageDlgForm*)> watcher;
-    return watcher;
-}
-}
+TMsgBoxHooks& MsgBoxHooks() { return MsgBoxes.Hooks; }
 
 void WatchMessageBoxes(std::function<void(TMessageDlgForm*)> watcher)
 {
-    Watcher() = std::move(watcher);
+    MsgBoxes.Watcher = std::move(watcher);
 }
 
 uint8_t& OptionalMessageAnswer(int n)
 {
     n = ((n % 128) + 128) % 128;
     if (n >= OptionalMessageCount)
-        return g_noOptions[0] = 0, g_noOptions[0];
+        return MsgBoxes.AnswersWithoutOptions[0] = 0, MsgBoxes.AnswersWithoutOptions[0];
     if (TGeneralOptions* g = LiveOptions().General)
         return g->OptMsg[n];
-    return g_noOptions[n];
+    return MsgBoxes.AnswersWithoutOptions[n];
 }
 
 std::string EscapeForLabel(const std::string& text)
@@ -332,15 +321,15 @@ void TMessageDlgForm::Build()
     SetBounds(screen.left + (screen.right - screen.left - clientWidth) / 2,
               screen.top + (screen.bottom - screen.top - clientHeight) / 2, clientWidth, clientHeight);
     OnShow = [this](TObject*) {
-        if (Watcher()) {
+        if (MsgBoxes.Watcher) {
             TMessageDlgForm* self = this;
             // Once the modal loop runs.
             auto* t = new TTimer(this);
             t->SetInterval(1);
             t->SetOnTimer([self, t](TObject*) {
                 t->SetEnabled(false);
-                if (Watcher())
-                    Watcher()(self);
+                if (MsgBoxes.Watcher)
+                    MsgBoxes.Watcher(self);
             });
         }
     };
@@ -418,7 +407,7 @@ int ShowMessageBox(const std::string& text, int kind, uint16_t buttons)
 {
     if (MsgBoxes.Suppressed)
         return mrCancel;
-    bool held = g_msgBoxHooks.HoldSpelling();
+    bool held = MsgBoxes.Hooks.HoldSpelling();
     bool shown = !RecordedAnswer(MsgBoxes.Current.OptionalMessage);
     bool terminating = !Application || Application->Terminated();
     if (shown && kind >= 0 && kind < 4)
@@ -438,8 +427,8 @@ int ShowMessageBox(const std::string& text, int kind, uint16_t buttons)
         }
     }
     if (held)
-        g_msgBoxHooks.ResumeSpelling();
-    g_msgBoxHooks.AfterBox();
+        MsgBoxes.Hooks.ResumeSpelling();
+    MsgBoxes.Hooks.AfterBox();
     return result;
 }
 
@@ -507,7 +496,7 @@ int ShowFileAccessError(const std::u16string& path, int kind)
 
 void PlaySystemSoundForBox(int type)
 {
-    const TMsgBoxHooks& h = g_msgBoxHooks;
+    const TMsgBoxHooks& h = MsgBoxes.Hooks;
     switch (type) {
     case 16:
     case 48:

@@ -32,6 +32,16 @@ struct TMessageDlgInfo {
 };
 TMessageDlgInfo& MessageDlgInfo();
 
+// Work of other subsystems around a box; alone a box holds nothing and
+// stays silent.
+struct TMsgBoxHooks {
+    bool (*HoldSpelling)() = [] { return false; };          // true when something was held
+    void (*ResumeSpelling)() = [] {};
+    void (*AfterBox)() = [] {};                             // main window UI update, caret
+    void (*Beep)(int type) = [](int) {};                    // system sound of a box type
+    bool (*SchemeHasSound)(int type) = [](int) { return false; }; // the user's scheme defines one
+};
+
 // How the program's message boxes show.
 struct TMsgBoxes {
     // While set, every box returns mrCancel at once and shows nothing.
@@ -44,8 +54,14 @@ struct TMsgBoxes {
                                                   "&Ignore", "&All", "N&o to All", "Yes to &All", "&Help"};
     // The box being built or shown (MessageDlgInfo).
     TMessageDlgInfo Current;
+    TMsgBoxHooks Hooks; // MsgBoxHooks()
+    // The answers while no general options are loaded.
+    uint8_t AnswersWithoutOptions[OptionalMessageCount] = {};
+    // WatchMessageBoxes.
+    std::function<void(class TMessageDlgForm*)> Watcher;
 };
 extern TMsgBoxes MsgBoxes;
+TMsgBoxHooks& MsgBoxHooks();
 
 struct TOptionalMessage {
     uint16_t Buttons;
@@ -55,17 +71,6 @@ extern const TOptionalMessage OptionalMessages[OptionalMessageCount];
 // The recorded answers: 0 ask; bit 7 "do not ask again" with the button
 // index in bits 0 to 6. They live in the general options.
 uint8_t& OptionalMessageAnswer(int n);
-
-// Work of other subsystems around a box; alone a box holds nothing and
-// stays silent.
-struct TMsgBoxHooks {
-    bool (*HoldSpelling)() = [] { return false; };          // true when something was held
-    void (*ResumeSpelling)() = [] {};
-    void (*AfterBox)() = [] {};                             // main window UI update, caret
-    void (*Beep)(int type) = [](int) {};                    // system sound of a box type
-    bool (*SchemeHasSound)(int type) = [](int) { return false; }; // the user's scheme defines one
-};
-TMsgBoxHooks& MsgBoxHooks();
 
 // For tests: watcher sees every box once its modal loop runs, and answers it
 // by setting its ModalResult; nullptr stops watching. The program never sets one.

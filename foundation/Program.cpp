@@ -300,7 +300,6 @@ static void StartUpAndRun()
         ver = s->ReadIntOrZero("LastRunVer");
     }
     g_state.SettingsVersion = ver ? ver : FirstRunSettingsVersion;
-    SetSettingsVersion(g_state.SettingsVersion);
     Trace("settings version " + std::to_string(g_state.SettingsVersion));
     // 6.
     h.CreateServiceManagers();
@@ -400,8 +399,8 @@ int RunProgram(int& argc, char** argv)
     std::vector<std::u16string> args;
     for (int i = 0; i < argc; ++i)
         args.push_back(Utf8ToUtf16(argv[i] ? argv[i] : ""));
-    SetCommandLineArgs(args);
     g_state = TProgramState();
+    SetCommandLineArgs(args);
     g_state.ParamCount = argc > 0 ? argc - 1 : 0;
     g_state.ProgramPath = OwnProgramPath(argc > 0 ? argv[0] : nullptr);
     RegisterBuiltinRoutines(argc, argv);

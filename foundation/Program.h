@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/CommandLine.h"
+
 class TCustomForm;
 
 constexpr int StartupRoutineCount = 25;
@@ -24,14 +26,13 @@ void RunDoneRoutines();
 // Forgets every registered routine (tests).
 void ClearProgramRoutines();
 
-// Every routine run and every step of the sequence is reported here
-// ("startup 3 run-time environment", "done 6 options holder", "loop").
-
 struct TProgramState {
     bool AnotherInstance = false;
     bool StartupFlag = false;
     std::u16string Title;
-    int32_t SettingsVersion = 0;
+    // The version that last wrote the settings (LastRunVer, GetSettingsVersion);
+    // the current one until settings are read.
+    int32_t SettingsVersion = FirstRunSettingsVersion;
     uint32_t DefaultOffFlags = 0;
     bool SkipSave = false;
     bool DriveRemoval = false;
@@ -43,6 +44,7 @@ struct TProgramState {
     std::vector<std::u16string> PendingExitArguments;
     int ParamCount = 0;
     std::u16string ProgramPath;
+    TCommandLine CommandLine;
     // The run-time environment (start-up routine 3): the user locale and
     // the Windows versions the program runs at or above (here as on a
     // current Windows).
@@ -98,7 +100,9 @@ struct TProgramHooks {
     void (*AfterStartup)() = [] {};
     // Whether another copy runs now (tests answer here).
     bool (*AnotherInstanceRunning)() = &InstanceRunning;
-    // Hears each start-up step by name; the start-up timing trace fills it.
+    // Hears every routine run and every step of the sequence by name
+    // ("startup 3 run-time environment", "done 6 options holder", "loop");
+    // the start-up timing trace fills it.
     void (*Trace)(const std::string& step) = [](const std::string&) {};
 };
 TProgramHooks& ProgramHooks();

@@ -23,18 +23,19 @@ const TDashPattern DashPatterns[5] = {
     {8, {1, 1, 0, 1, 1, 0, 0, 0}},
 };
 
-TPNGImage* SharedGlyphs = nullptr;
-
 namespace {
 
-// The picture the layout samples show, and the samples made from it.
-struct TPictureSamples {
+// The pictures read from the resources for the interface, which go with the
+// service bitmap: the glyph strip, the picture the layout samples show, and
+// the samples made from it.
+struct TServicePictures {
+    TPNGImage* Glyphs = nullptr;
     TPNGImage* Cat = nullptr;
     TBitmap* Wrap[7] = {};
     TBitmap* Position[9] = {};
 };
 
-TPictureSamples samples;
+TServicePictures pictures;
 constexpr COLORREF kKeyColor = RGB(128, 128, 0);
 
 HBITMAP NewDib(int w, int h, uint32_t** bits)
@@ -231,8 +232,8 @@ void TServiceBitmap::DashLineV(int x, int y1, int y2, COLORREF color, int style)
 bool LoadSharedGlyphsFrom(const void* data, size_t size)
 {
     FreeSharedGlyphs();
-    SharedGlyphs = LoadPng(data, size);
-    return SharedGlyphs != nullptr;
+    pictures.Glyphs = LoadPng(data, size);
+    return pictures.Glyphs != nullptr;
 }
 
 bool LoadSharedGlyphs()
@@ -243,9 +244,11 @@ bool LoadSharedGlyphs()
 
 void FreeSharedGlyphs()
 {
-    delete SharedGlyphs;
-    SharedGlyphs = nullptr;
+    delete pictures.Glyphs;
+    pictures.Glyphs = nullptr;
 }
+
+TPNGImage* SharedGlyphStrip() { return pictures.Glyphs; }
 
 void SharedGlyphCell(int index, int& x, int& width)
 {
@@ -268,10 +271,10 @@ TBitmap* GetSharedGlyph(int index, COLORREF background)
     SharedGlyphCell(index, x0, w);
     TBitmap* cell = NewBitmap24(w, 16, background);
     // The brush-copy rule: key-coloured pixels take the background.
-    if (SharedGlyphs && x0 >= 0 && x0 + w <= SharedGlyphs->Width() && SharedGlyphs->Height() >= 16)
+    if (pictures.Glyphs && x0 >= 0 && x0 + w <= pictures.Glyphs->Width() && pictures.Glyphs->Height() >= 16)
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < w; ++x) {
-                COLORREF c = SharedGlyphs->Pixel(x0 + x, y) & 0xFFFFFF;
+                COLORREF c = pictures.Glyphs->Pixel(x0 + x, y) & 0xFFFFFF;
                 if (c != kKeyColor)
                     cell->SetPixel(x, y, c);
             }
@@ -286,16 +289,16 @@ TBitmap* GetSharedGlyph(int index, COLORREF background)
 
 bool LoadSamplePictureFrom(const void* data, size_t size)
 {
-    delete samples.Cat;
-    samples.Cat = LoadPng(data, size);
-    return samples.Cat != nullptr;
+    delete pictures.Cat;
+    pictures.Cat = LoadPng(data, size);
+    return pictures.Cat != nullptr;
 }
 
 namespace {
 
 bool EnsureCat()
 {
-    if (samples.Cat)
+    if (pictures.Cat)
         return true;
     auto d = zrv::platform::FindResourceData("PNG", "CAT");
     return !d.empty() && LoadSamplePictureFrom(d.data(), d.size());
@@ -319,9 +322,9 @@ void Fill(TBitmap* b, int left, int top, int right, int bottom, COLORREF c)
 void PutPicture(TBitmap* canvas, int x, int y)
 {
     COLORREF text = Pal(dcAutoText);
-    for (int yy = 0; yy < samples.Cat->Height(); ++yy)
-        for (int xx = 0; xx < samples.Cat->Width(); ++xx) {
-            COLORREF c = samples.Cat->Pixel(xx, yy);
+    for (int yy = 0; yy < pictures.Cat->Height(); ++yy)
+        for (int xx = 0; xx < pictures.Cat->Width(); ++xx) {
+            COLORREF c = pictures.Cat->Pixel(xx, yy);
             if (GetRValue(c) + GetGValue(c) + GetBValue(c) < 384) {
                 int cx = x + xx, cy = y + yy;
                 if (cx >= 0 && cy >= 0 && cx < canvas->Width() && cy < canvas->Height())
@@ -335,8 +338,8 @@ void Bar(TBitmap* b, int x1, int x2, int top, int bottom) { Fill(b, x1, top, x2,
 TBitmap* MakeWrapSample(int s)
 {
     TBitmap* c = NewBitmap24(400, 400, Pal(dcPageBackground));
-    int px = s == 0 ? 25 : (400 - samples.Cat->Width()) / 2;
-    int py = (400 - samples.Cat->Height()) / 2;
+    int px = s == 0 ? 25 : (400 - pictures.Cat->Width()) / 2;
+    int py = (400 - pictures.Cat->Height()) / 2;
     if (s == 5)
         PutPicture(c, px, py);
     static const int left2[] = {80, 80, 90, 93, 130, 140}; // bars 2-7, styles 2 and 3
@@ -384,7 +387,7 @@ TBitmap* MakeWrapSample(int s)
 
 TBitmap* MakePositionSample(int p)
 {
-    int w = samples.Cat->Width(), h = samples.Cat->Height();
+    int w = pictures.Cat->Width(), h = pictures.Cat->Height();
     TBitmap* c = NewBitmap24(600, 800, Pal(dcPageBackground));
     for (int i = 0; i < 12; ++i)
         Bar(c, 80, 520, 75 + 57 * i, 95 + 57 * i);
@@ -414,26 +417,26 @@ void MakePictureSamples()
     if (!EnsureCat())
         return;
     for (int s = 6; s >= 0; --s)
-        if (!samples.Wrap[s])
-            samples.Wrap[s] = MakeWrapSample(s);
+        if (!pictures.Wrap[s])
+            pictures.Wrap[s] = MakeWrapSample(s);
     for (int p = 8; p >= 0; --p)
-        if (!samples.Position[p])
-            samples.Position[p] = MakePositionSample(p);
+        if (!pictures.Position[p])
+            pictures.Position[p] = MakePositionSample(p);
 }
 
-TBitmap* WrapSample(int style) { return style >= 0 && style < 7 ? samples.Wrap[style] : nullptr; }
+TBitmap* WrapSample(int style) { return style >= 0 && style < 7 ? pictures.Wrap[style] : nullptr; }
 
-TBitmap* PositionSample(int position) { return position >= 0 && position < 9 ? samples.Position[position] : nullptr; }
+TBitmap* PositionSample(int position) { return position >= 0 && position < 9 ? pictures.Position[position] : nullptr; }
 
 HDC ServiceDC() { return ServiceBitmap ? ServiceBitmap->MemoryDC : nullptr; }
 
 void FreePictureSamples()
 {
-    for (auto& b : samples.Wrap) {
+    for (auto& b : pictures.Wrap) {
         delete b;
         b = nullptr;
     }
-    for (auto& b : samples.Position) {
+    for (auto& b : pictures.Position) {
         delete b;
         b = nullptr;
     }
@@ -452,8 +455,8 @@ void FreeServiceBitmap()
     delete ServiceBitmap;
     ServiceBitmap = nullptr;
     FreeSharedGlyphs();
-    delete samples.Cat;
-    samples.Cat = nullptr;
+    delete pictures.Cat;
+    pictures.Cat = nullptr;
 }
 
 void GrowServiceBitmap(int windowWidth, int windowHeight)

@@ -67,8 +67,9 @@ struct TDashPattern {
 };
 extern const TDashPattern DashPatterns[5];
 
-// The shared glyph strip (resource SHAREDGLYPHS of type PNG).
-extern TPNGImage* SharedGlyphs;
+// The shared glyph strip (resource SHAREDGLYPHS of type PNG), or null
+// before it is loaded.
+TPNGImage* SharedGlyphStrip();
 bool LoadSharedGlyphs();
 // Loads the strip from PNG data instead (tests).
 bool LoadSharedGlyphsFrom(const void* data, size_t size);

@@ -6,6 +6,7 @@
 
 #include "foundation/Folders.h"
 #include "foundation/Options.h"
+#include "foundation/Program.h"
 #include "foundation/Shell.h"
 #include "platform/CodePages.h"
 #include "platform/HexDigits.h"
@@ -16,7 +17,6 @@ using zrv::platform::Utf16ToUtf8;
 using zrv::platform::Utf8ToUtf16;
 
 namespace {
-int32_t g_settingsVersion = CurrentSettingsVersion;
 
 // Integer text as the ini reader accepts it: blanks, a sign, decimal digits
 // or "$"/"0x" hexadecimal; anything else, or a value that does not fit in
@@ -82,8 +82,8 @@ bool UnsafeForIni(std::string_view s)
 }
 }
 
-int32_t GetSettingsVersion() { return g_settingsVersion; }
-void SetSettingsVersion(int32_t version) { g_settingsVersion = version; }
+int32_t GetSettingsVersion() { return ProgramState().SettingsVersion; }
+void SetSettingsVersion(int32_t version) { ProgramState().SettingsVersion = version; }
 
 std::u16string AnsiToWide(std::string_view s)
 {

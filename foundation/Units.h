@@ -7,8 +7,10 @@
 
 #include "platform/WinTypes.h"
 
-// The screen's measures as the interface draws with them.
+// The screen as the interface draws on it: its device context, held from
+// graphics start to graphics done, and its measures.
 struct TScreenUnits {
+    HDC DC = nullptr;
     // Vertical logical pixels per inch of the screen times the interface zoom.
     int32_t Resolution = 96;
     // The same before the interface zoom.

@@ -31,10 +31,6 @@ namespace zrv::platform {
 
 namespace {
 
-// Alt alone or F10 went down and nothing took it: its release gives the
-// menu bar the keyboard.
-bool MenuKeyArmed = false;
-
 std::unordered_map<HWND, TWinControl*>& ControlsByHandle()
 {
     static std::unordered_map<HWND, TWinControl*> map;
@@ -795,7 +791,8 @@ void TWinControl::WndProc(TMessage& m)
     case WM_SYSKEYDOWN: {
         WORD key = WORD(m.WParam);
         TShiftState shift = m.LParam >> 32 ? TShiftState(uint64_t(m.LParam) >> 32) : KeyboardShiftState();
-        MenuKeyArmed = false;
+        if (TCustomForm* form = GetParentForm())
+            form->MenuKeyArmed = false;
         // The form's menu keys come before the control's own handling.
         if (TCustomForm* form = GetParentForm(); form && form->IsShortCut(key, shift)) {
             m.Result = 1;
@@ -820,8 +817,9 @@ void TWinControl::WndProc(TMessage& m)
                 return;
             }
         }
-        MenuKeyArmed = (key == VK_F10 && !(shift & (ssShift | ssCtrl | ssAlt))) ||
-                       (key == VK_MENU && !(shift & (ssShift | ssCtrl)));
+        if (TCustomForm* form = GetParentForm())
+            form->MenuKeyArmed = (key == VK_F10 && !(shift & (ssShift | ssCtrl | ssAlt))) ||
+                                 (key == VK_MENU && !(shift & (ssShift | ssCtrl)));
         if (!FHosted)
             DefaultHandler(m);
         return;
@@ -829,9 +827,10 @@ void TWinControl::WndProc(TMessage& m)
     case WM_KEYUP:
     case WM_SYSKEYUP: {
         WORD key = WORD(m.WParam);
-        if ((key == VK_F10 || key == VK_MENU) && MenuKeyArmed) {
-            MenuKeyArmed = false;
-            if (TCustomForm* form = GetParentForm(); form && form->ActivateMenuBar()) {
+        TCustomForm* const form = GetParentForm();
+        if ((key == VK_F10 || key == VK_MENU) && form && form->MenuKeyArmed) {
+            form->MenuKeyArmed = false;
+            if (form->ActivateMenuBar()) {
                 m.Result = 0;
                 return;
             }

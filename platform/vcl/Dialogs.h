@@ -11,6 +11,7 @@
 #include "platform/WinTypes.h"
 
 class TWinControl;
+class TCustomForm;
 class TMenuItem;
 class TPopupMenu;
 
@@ -113,6 +114,9 @@ struct TDialogRunners {
     std::function<bool(const std::u16string& title, std::u16string& folder)> SelectDirectory;
     // The item chosen in place of the user, or null.
     std::function<TMenuItem*(TPopupMenu*)> PopupMenu;
+    // Sees each of the program's own dialogs once it is built, before its
+    // modal loop runs (WatchDialogs).
+    std::function<void(TCustomForm*)> OwnDialog;
 };
 extern TDialogRunners DialogRunners;
 

@@ -104,6 +104,9 @@ public:
     // The menu bar takes the keyboard (F10); a document window's goes to
     // the main window's bar.
     bool ActivateMenuBar();
+    // Alt alone or F10 went down in one of the form's controls and nothing
+    // took it: its release gives the menu bar the keyboard.
+    bool MenuKeyArmed = false;
 
     TNotifyEvent OnCreate;
     TNotifyEvent OnShow;

@@ -11,6 +11,7 @@
 #include "foundation/Settings.h"
 #include "foundation/Shell.h"
 #include "foundation/SysData.h"
+#include "foundation/Units.h"
 #include "platform/KnownFolders.h"
 #include "platform/Registry.h"
 #include "platform/TempFolder.h"
@@ -234,6 +235,23 @@ TEST(FolderHelpersTest, TextCleaners)
     EXPECT_EQ(RemoveInvalidFileNameChars(u"a:b?c.rtf"), u"abc.rtf");
     EXPECT_EQ(EscapeAmpersands(u"-"), u"- ");
     EXPECT_EQ(EscapeAmpersands(u"A&B&&"), u"A&&B&&&&");
+}
+
+TEST(FolderHelpersTest, PathMenuWidthIsHalfTheScreenWithinScaledBounds)
+{
+    const int savedWidth = ProgramState().ScreenWidth;
+    const TScreenUnits savedUnits = ScreenUnits;
+    struct TCase {
+        int screen, dpi, want;
+    };
+    for (const TCase c : {TCase{1000, 96, 500}, {400, 96, 300}, {0, 96, 300}, {2000, 96, 800}, {2000, 192, 1000},
+                          {800, 192, 600}}) {
+        ProgramState().ScreenWidth = c.screen;
+        SetScreenResolution(c.dpi, 100);
+        EXPECT_EQ(PathMenuWidth(), c.want) << c.screen << " at " << c.dpi;
+    }
+    ProgramState().ScreenWidth = savedWidth;
+    ScreenUnits = savedUnits;
 }
 
 TEST(FolderHelpersTest, EllipsizePathShortensTheMiddleFirst)

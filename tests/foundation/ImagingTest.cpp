@@ -480,12 +480,12 @@ TEST(ImagingScreen, GraphicsStartReadsTheScreenDpiUnderTheInterfaceZoom)
     int zoom = GuiZoom();
     SetGuiZoom(125);
     StartGraphics();
-    EXPECT_NE(ScreenDC, nullptr);
-    EXPECT_EQ(ScreenUnits.ResolutionUnscaled, GetDeviceCaps(ScreenDC, LOGPIXELSY));
+    EXPECT_NE(ScreenUnits.DC, nullptr);
+    EXPECT_EQ(ScreenUnits.ResolutionUnscaled, GetDeviceCaps(ScreenUnits.DC, LOGPIXELSY));
     EXPECT_EQ(ScreenUnits.Resolution, MulDiv(ScreenUnits.ResolutionUnscaled, 125, 100));
     EXPECT_EQ(ScaleByDpi(96), ScreenUnits.Resolution);
     DoneGraphics();
-    EXPECT_EQ(ScreenDC, nullptr);
+    EXPECT_EQ(ScreenUnits.DC, nullptr);
     SetGuiZoom(zoom);
     SetScreenResolution(96, 100);
 }

@@ -184,7 +184,7 @@ TEST_F(ProgramRun, PlatformRoutinesAndSharedManagersSetUpBeforeTheLoopAndAreFree
     decimal = 0;
     ProgramHooks().AfterStartup = [] {
         themed = ThemeServices() && ThemeServices()->ThemesEnabled();
-        managers = FontManager && ColorManager && ServiceBitmap && ServiceDC() && SharedGlyphs;
+        managers = FontManager && ColorManager && ServiceBitmap && ServiceDC() && SharedGlyphStrip();
         TPopupMenu menu(nullptr);
         popupJoined = PopupList && PopupList->IndexOf(&menu) >= 0;
         sameThread = MainThreadID != 0 && MainThreadID == GetCurrentThreadId();
@@ -212,7 +212,7 @@ TEST_F(ProgramRun, PlatformRoutinesAndSharedManagersSetUpBeforeTheLoopAndAreFree
     EXPECT_EQ(FontManager, nullptr);
     EXPECT_EQ(ColorManager, nullptr);
     EXPECT_EQ(ServiceBitmap, nullptr);
-    EXPECT_EQ(SharedGlyphs, nullptr);
+    EXPECT_EQ(SharedGlyphStrip(), nullptr);
     EXPECT_EQ(ListPoolCount(), 0);
     EXPECT_EQ(FormatSettings.DecimalSeparator, u'.');
     EXPECT_EQ(FormatSettings.ThousandSeparator, u',');

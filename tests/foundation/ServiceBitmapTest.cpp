@@ -205,8 +205,8 @@ protected:
 
 TEST_F(GlyphTest, StripHasTheBindingGeometry)
 {
-    EXPECT_EQ(SharedGlyphs->Width(), 631);
-    EXPECT_EQ(SharedGlyphs->Height(), 16);
+    EXPECT_EQ(SharedGlyphStrip()->Width(), 631);
+    EXPECT_EQ(SharedGlyphStrip()->Height(), 16);
     struct {
         int index, x, width;
     } cells[] = {{0, 0, 16}, {24, 384, 16}, {25, 400, 21}, {35, 610, 21}, {128 + 25, 400, 21}, {-128 + 3, 48, 16}};
@@ -230,7 +230,7 @@ TEST_F(GlyphTest, CellsReplaceTheKeyColour)
         int keyed = 0, kept = 0;
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < w; ++x) {
-                COLORREF s = PixelOf(SharedGlyphs, x0 + x, y), d = PixelOf(g, x, y);
+                COLORREF s = PixelOf(SharedGlyphStrip(), x0 + x, y), d = PixelOf(g, x, y);
                 if (s == RGB(128, 128, 0)) {
                     EXPECT_EQ(d, bg);
                     ++keyed;

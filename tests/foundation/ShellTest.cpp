@@ -275,11 +275,16 @@ TEST_F(OpenLinkTest, OpenDocumentsAndTheProgramComeFirst)
         return true;
     };
     ShellHooks().ActivateOpenDocument = [](const std::u16string& p) { return p.find(u"active") != std::u16string::npos; };
+    // Without the option the document is the shell's.
+    opened.clear();
+    OpenLinkTarget(Utf8ToUtf16(doc));
+    EXPECT_TRUE(opened.empty());
+    ASSERT_EQ(g_launched.size(), 1u);
     LiveOptions().LoadSave->Flags |= lsOpenLinkedDocuments;
     OpenLinkTarget(Utf8ToUtf16(doc));
     EXPECT_EQ(opened, Utf8ToUtf16(doc));
     OpenLinkTarget(u"/x/active.rtf");
-    EXPECT_TRUE(g_launched.empty());
+    EXPECT_EQ(g_launched.size(), 1u);
 }
 
 TEST(ProgramFolderTest, KindsAndTheirFolders)
@@ -433,7 +438,9 @@ TEST(RecycleTest, FilesGoToTheTrashWithTheirInfo)
     LiveOptions().General->FlagsDOff |= dofNoRecycleBin;
     WriteBytes(f, "x");
     ASSERT_TRUE(RecycleFile(Utf8ToUtf16(f)));
+    EXPECT_FALSE(Exists(f));
     EXPECT_FALSE(Exists(trash + "/files/old note.txt.2"));
+    EXPECT_FALSE(Exists(trash + "/info/old note.txt.2.trashinfo"));
     LiveOptions().General->FlagsDOff &= ~dofNoRecycleBin;
 
     std::string tree = home + "/tree";

@@ -231,7 +231,7 @@ using zrv::test::TPixelCanvas;
 // bottom row.
 TEST_F(SmallDialogsTest, LanguageEntriesShowTheSpellCheckGlyphAndTheHistoryLine)
 {
-    ASSERT_TRUE(SharedGlyphs || LoadSharedGlyphs());
+    ASSERT_TRUE(SharedGlyphStrip() || LoadSharedGlyphs());
     const auto saved = AppDialogHooks().HasSpellchecker;
     struct TCase {
         const char* Name;
