@@ -181,17 +181,8 @@ void RunRoutine(TDoc* doc, const TOperationEntry& entry, TOperationCall& call)
 {
     switch (call.Code) {
     case opPaste:
-        doc->PushFlagOn(dfPasting);
-        try {
-            entry.Routine(doc, call);
-        } catch (...) {
-            doc->PopFlag();
-            throw;
-        }
-        doc->PopFlag();
-        return;
     case opInsertClip:
-        doc->PushFlagOn(dfInsertingSpecial);
+        doc->PushFlagOn(call.Code == opPaste ? dfPasting : dfInsertingSpecial);
         try {
             entry.Routine(doc, call);
         } catch (...) {

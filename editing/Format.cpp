@@ -21,6 +21,7 @@
 #include "document/UndoText.h"
 #include "editing/Editing.h"
 #include "editing/StylesLists.h"
+#include "editing/TableShared.h"
 #include "foundation/MsgIntf.h"
 #include "layout/Paginate.h"
 #include "foundation/Lists.h"
@@ -552,13 +553,7 @@ void ApplyBrushToRows(TDoc& doc, const TFormatBrush& brush)
             if (src.Merged && !src.MergeStart)
                 continue;
             TTableCell& dst = d.Cells[target];
-            dst.PaddingLeft = src.PaddingLeft;
-            dst.PaddingTop = src.PaddingTop;
-            dst.PaddingRight = src.PaddingRight;
-            dst.PaddingBottom = src.PaddingBottom;
-            dst.VerticalAlign = src.VerticalAlign;
-            std::copy(std::begin(src.Borders), std::end(src.Borders), std::begin(dst.Borders));
-            dst.Shading = src.Shading;
+            tableops::CopyCellLook(src, dst);
             dst.PatternColor = src.PatternColor;
             dst.ShadingPercent = src.ShadingPercent;
         }

@@ -1286,28 +1286,26 @@ TShape* LoadPictureShape(TDoc& doc, const std::u16string& fileNameIn, uint8_t ki
 
 // ---- copies of selections -----------------------------------------------------------------------
 
-bool SaveRangeAsRtf(TDoc& doc, const TDocRange& range, TMemory& out)
+namespace {
+
+bool SaveRangeAs(TDoc& doc, const TDocRange& range, TDocFormat format, TMemory& out)
 {
     TDocSavingOptions o;
     o.Destination = 1;
-    o.Format = dfmtRtf;
+    o.Format = format;
+    if (format == dfmtText)
+        o.Encoding = teUtf16;
     o.Flags = sfSaveCopy;
     o.Range = range;
     o.Memory = &out;
     return doc.SaveToFile(o) == 0;
 }
 
-bool SaveRangeAsText(TDoc& doc, const TDocRange& range, TMemory& out)
-{
-    TDocSavingOptions o;
-    o.Destination = 1;
-    o.Format = dfmtText;
-    o.Encoding = teUtf16;
-    o.Flags = sfSaveCopy;
-    o.Range = range;
-    o.Memory = &out;
-    return doc.SaveToFile(o) == 0;
-}
+} // namespace
+
+bool SaveRangeAsRtf(TDoc& doc, const TDocRange& range, TMemory& out) { return SaveRangeAs(doc, range, dfmtRtf, out); }
+
+bool SaveRangeAsText(TDoc& doc, const TDocRange& range, TMemory& out) { return SaveRangeAs(doc, range, dfmtText, out); }
 
 TDoc* BuildSelectionScratch(TDoc& doc, const TCompoundFragment& fragment, TMemory& rtf)
 {

@@ -38,6 +38,27 @@ bool ContinuousView(TDoc& doc)
     return doc.ViewKind == vkDraft || doc.ViewKind == vkDraftWrapped;
 }
 
+// A shape's anchor marker put in at a position, collapsed, behind the markers there.
+void InsertAnchor(TDoc& doc, TField* anchor, const TDocPos& at)
+{
+    auto* r = new TInsDelFieldOperation(&doc, anchor, 3, 0);
+    r->StartPos = at;
+    r->EndPos = at;
+    r->EndOrder = AfterAllMarkers;
+    r->Options |= ifoShapeAnchor;
+    ExecuteRecord(&doc, r);
+}
+
+// A shape's anchor marker taken out of the text (the field index current).
+void RemoveAnchor(TDoc& doc, TField* anchor, uint8_t options)
+{
+    auto* r = new TInsDelFieldOperation(&doc, anchor, 3, 1);
+    r->StartPos = GetFieldRange(doc, *anchor).Start;
+    r->EndPos = GetFieldRange(doc, *anchor).End;
+    r->Options |= ifoShapeAnchor | options;
+    ExecuteRecord(&doc, r);
+}
+
 // Where an inline shape's object code stands; false when it is in no paragraph.
 bool FindInlineCode(TDoc& doc, const TShape& shape, TDocPos& at)
 {
@@ -98,12 +119,7 @@ void MakeFloating(TDoc& doc, TShape& shape, TShapeProps& props)
     TField* anchor = NewFieldOfKind(mkShapeAnchor);
     anchor->Shape = shape.Handle;
     shape.AnchorMarker = anchor;
-    auto* r = new TInsDelFieldOperation(&doc, anchor, 3, 0);
-    r->StartPos = at;
-    r->EndPos = at;
-    r->EndOrder = AfterAllMarkers;
-    r->Options |= ifoShapeAnchor;
-    ExecuteRecord(&doc, r);
+    InsertAnchor(doc, anchor, at);
     SelectionRanges(doc).SetSingleRange(at.Par, at.Offset, at.Par, at.Offset);
     CaretOf(doc) = at;
     AddSelectedShape(doc, shape.Handle, true);
@@ -127,11 +143,7 @@ void MakeInline(TDoc& doc, TShape& shape)
                                            TDocRange{range.Start, TDocPos{range.Start.Par, range.Start.Offset + 1, 0, 0}});
     SelectionRanges(doc).Active() = TDocRange{range.Start, TDocPos{range.Start.Par, range.Start.Offset + 1, 0, 0}};
     RebuildFieldIndex(doc);
-    auto* r = new TInsDelFieldOperation(&doc, anchor, 3, 1);
-    r->StartPos = GetFieldRange(doc, *anchor).Start;
-    r->EndPos = GetFieldRange(doc, *anchor).End;
-    r->Options |= ifoShapeAnchor;
-    ExecuteRecord(&doc, r);
+    RemoveAnchor(doc, anchor, 0);
     // The record holds the marker now; undo puts it back and the paragraph links it again.
     shape.AnchorMarker = nullptr;
     AddSelectedShape(doc, shape.Handle, false);
@@ -148,17 +160,8 @@ void MoveAnchor(TDoc& doc, TShape& shape, const TDocPos& to)
     if (GetShapeTextRange(shape, first, last) && to.Par >= first && to.Par <= last)
         return;
     RebuildFieldIndex(doc);
-    auto* out = new TInsDelFieldOperation(&doc, anchor, 3, 1);
-    out->StartPos = GetFieldRange(doc, *anchor).Start;
-    out->EndPos = GetFieldRange(doc, *anchor).End;
-    out->Options |= ifoShapeAnchor | ifoNeverFree;
-    ExecuteRecord(&doc, out);
-    auto* in = new TInsDelFieldOperation(&doc, anchor, 3, 0);
-    in->StartPos = to;
-    in->EndPos = to;
-    in->EndOrder = AfterAllMarkers;
-    in->Options |= ifoShapeAnchor;
-    ExecuteRecord(&doc, in);
+    RemoveAnchor(doc, anchor, ifoNeverFree);
+    InsertAnchor(doc, anchor, to);
     doc.SetFlag(dfFieldIndexStale, true);
     if (last >= first)
         MoveShapeTextToAnchor(doc, shape, first, last);

@@ -91,14 +91,7 @@ TableRowData TemplateRowData(const TList& tmpl, int i, int n, int c, int* cellIn
     for (int j = 0; j < c && k > 0; ++j) {
         const int tj = TemplateIndex(j, c, k);
         const TTableCell& from = row->Cells[tj];
-        TTableCell& to = d.Cells[j];
-        to.PaddingLeft = from.PaddingLeft;
-        to.PaddingTop = from.PaddingTop;
-        to.PaddingRight = from.PaddingRight;
-        to.PaddingBottom = from.PaddingBottom;
-        to.VerticalAlign = from.VerticalAlign;
-        std::copy(std::begin(from.Borders), std::end(from.Borders), std::begin(to.Borders));
-        to.Shading = from.Shading;
+        CopyCellLook(from, d.Cells[j]);
         if (cellIndex)
             cellIndex[j] = tj;
     }

@@ -1,6 +1,7 @@
 #include "editing/TableShared.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "document/Par.h"
 #include "document/Selection.h"
@@ -144,6 +145,17 @@ void InsertEmptyCells(TDoc& doc, int32_t at, int32_t like, int n)
     for (int i = 0; i < n; ++i)
         AppendEmptyCell(stream, cf, pf);
     InsertText(doc, stream, At(at, 0), 0, doc.StoryOfParagraph(at), n);
+}
+
+void CopyCellLook(const TTableCell& from, TTableCell& to)
+{
+    to.PaddingLeft = from.PaddingLeft;
+    to.PaddingTop = from.PaddingTop;
+    to.PaddingRight = from.PaddingRight;
+    to.PaddingBottom = from.PaddingBottom;
+    to.VerticalAlign = from.VerticalAlign;
+    std::copy(std::begin(from.Borders), std::end(from.Borders), std::begin(to.Borders));
+    to.Shading = from.Shading;
 }
 
 } // namespace tableops

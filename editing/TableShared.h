@@ -59,6 +59,9 @@ void InsertEmptyCells(TDoc& doc, int32_t at, int32_t like, int n);
 // Inserts an empty cell paragraph in front of paragraph before.
 void InsertEmptyCellAt(TDoc& doc, int32_t before, const TCharFormat& format, const TParFormat& parFormat);
 
+// A cell's paddings, vertical alignment, borders and shading colour made those of another.
+void CopyCellLook(const TTableCell& from, TTableCell& to);
+
 // The document's flags raised for the lifetime of the object.
 class TFlagScope {
 public:

@@ -111,22 +111,12 @@ bool InTable(TDoc& doc, int32_t par)
     return ParInTable(doc, par);
 }
 
-bool IsFirstOfCell(TDoc& doc, int32_t par)
+// The paragraphs of the cell that holds par, a paragraph in a table.
+TDocRange CellOf(TDoc& doc, int32_t par)
 {
-    if (!InTable(doc, par))
-        return false;
     TDocRange r;
     GetCellRange(doc, par, r);
-    return r.Start.Par == par;
-}
-
-bool IsLastOfCell(TDoc& doc, int32_t par)
-{
-    if (!InTable(doc, par))
-        return false;
-    TDocRange r;
-    GetCellRange(doc, par, r);
-    return r.End.Par == par;
+    return r;
 }
 
 bool SameList(const TPar& a, const TPar& b)
@@ -174,7 +164,7 @@ void ComputeSpacing(TBox* lineBox, int32_t idx, bool atTop, int32_t& before, int
     const bool inTable = InTable(doc, idx);
     const bool firstOfStory = idx == doc.StoryFirstParagraph(story);
     const bool lastOfStory = idx == doc.StoryLastParagraph(story);
-    const bool firstOfCell = inTable && IsFirstOfCell(doc, idx);
+    const bool firstOfCell = inTable && CellOf(doc, idx).Start.Par == idx;
     TPar* prev = !firstOfStory && idx > 0 ? doc.Par(idx - 1) : nullptr;
     TPar* visible = prev ? PreviousVisiblePar(doc, idx, doc.StoryFirstParagraph(story)) : nullptr;
     TPar* next = !lastOfStory && idx + 1 < doc.ParCount() ? doc.Par(idx + 1) : nullptr;
@@ -220,7 +210,7 @@ void ComputeSpacing(TBox* lineBox, int32_t idx, bool atTop, int32_t& before, int
         if (!inTable && next && InTable(doc, idx + 1)) {
             after = va == SpaceAuto ? 280 : va;
         } else {
-            const bool endOfCell = inTable && IsLastOfCell(doc, idx);
+            const bool endOfCell = inTable && CellOf(doc, idx).End.Par == idx;
             if (contextual && next && !endOfCell && ParAttr(*next, ppStyle) == ParAttr(p, ppStyle))
                 after = 0;
             else if (va == SpaceAuto)

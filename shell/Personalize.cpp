@@ -143,6 +143,25 @@ void FrameRectColor(HDC dc, const RECT& r, COLORREF c)
     DeleteObject(b);
 }
 
+// Draws the text in the navy bold title font, its top left where place puts
+// it for its extent; the extent.
+template <class F> SIZE DrawTitle(HDC dc, const std::u16string& text, F place)
+{
+    TFont title;
+    title.SetName(FontRegistry.InterfaceFace);
+    title.SetSize(16);
+    title.SetStyle(fsBold);
+    HGDIOBJ old = SelectObject(dc, title.Handle());
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, kNavy);
+    SIZE size{0, 0};
+    GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &size);
+    const POINT at = place(size);
+    TextOutW(dc, at.x, at.y, text.c_str(), int(text.size()));
+    SelectObject(dc, old);
+    return size;
+}
+
 bool RulerShown(int index)
 {
     TOptionsHolder* h = Holder();
@@ -836,20 +855,10 @@ void TPersonalizeForm::PaintLeft()
     }
     FillRectColor(dc, RECT{0, w, w, h}, below);
     FillRectColor(dc, RECT{w - 1, 0, w, h}, kNavy);
-    TFont title;
-    title.SetName(FontRegistry.InterfaceFace);
-    title.SetSize(16);
-    title.SetStyle(fsBold);
-    HGDIOBJ old = SelectObject(dc, title.Handle());
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, kNavy);
     const std::u16string text = u"Step " + zrv::platform::Utf8ToUtf16(std::to_string(Step + 1)) + u" of " +
                                 zrv::platform::Utf8ToUtf16(std::to_string(PersonalizeStepCount));
-    SIZE size{0, 0};
-    GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &size);
+    const SIZE size = DrawTitle(dc, text, [&](SIZE s) { return POINT{(w - s.cx) / 2, h - 5 * s.cy}; });
     const int top = h - 5 * size.cy;
-    TextOutW(dc, (w - size.cx) / 2, top, text.c_str(), int(text.size()));
-    SelectObject(dc, old);
     RECT bar{w / 8, top + size.cy + size.cy / 10, w * 7 / 8, top + size.cy + size.cy * 9 / 10};
     FrameRectColor(dc, bar, 0x696969);
     InflateRect(&bar, -2, -2);
@@ -863,19 +872,10 @@ void TPersonalizeForm::PaintTop()
     const int w = PaintBoxT->Width(), h = PaintBoxT->Height();
     FillRectColor(dc, RECT{0, 0, w, h}, 0xF5F5F5);
     FillRectColor(dc, RECT{0, h - 1, w, h}, kNavy);
-    TFont title;
-    title.SetName(FontRegistry.InterfaceFace);
-    title.SetSize(16);
-    title.SetStyle(fsBold);
-    HGDIOBJ old = SelectObject(dc, title.Handle());
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, kNavy);
-    const std::u16string text = kTitles[Step];
-    SIZE size{0, 0};
-    GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &size);
-    const int at = (h - size.cy - 1) / 2;
-    TextOutW(dc, at, at, text.c_str(), int(text.size()));
-    SelectObject(dc, old);
+    DrawTitle(dc, kTitles[Step], [&](SIZE s) {
+        const int at = (h - s.cy - 1) / 2;
+        return POINT{at, at};
+    });
 }
 
 void RunQuickPersonalization(bool firstRun)

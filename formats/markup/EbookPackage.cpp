@@ -1382,22 +1382,16 @@ private:
         TDocRange range;
         GetTableRows(Doc, first, rows, range);
         const int32_t end = std::max(first, std::min(range.End.Par, Doc.ParCount() - 1));
-        std::unique_ptr<TList> edges(rows.Count() > 0 ? GetTableColumnBoundaries(Doc, first, &rows, true) : nullptr);
-        std::vector<int32_t> bounds;
-        for (int i = 0; edges && i < edges->Count(); ++i) bounds.push_back(int32_t(edges->Int(i)));
-        if (rows.Count() == 0 || bounds.size() < 2) {
+        const TWebTableGrid grid(Doc, first, rows);
+        const std::vector<int32_t>& bounds = grid.Bounds;
+        if (bounds.size() < 2) {
             // Not a table the writer can lay out: its paragraphs as they are.
             WriteParagraphs(first, end);
             return end + 1;
         }
-        auto columnOf = [&](int32_t x) {
-            int best = 0;
-            for (int i = 1; i < int(bounds.size()); ++i)
-                if (std::abs(bounds[size_t(i)] - x) < std::abs(bounds[size_t(best)] - x)) best = i;
-            return best;
-        };
-        auto leftOf = [](const TTableRow& row, int c) { return c == 0 ? row.Left : row.Cells[c - 1].RightEdge; };
-        auto cellCount = [](const TTableRow& row) { return std::clamp<int>(row.CellCount, 0, MaxTableCells); };
+        auto columnOf = [&](int32_t x) { return grid.ColumnOf(x); };
+        const auto leftOf = TWebTableGrid::CellLeft;
+        const auto cellCount = TWebTableGrid::CellCount;
         const std::string none = std::to_string(P.ClassOfText(P.CellStyles, "border:none"));
         Body += "<table style=\"border-spacing:0;border-collapse:collapse\">\r\n";
         Wrote = true;
@@ -1424,18 +1418,8 @@ private:
                     index = cellLast + 1;
                     continue;
                 }
-                int span = 1;
-                if (cell.MergeStart && cell.Merged)
-                    for (int below = r + 1; below < rows.Count(); ++below) {
-                        const TTableRow& next = *rows.Obj<TTableRow>(below);
-                        bool found = false;
-                        for (int k = 0; k < cellCount(next); ++k)
-                            if (std::abs(next.Cells[k].RightEdge - cell.RightEdge) < 4 && next.Cells[k].Merged && !next.Cells[k].MergeStart)
-                                found = true;
-                        if (!found) break;
-                        ++span;
-                    }
-                auto pad = [&](int32_t own, int32_t def) { return own == PropUndefined ? (def == PropUndefined ? 0 : def) : own; };
+                const int span = cell.MergeStart && cell.Merged ? TWebTableGrid::MergedRows(rows, r, c) : 1;
+                const auto pad = TWebTableGrid::Padding;
                 std::string css = EbookPaddingCss(pad(cell.PaddingLeft, row.PaddingLeft), pad(cell.PaddingTop, row.PaddingTop),
                                                   pad(cell.PaddingRight, row.PaddingRight), pad(cell.PaddingBottom, row.PaddingBottom));
                 if (cell.Shading != ColorAuto) css += "background:" + ColorToHTML(cell.Shading) + ";";

@@ -118,6 +118,25 @@ std::string BorderSidesCss(const TBorder& left, const TBorder& right, const TBor
                            std::string (*side)(const char* name, const TBorder& border),
                            bool (*same)(const TBorder& a, const TBorder& b));
 std::string PaddingCss(int32_t top, int32_t right, int32_t bottom, int32_t left);
+
+class TList;
+class TTableRow;
+// A table's rows (TTableRow items) on the grid of their column edges, the
+// way the web writers lay a table out.
+struct TWebTableGrid {
+    TWebTableGrid(TDoc& doc, int32_t firstPar, TList& rows);
+    // The column edges, left to right; fewer than two when there is no grid.
+    std::vector<int32_t> Bounds;
+    // The index of the edge nearest x.
+    int ColumnOf(int32_t x) const;
+    // The row's left edge for its first cell, else the cell before's right edge.
+    static int32_t CellLeft(const TTableRow& row, int cell);
+    static int CellCount(const TTableRow& row);
+    // Rows the vertical merge starting at the cell of rows[row] spans, itself included.
+    static int MergedRows(const TList& rows, int row, int cell);
+    // A cell's padding on one side: its own, else the row's, else none.
+    static int32_t Padding(int32_t own, int32_t row);
+};
 // One character of a symbol font drawn on white at the top left of a bitmap
 // of its extent and saved as a PNG; false when the file was not written.
 bool SaveSymbolGlyphPng(const std::u16string& face, int32_t halfPoints, bool bold, bool italic, int32_t color,

@@ -217,6 +217,50 @@ std::string THtmlWriter::LinkTarget(const std::u16string& address) const
 
 // ---- tables ---------------------------------------------------------------------
 
+TWebTableGrid::TWebTableGrid(TDoc& doc, int32_t firstPar, TList& rows)
+{
+    if (rows.Count() == 0)
+        return;
+    std::unique_ptr<TList> edges(GetTableColumnBoundaries(doc, firstPar, &rows, true));
+    for (int i = 0; edges && i < edges->Count(); ++i) Bounds.push_back(int32_t(edges->Int(i)));
+}
+
+int TWebTableGrid::ColumnOf(int32_t x) const
+{
+    int best = 0;
+    for (int i = 1; i < int(Bounds.size()); ++i)
+        if (std::abs(Bounds[size_t(i)] - x) < std::abs(Bounds[size_t(best)] - x)) best = i;
+    return best;
+}
+
+int32_t TWebTableGrid::CellLeft(const TTableRow& row, int cell)
+{
+    return cell == 0 ? row.Left : row.Cells[cell - 1].RightEdge;
+}
+
+int TWebTableGrid::CellCount(const TTableRow& row) { return std::clamp<int>(row.CellCount, 0, MaxTableCells); }
+
+int TWebTableGrid::MergedRows(const TList& rows, int row, int cell)
+{
+    const int32_t edge = rows.Obj<TTableRow>(row)->Cells[cell].RightEdge;
+    int span = 1;
+    for (int below = row + 1; below < rows.Count(); ++below) {
+        const TTableRow& next = *rows.Obj<TTableRow>(below);
+        bool found = false;
+        for (int k = 0; k < CellCount(next); ++k)
+            if (NearlyEqualTwips(next.Cells[k].RightEdge, edge) && next.Cells[k].Merged && !next.Cells[k].MergeStart)
+                found = true;
+        if (!found) break;
+        ++span;
+    }
+    return span;
+}
+
+int32_t TWebTableGrid::Padding(int32_t own, int32_t row)
+{
+    return own == PropUndefined ? (row == PropUndefined ? 0 : row) : own;
+}
+
 void THtmlWriter::WriteTable()
 {
     TList rows;
@@ -229,9 +273,8 @@ void THtmlWriter::WriteTable()
         ++Index;
         return;
     }
-    std::unique_ptr<TList> edges(GetTableColumnBoundaries(Doc, Index, &rows, true));
-    std::vector<int32_t> bounds;
-    for (int i = 0; i < edges->Count(); ++i) bounds.push_back(int32_t(edges->Int(i)));
+    const TWebTableGrid grid(Doc, Index, rows);
+    const std::vector<int32_t>& bounds = grid.Bounds;
     if (bounds.size() < 2) {
         WriteParagraph();
         ++Index;
@@ -239,14 +282,9 @@ void THtmlWriter::WriteTable()
     }
     const int columns = int(bounds.size()) - 1;
     const int32_t tableWidth = bounds.back() - bounds.front();
-    auto columnOf = [&](int32_t x) {
-        int best = 0;
-        for (int i = 1; i < int(bounds.size()); ++i)
-            if (std::abs(bounds[size_t(i)] - x) < std::abs(bounds[size_t(best)] - x)) best = i;
-        return best;
-    };
-    auto leftOf = [](const TTableRow& row, int c) { return c == 0 ? row.Left : row.Cells[c - 1].RightEdge; };
-    auto cellCount = [](const TTableRow& row) { return std::clamp<int>(row.CellCount, 0, MaxTableCells); };
+    auto columnOf = [&](int32_t x) { return grid.ColumnOf(x); };
+    const auto leftOf = TWebTableGrid::CellLeft;
+    const auto cellCount = TWebTableGrid::CellCount;
 
     const int rowCount = rows.Count();
     // Row spans of merge starts, by row and cell.
@@ -258,17 +296,7 @@ void THtmlWriter::WriteTable()
         spans[size_t(r)].assign(size_t(cellCount(row)), 1);
         for (int c = 0; c < cellCount(row); ++c) {
             if (!(row.Cells[c].MergeStart && row.Cells[c].Merged)) continue;
-            int span = 1;
-            for (int below = r + 1; below < rowCount; ++below) {
-                const TTableRow& next = *rows.Obj<TTableRow>(below);
-                bool found = false;
-                for (int k = 0; k < cellCount(next); ++k)
-                    if (NearlyEqualTwips(next.Cells[k].RightEdge, row.Cells[c].RightEdge) && next.Cells[k].Merged &&
-                        !next.Cells[k].MergeStart)
-                        found = true;
-                if (!found) break;
-                ++span;
-            }
+            const int span = TWebTableGrid::MergedRows(rows, r, c);
             spans[size_t(r)][size_t(c)] = span;
             if (span > 1 && row.Height != 0) heightCells = true;
         }
@@ -326,7 +354,7 @@ void THtmlWriter::WriteTable()
             if (right - left > 1) td += " colspan=\"" + std::to_string(right - left) + "\"";
             td += " style=\"";
             if (r == widthsRow) td += widthCss(cell.RightEdge - leftOf(row, c));
-            auto pad = [&](int32_t own, int32_t def) { return own == PropUndefined ? (def == PropUndefined ? 0 : def) : own; };
+            const auto pad = TWebTableGrid::Padding;
             td += PaddingCss(pad(cell.PaddingTop, row.PaddingTop), pad(cell.PaddingRight, row.PaddingRight),
                              pad(cell.PaddingBottom, row.PaddingBottom), pad(cell.PaddingLeft, row.PaddingLeft));
             if (cell.Shading != ColorAuto) td += "background:" + ColorToHTML(cell.Shading) + ";";
