@@ -108,19 +108,14 @@ function(zrv_tests name label folder)
   endif()
   # Cases run in a shuffled order, so that one leaning on state another left
   # behind fails here rather than after an unrelated change. The seed is
-  # fixed so that a failure repeats (0 takes a new seed each run). The
-  # end-to-end program keeps its order: its cases share one running zrv.
-  set(_shuffle "")
-  if(NOT name STREQUAL "gui")
-    set(_shuffle ";GTEST_SHUFFLE=1;GTEST_RANDOM_SEED=${ZRV_TEST_SEED}")
-  endif()
+  # fixed so that a failure repeats (0 takes a new seed each run).
   math(EXPR _last "${_t_SHARDS} - 1")
   foreach(_i RANGE ${_last})
     math(EXPR _n "${_i} + 1")
     add_test(NAME ${name}.${_n}of${_t_SHARDS} COMMAND tests_${name})
     set_tests_properties(${name}.${_n}of${_t_SHARDS} PROPERTIES
       LABELS ${label}
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${_t_SHARDS};GTEST_SHARD_INDEX=${_i}${_shuffle}"
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${_t_SHARDS};GTEST_SHARD_INDEX=${_i};GTEST_SHUFFLE=1;GTEST_RANDOM_SEED=${ZRV_TEST_SEED}"
       TIMEOUT 600)
   endforeach()
 endfunction()
