@@ -38,20 +38,6 @@ bool IsFileNameChar(char16_t c)
     return c >= 32 && std::u16string_view(u"\"*/:<>?\\|").find(c) == std::u16string_view::npos;
 }
 
-std::u16string FolderOf(const std::u16string& path)
-{
-    const size_t slash = path.find_last_of(u'/');
-    return slash == std::u16string::npos ? std::u16string() : path.substr(0, slash + 1);
-}
-
-std::u16string ExtensionOf(const std::u16string& path)
-{
-    const size_t slash = path.find_last_of(u'/');
-    const size_t dot = path.rfind(u'.');
-    return dot == std::u16string::npos || (slash != std::u16string::npos && dot < slash) ? std::u16string()
-                                                                                          : path.substr(dot);
-}
-
 } // namespace
 
 bool CheckNewBookmarkName(TDoc& doc, const std::u16string& name)
@@ -93,7 +79,7 @@ bool CheckClipName(const std::u16string& name, const std::u16string& clipPath)
         Refuse(Format(u"The clip name contains invalid character: \"%s\"", {std::u16string(1, *bad)}));
         return false;
     }
-    const std::u16string target = FolderOf(clipPath) + name + ExtensionOf(clipPath);
+    const std::u16string target = FolderOfPath(clipPath) + name + ExtensionOf(clipPath);
     if (target != clipPath && FileExists(target)) {
         Refuse(Format(u"A clip with same name (\"%s\") is already present in the current clip folder. Please choose "
                       u"a different name.",

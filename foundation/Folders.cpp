@@ -211,6 +211,12 @@ std::u16string FolderOfPath(const std::u16string& path)
     return slash == std::u16string::npos ? std::u16string() : path.substr(0, slash + 1);
 }
 
+std::u16string ExtensionOf(const std::u16string& path)
+{
+    const size_t dot = path.find_last_of(u"./\\");
+    return dot == std::u16string::npos || path[dot] != u'.' ? std::u16string() : path.substr(dot);
+}
+
 // Drives.
 
 std::u16string DriveOf(const std::u16string& path)

@@ -68,6 +68,9 @@ std::u16string FixPortableDrive(const std::u16string& path);
 
 // The folder part of a file's path, with its closing slash; empty without one.
 std::u16string FolderOfPath(const std::u16string& path);
+// The extension of a path's file name with its dot, as written ("" when none);
+// a "\\" ends a folder as "/" does, for paths written on Windows.
+std::u16string ExtensionOf(const std::u16string& path);
 std::u16string CurrentFolder();
 void PushCurrentFolder();
 void PopCurrentFolder();

@@ -53,18 +53,11 @@ bool StartsNoCase(std::u16string_view s, std::u16string_view prefix)
 
 bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 
-std::u16string ExtensionOf(std::u16string_view name)
-{
-    size_t slash = name.find_last_of(u'/');
-    size_t dot = name.find_last_of(u'.');
-    if (dot == std::u16string_view::npos || (slash != std::u16string_view::npos && dot < slash))
-        return u"";
-    return LowerForCompare(name.substr(dot));
-}
+std::u16string LowerExtensionOf(std::u16string_view name) { return LowerForCompare(ExtensionOf(std::u16string(name))); }
 
 bool ExtensionIn(std::u16string_view name, std::initializer_list<std::u16string_view> list)
 {
-    std::u16string ext = ExtensionOf(name);
+    std::u16string ext = LowerExtensionOf(name);
     return std::find(list.begin(), list.end(), ext) != list.end();
 }
 
@@ -471,7 +464,7 @@ void OpenLinkTarget(std::u16string_view targetIn)
 // ---------------------------------------------------------------------------
 // Shortcuts (desktop entries).
 
-bool IsShellLinkFile(std::u16string_view name) { return ExtensionOf(name) == u".desktop"; }
+bool IsShellLinkFile(std::u16string_view name) { return LowerExtensionOf(name) == u".desktop"; }
 
 namespace {
 
@@ -826,7 +819,7 @@ bool MaskMatches(std::u16string_view mask, const std::string& name)
     if (mask == u"*.*" || mask == u"*")
         return true;
     if (mask.size() > 2 && mask.substr(0, 2) == u"*." && mask.find_first_of(u"*?", 2) == std::u16string_view::npos)
-        return ExtensionOf(Utf8ToUtf16(name)) == LowerForCompare(mask.substr(1));
+        return LowerExtensionOf(Utf8ToUtf16(name)) == LowerForCompare(mask.substr(1));
     return fnmatch(U8(mask).c_str(), name.c_str(), FNM_CASEFOLD) == 0;
 }
 

@@ -99,13 +99,6 @@ std::u16string StemOf(const std::u16string& name)
 
 }
 
-std::u16string ExtensionOf(const std::u16string& path)
-{
-    const std::u16string name = FileNameOf(path);
-    const size_t dot = name.rfind(u'.');
-    return dot == std::u16string::npos ? std::u16string() : name.substr(dot);
-}
-
 std::u16string FileNameOf(const std::u16string& path)
 {
     const size_t slash = path.find_last_of(u"/\\");

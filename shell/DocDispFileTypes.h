@@ -27,8 +27,6 @@ int32_t FormatToSaveFilterIndex(int32_t format);
 int32_t FormatFromName(const std::string& name);
 // The picture type of a file name's extension (".jpeg" is 3), or 255.
 uint8_t PictureTypeOfFileName(const std::u16string& path);
-// The extension of a path with its dot, as written ("" when none).
-std::u16string ExtensionOf(const std::u16string& path);
 // The file name of a path (the part after the last '/').
 std::u16string FileNameOf(const std::u16string& path);
 

@@ -49,20 +49,6 @@ std::u16string NameOf(const std::u16string& path)
     return dot == std::u16string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
-std::u16string FolderOf(const std::u16string& path)
-{
-    const size_t slash = path.rfind(u'/');
-    return slash == std::u16string::npos ? std::u16string() : path.substr(0, slash + 1);
-}
-
-std::u16string ExtensionOf(const std::u16string& path)
-{
-    const size_t slash = path.rfind(u'/');
-    const size_t dot = path.rfind(u'.');
-    return dot == std::u16string::npos || (slash != std::u16string::npos && dot < slash) ? std::u16string()
-                                                                                          : path.substr(dot);
-}
-
 bool IsDocumentExtension(const std::u16string& ext)
 {
     for (const char16_t* e : {u".rtf", u".doc", u".docx", u".odt", u".cod", u".wri", u".txt"})
@@ -83,7 +69,7 @@ TClipLibFolder* FolderOfClip(const std::u16string& path)
     TClipLibrary* lib = GetClipLibrary();
     if (!lib->Root())
         lib->Rescan();
-    return lib->Root() ? lib->Root()->FindFolderByName(FolderOf(path)) : nullptr;
+    return lib->Root() ? lib->Root()->FindFolderByName(FolderOfPath(path)) : nullptr;
 }
 
 } // namespace
@@ -135,7 +121,7 @@ void DeleteCurrentClip()
     // The neighbour becomes current: the next clip, or the previous for the last.
     std::u16string next;
     if (TClipLibFolder* folder = FolderOfClip(clip)) {
-        const std::u16string file = clip.substr(FolderOf(clip).size());
+        const std::u16string file = clip.substr(FolderOfPath(clip).size());
         for (size_t i = 0; i < folder->Clips.size(); ++i)
             if (folder->Clips[i].Name == file) {
                 if (i + 1 < folder->Clips.size())
@@ -183,7 +169,7 @@ void RenameCurrentClip()
     TDoc* open = DocServices.FindOpenDocument(clip);
     if (open && !ClipServices.CloseDocument(open))
         return;
-    const std::u16string target = FolderOf(clip) + name + ExtensionOf(clip);
+    const std::u16string target = FolderOfPath(clip) + name + ExtensionOf(clip);
     if (std::rename(Utf16ToUtf8(clip).c_str(), Utf16ToUtf8(target).c_str()) == 0) {
         SetCurrentClip(target);
         if (open)
@@ -245,7 +231,7 @@ std::u16string WithExtension(const std::u16string& path, const std::u16string& e
 std::u16string SubfolderOf(const std::u16string& path)
 {
     const std::u16string lib = ClipLibraryFolder();
-    const std::u16string folder = FolderOf(path);
+    const std::u16string folder = FolderOfPath(path);
     return IsInClipLibraryFolder(folder) ? folder.substr(lib.size()) : std::u16string();
 }
 

@@ -78,16 +78,9 @@ int UnitsToPixels(int units)
     return MulDiv(units, base, 4);
 }
 
-// The extension with its dot; empty when the name has none.
-std::u16string ExtOf(const std::u16string& path)
-{
-    const size_t dot = path.find_last_of(u"./\\");
-    return dot == std::u16string::npos || path[dot] != u'.' ? std::u16string() : path.substr(dot);
-}
-
 bool IsPlainTextFile(const std::u16string& path, int32_t format)
 {
-    return format == dfmtText || SameExtension(ExtOf(path), u".txt");
+    return format == dfmtText || SameExtension(ExtensionOf(path), u".txt");
 }
 
 // Text as RTF: specials escaped, everything beyond ASCII as \u.
@@ -963,7 +956,7 @@ std::optional<std::u16string> TypedExtension(const std::u16string& name)
 {
     if (name.empty() || name.find_first_of(u"\"*?") != std::u16string::npos || name.back() == u'/')
         return std::nullopt;
-    return ExtOf(name);
+    return ExtensionOf(name);
 }
 
 } // namespace
