@@ -1,5 +1,6 @@
 #include "document/TableRows.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -63,6 +64,16 @@ void InitTableRowData(TableRowData& data, int32_t cellCount)
 void CopyTableCellFormat(const TTableCell& source, TTableCell& dest)
 {
     std::memcpy(dest.Borders, source.Borders, sizeof(dest.Borders));
+}
+
+int CellCountOf(const TableRowData& data)
+{
+    return std::clamp<int>(data.CellCount, 0, MaxTableCells);
+}
+
+int32_t CellLeft(const TableRowData& data, int i)
+{
+    return i <= 0 ? data.Left : data.Cells[std::min(i, MaxTableCells) - 1].RightEdge;
 }
 
 int32_t SnapDelta(int32_t a, int32_t b)

@@ -99,6 +99,10 @@ void ResetBorder(TBorder& border);
 
 // Copies the four borders only.
 void CopyTableCellFormat(const TTableCell& source, TTableCell& dest);
+// The cell count of a record, kept within 0..63 whatever a file gave it.
+int CellCountOf(const TableRowData& data);
+// Left edge of cell i.
+int32_t CellLeft(const TableRowData& data, int i);
 // a - b when they differ by more than 3 twips, else 0.
 int32_t SnapDelta(int32_t a, int32_t b);
 bool NearlyEqualTwips(int32_t a, int32_t b);

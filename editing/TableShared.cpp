@@ -57,16 +57,6 @@ std::vector<int32_t> CellStarts(TDoc& doc, const TRowSpan& row)
     return out;
 }
 
-int CellCountOf(const TableRowData& data)
-{
-    return std::clamp<int>(data.CellCount, 0, MaxTableCells);
-}
-
-int32_t CellLeft(const TableRowData& data, int i)
-{
-    return i <= 0 ? data.Left : data.Cells[std::min(i, MaxTableCells) - 1].RightEdge;
-}
-
 int CellEndingAt(const TableRowData& data, int32_t x)
 {
     for (int c = CellCountOf(data) - 1; c >= 0; --c)

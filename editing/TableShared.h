@@ -32,10 +32,6 @@ TRowSpan RowSpanOf(TDoc& doc, int32_t par);
 bool FindRowSpan(TDoc& doc, int32_t tablePar, const TTableRow* row, TRowSpan& out);
 // First paragraphs of the cells of a row (without the row end).
 std::vector<int32_t> CellStarts(TDoc& doc, const TRowSpan& row);
-// The cell count of a record, kept within 0..63 whatever a file gave it.
-int CellCountOf(const TableRowData& data);
-// Left edge of cell i.
-int32_t CellLeft(const TableRowData& data, int i);
 // The cell whose right edge is within tolerance of x, searching from the last; -1 when none.
 int CellEndingAt(const TableRowData& data, int32_t x);
 

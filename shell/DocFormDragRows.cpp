@@ -22,16 +22,6 @@ namespace {
 
 constexpr int32_t MinCellTwips = 180;
 
-int CellCountOf(const TableRowData& d)
-{
-    return std::clamp<int>(d.CellCount, 0, MaxTableCells);
-}
-
-int32_t CellLeftEdge(const TableRowData& d, int cell)
-{
-    return cell <= 0 ? d.Left : d.Cells[cell - 1].RightEdge;
-}
-
 bool IsContinuation(const TTableCell& c)
 {
     return c.Merged && !c.MergeStart;
@@ -72,7 +62,7 @@ void ScaleAcross(TableRowData& r, int l, int rc, int32_t boundary, int32_t moved
     const int32_t right = n > 0 ? r.Cells[n - 1].RightEdge : r.Left;
     std::vector<int32_t> widths(size_t(std::max(n, 0)));
     for (int c = 0; c < n; ++c)
-        widths[size_t(c)] = r.Cells[c].RightEdge - CellLeftEdge(r, c);
+        widths[size_t(c)] = r.Cells[c].RightEdge - CellLeft(r, c);
     auto scaledWidth = [&](const std::vector<bool>& scaled, int c, int32_t sum, int32_t target) {
         const int32_t w = widths[size_t(c)];
         return scaled[size_t(c)] && sum > 0 ? int32_t(std::lround(double(w) * target / sum)) : w;
@@ -116,7 +106,7 @@ int32_t LimitScaledDelta(const TableRowData& r, int l, int rc, int32_t delta, co
     for (int c = from; c <= to; ++c) {
         if (!scaled[size_t(c)])
             continue;
-        const int32_t w = r.Cells[c].RightEdge - CellLeftEdge(r, c);
+        const int32_t w = r.Cells[c].RightEdge - CellLeft(r, c);
         sum += w;
         smallest = std::min(smallest, w);
     }
@@ -236,7 +226,7 @@ int FindRowBoundary(const TableRowData& row, int32_t boundary, int& leftCell, in
 {
     const int n = CellCountOf(row);
     for (int i = 0; i <= n; ++i)
-        if (NearlyEqualTwips(CellLeftEdge(row, i), boundary)) {
+        if (NearlyEqualTwips(CellLeft(row, i), boundary)) {
             leftCell = i - 1;
             rightCell = i < n ? i : -1;
             return i;
@@ -301,7 +291,7 @@ bool CollectBorderRows(TDoc& doc, const TBox& box, uint8_t borderKind, TBorderRo
     }
     const TableRowData& own = cell.Row->Data();
     const int index = std::clamp(cell.CellIndex, 0, MaxTableCells - 1);
-    out.Boundary = borderKind == 5 ? own.Cells[index].RightEdge : CellLeftEdge(own, index);
+    out.Boundary = borderKind == 5 ? own.Cells[index].RightEdge : CellLeft(own, index);
     const bool wholeCells = HasSelection(doc) && IsWholeCellsFragment(doc, SelectionOf(doc));
     auto hasBoundary = [&](const TTableRow* r) {
         int l = -1, rc = -1;
@@ -342,7 +332,7 @@ bool CollectBorderRows(TDoc& doc, const TBox& box, uint8_t borderKind, TBorderRo
         FindRowBoundary(d, out.Boundary, l, r);
         if (l >= 0) {
             out.HasLeft = true;
-            out.LeftEdge = std::max(out.LeftEdge, CellLeftEdge(d, l));
+            out.LeftEdge = std::max(out.LeftEdge, CellLeft(d, l));
         }
         if (r >= 0) {
             out.HasRight = true;
