@@ -25,6 +25,7 @@
 #include "editing/OpsCommon.h"
 #include "foundation/Lists.h"
 #include "formats/native/DocIO.h"
+#include "formats/native/OpenCatching.h"
 #include "foundation/MsgIntf.h"
 #include "foundation/Options.h"
 #include "layout/Caret.h"
@@ -202,12 +203,7 @@ TDoc* OpenHidden(const std::u16string& fileName)
     TDocOpeningOptions options;
     options.FileName = fileName;
     options.Format = dfmtDetect;
-    bool opened = false;
-    try {
-        opened = doc->Open(options);
-    } catch (...) {
-        opened = false;
-    }
+    const bool opened = OpenDocCatching(*doc, options);
     if (opened)
         return doc;
     ForgetDocFileState(doc);

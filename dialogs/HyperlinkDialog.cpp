@@ -18,6 +18,7 @@
 #include "editing/Bookmarks.h"
 #include "editing/Fields.h"
 #include "formats/native/DocIO.h"
+#include "formats/native/OpenCatching.h"
 #include "foundation/CommonDialogs.h"
 #include "foundation/DialogWatch.h"
 #include "foundation/Memory.h"
@@ -99,12 +100,7 @@ TDoc* LoadHiddenDocument(const std::u16string& path)
     doc->InitNewDocument();
     TDocOpeningOptions options;
     options.FileName = path;
-    bool ok = false;
-    try {
-        ok = doc->Open(options);
-    } catch (...) {
-        ok = false;
-    }
+    const bool ok = OpenDocCatching(*doc, options);
     if (!ok) {
         doc->CloseFileHandle();
         ForgetDocFileState(doc);

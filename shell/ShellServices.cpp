@@ -31,6 +31,7 @@
 #include "editing/Paste.h"
 #include "formats/markup/Zip.h"
 #include "formats/native/DocIO.h"
+#include "formats/native/OpenCatching.h"
 #include "formats/native/Encrypt.h"
 #include "foundation/CommandLine.h"
 #include "foundation/MsgBox.h"
@@ -194,12 +195,7 @@ void InstallOptionsQuestions()
         TDoc* doc = NewDocWithoutForm();
         TDocOpeningOptions options;
         InitOpeningOptions(options, rtf.data(), int32_t(rtf.size()));
-        bool ok = false;
-        try {
-            ok = doc->Open(options);
-        } catch (...) {
-            ok = false;
-        }
+        const bool ok = OpenDocCatching(*doc, options);
         if (!ok) {
             FreeDocUnlessOpen(doc);
             return nullptr;

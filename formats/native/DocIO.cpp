@@ -1,4 +1,5 @@
 #include "formats/native/DocIO.h"
+#include "formats/native/OpenCatching.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -473,6 +474,15 @@ void TDoc::ApplyReadOnlyState()
 }
 
 // ---- opening ------------------------------------------------------------------------
+
+bool OpenDocCatching(TDoc& doc, TDocOpeningOptions& options)
+{
+    try {
+        return doc.Open(options);
+    } catch (...) {
+        return false;
+    }
+}
 
 bool TDoc::Open(TDocOpeningOptions& options)
 {

@@ -10,6 +10,7 @@
 #include "formats/markup/HTML.h"
 #include "formats/markup/ODT.h"
 #include "formats/native/DocIO.h"
+#include "formats/native/OpenCatching.h"
 #include "formats/native/Encrypt.h"
 #include "document/Sections.h"
 #include "document/Styles.h"
@@ -49,12 +50,7 @@ TDoc* OpenTemplateDocument(const std::u16string& fileName)
     options.FileName = fileName;
     options.Format = dfmtDetect;
     DocFileState(doc).FailOnWrongFormat = true;
-    bool opened = false;
-    try {
-        opened = doc->Open(options);
-    } catch (...) {
-        opened = false;
-    }
+    const bool opened = OpenDocCatching(*doc, options);
     if (!opened) {
         ForgetDocFileState(doc);
         delete doc;

@@ -9,6 +9,7 @@
 #include "document/Sections.h"
 #include "document/DocDeps.h"
 #include "formats/native/DocIO.h"
+#include "formats/native/OpenCatching.h"
 #include "foundation/Fonts.h"
 #include "foundation/Memory.h"
 #include "foundation/MsgBox.h"
@@ -60,12 +61,7 @@ bool TDocPreviewer::LoadFile(const std::u16string& fileName, int32_t formatCode)
     DocServices.EndProgress = TDocServices{}.EndProgress;
     DocIOHooks.ClearStatusMessage = TDocIOHooks{}.ClearStatusMessage;
     ProgramStateFlags |= psCopyInUse; // a file in use is read from a copy without asking
-    bool ok = false;
-    try {
-        ok = doc->Open(options);
-    } catch (...) {
-        ok = false;
-    }
+    const bool ok = OpenDocCatching(*doc, options);
     DocServices.BeginProgress = progress.BeginProgress;
     DocServices.Progress = progress.Progress;
     DocServices.EndProgress = progress.EndProgress;

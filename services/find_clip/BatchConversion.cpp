@@ -11,6 +11,7 @@
 #include "document/Numbering.h"
 #include "formats/markup/Ebook.h"
 #include "formats/native/DocIO.h"
+#include "formats/native/OpenCatching.h"
 #include "formats/native/DocSave.h"
 #include "formats/native/Encrypt.h"
 #include "foundation/DialogWatch.h"
@@ -176,12 +177,7 @@ bool ConvertBatch(const TBatchRun& run, TBatchStop& stop)
         TDoc* doc = NewDocWithForm();
         TDocOpeningOptions options;
         options.FileName = file;
-        bool opened = false;
-        try {
-            opened = doc->Open(options);
-        } catch (...) {
-            opened = false;
-        }
+        const bool opened = OpenDocCatching(*doc, options);
         if (!opened) {
             FreeDoc(doc);
             stop = {file, "The document could not be opened."};

@@ -12,6 +12,7 @@
 #include "document/Par.h"
 #include "document/UndoText.h"
 #include "formats/native/DocIO.h"
+#include "formats/native/OpenCatching.h"
 #include "foundation/Colors.h"
 #include "foundation/Folders.h"
 #include "foundation/Fonts.h"
@@ -480,12 +481,7 @@ bool DrawDocumentThumbnail(TBitmap& thumb, const std::u16string& path)
     TDocOpeningOptions open;
     open.FileName = path;
     open.Format = dfmtDetect;
-    bool ok = false;
-    try {
-        ok = doc->Open(open);
-    } catch (...) {
-        ok = false;
-    }
+    const bool ok = OpenDocCatching(*doc, open);
     doc->CloseFileHandle();
     const int32_t first = ok ? doc->StoryFirstParagraph(stMain) : 0;
     TPar* par = ok ? doc->Par(first) : nullptr;

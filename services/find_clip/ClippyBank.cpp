@@ -12,6 +12,7 @@
 #include "editing/Editing.h"
 #include "editing/Paste.h"
 #include "formats/native/DocIO.h"
+#include "formats/native/OpenCatching.h"
 #include "foundation/Folders.h"
 #include "foundation/Shell.h"
 #include "platform/vcl/ModalResult.h"
@@ -141,12 +142,7 @@ TClippyBank::TClippyBank(TDoc* source) : FSource(source)
     TDocOpeningOptions open;
     open.FileName = path;
     open.Format = dfmtDetect;
-    bool ok = false;
-    try {
-        ok = loaded->Open(open);
-    } catch (...) {
-        ok = false;
-    }
+    const bool ok = OpenDocCatching(*loaded, open);
     loaded->CloseFileHandle();
     if (!ok) {
         FreeBankDoc(loaded);
