@@ -25,6 +25,7 @@
 #include "foundation/Settings.h"
 #include "platform/Streams.h"
 #include "foundation/Units.h"
+#include "foundation/Utils.h"
 #include "platform/Brush.h"
 #include "platform/DC.h"
 #include "platform/Format.h"
@@ -65,28 +66,6 @@ uint32_t& GeneralFlags()
 bool HasControlChar(const std::u16string& s)
 {
     return std::any_of(s.begin(), s.end(), [](char16_t c) { return c < 32; });
-}
-
-std::vector<std::u16string> SplitExts(const std::u16string& list)
-{
-    std::vector<std::u16string> out;
-    for (size_t from = 0; from < list.size();) {
-        size_t to = list.find(u"||", from);
-        if (to == std::u16string::npos)
-            to = list.size();
-        if (to > from)
-            out.push_back(list.substr(from, to - from));
-        from = to + 2;
-    }
-    return out;
-}
-
-std::u16string JoinExts(const std::vector<std::u16string>& items)
-{
-    std::u16string out;
-    for (const std::u16string& e : items)
-        out += (out.empty() ? u"" : u"||") + e;
-    return out;
 }
 
 bool EditList(std::vector<std::u16string>& list, const std::u16string& caption, const std::u16string& label,
@@ -464,9 +443,9 @@ void TAutocorrectOptionsForm::ControlChange(TObject* sender)
             RefreshControls();
         }
     } else if (sender == FileExtBtn) {
-        std::vector<std::u16string> exts = SplitExts(Holder().AutocorrectFileExts);
+        std::vector<std::u16string> exts = SplitBarList(Holder().AutocorrectFileExts);
         if (EditList(exts, u"Supported File Extensions", u"File e&xtensions:", 0, ValidFileExtension))
-            Holder().AutocorrectFileExts = JoinExts(exts);
+            Holder().AutocorrectFileExts = JoinBarList(exts);
     } else if (sender == OtherExBtn) {
         EditList(Options.OtherEx, u"AutoCorrect Exceptions", u"Do&n't correct:", 0);
     } else if (sender == BulOptBtn || sender == RplcOptBtn) {
