@@ -23,15 +23,6 @@ namespace {
 
 constexpr int32_t kWhite = 0xFFFFFF;
 
-TLabel* Label(TWinControl* parent, const std::u16string& caption, TWinControl* focus)
-{
-    auto* l = new TLabel(parent);
-    l->SetParent(parent);
-    l->SetCaption(caption);
-    l->FocusControl = focus;
-    return l;
-}
-
 TColorPalComboBox* ColorBox(TWinControl* parent)
 {
     auto* c = new TColorPalComboBox(parent);
@@ -107,31 +98,31 @@ TCaretOptForm::TCaretOptForm(TComponent* AOwner) : TStdDlgForm(AOwner), FBuffer(
     PreviewBox->SetParent(this);
     PreviewBox->OnPaint = [this](TObject*) { PreviewBoxPaint(); };
 
-    InsLbl = Label(this, u"Standard text cursor", nullptr);
+    InsLbl = NewLabel(this, u"Standard text cursor");
     InsLbl->Font()->SetStyle(fsBold);
-    OvrLbl = Label(this, u"'Overwrite' text cursor", nullptr);
+    OvrLbl = NewLabel(this, u"'Overwrite' text cursor");
     OvrLbl->Font()->SetStyle(fsBold);
     TLayoutGrid grid(ScaleByUIFont(6));
     const int box = ScaleByUIFont(110);
     grid.Add(InsLbl, 0, 0, 1, 2);
     grid.Add(OvrLbl, 2, 0, 1, 2);
     TLayoutGrid* ins = grid.AddGrid(1, 0, 1, 2, ScaleByUIFont(6), ScaleByUIFont(16));
-    ins->Add(Label(this, u"&Thickness:", InsCXCmbBx), 0, 0);
+    ins->Add(NewLabel(this, u"&Thickness:", InsCXCmbBx), 0, 0);
     ins->Add(InsCXCmbBx, 0, 1, 1, 1, box);
-    ins->Add(Label(this, u"&Color:", InsColCmbBx), 0, 2);
+    ins->Add(NewLabel(this, u"&Color:", InsColCmbBx), 0, 2);
     ins->Add(InsColCmbBx, 0, 3, 1, 1, box);
     TLayoutGrid* ovr = grid.AddGrid(3, 0, 1, 2, ScaleByUIFont(6), ScaleByUIFont(16));
-    ovr->Add(Label(this, u"T&hickness:", OvrCXCmbBx), 0, 0);
+    ovr->Add(NewLabel(this, u"T&hickness:", OvrCXCmbBx), 0, 0);
     ovr->Add(OvrCXCmbBx, 0, 1, 1, 1, box);
-    ovr->Add(Label(this, u"C&olor:", OvrColCmbBx), 0, 2);
+    ovr->Add(NewLabel(this, u"C&olor:", OvrColCmbBx), 0, 2);
     ovr->Add(OvrColCmbBx, 0, 3, 1, 1, box);
     grid.Add(IndChkBx, 4, 0, 1, 2);
     TLayoutGrid* ind = grid.AddGrid(5, 0, 1, 2);
-    ind->Add(Label(this, u"&Size:", IndTrackBar), 0, 0);
+    ind->Add(NewLabel(this, u"&Size:", IndTrackBar), 0, 0);
     ind->Add(IndTrackBar, 0, 1, 1, 1, ScaleByUIFont(110));
-    ind->Add(Label(this, u"Colo&r:", IndColCmbBx), 0, 2);
+    ind->Add(NewLabel(this, u"Colo&r:", IndColCmbBx), 0, 2);
     ind->Add(IndColCmbBx, 0, 3, 1, 1, box);
-    grid.Add(Label(this, u"Preview:", nullptr), 6, 0, 1, 2);
+    grid.Add(NewLabel(this, u"Preview:"), 6, 0, 1, 2);
     grid.Add(PreviewBox, 7, 0, 1, 2, ScaleByUIFont(359), ScaleByUIFont(188));
     const int margin = ScaleByUIFont(8);
     const SIZE s = grid.SizeHint();

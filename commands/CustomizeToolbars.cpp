@@ -44,15 +44,6 @@ TViewOptions& View() { return *LiveOptions().View; }
 
 bool Vertical() { return ToolbarLayout() != 0; }
 
-TLabel* NewLabel(TWinControl* parent, const std::u16string& caption, TWinControl* focus = nullptr)
-{
-    auto* l = new TLabel(parent);
-    l->SetParent(parent);
-    l->SetCaption(caption);
-    l->FocusControl = focus;
-    return l;
-}
-
 // The bars the list offers in the current style.
 std::vector<int> ListedBars(const TToolbarSettings& s)
 {
@@ -224,16 +215,13 @@ TCustomizeToolbarsForm::TCustomizeToolbarsForm(TComponent* AOwner) : TStdDlgForm
     TLayoutGrid* left = grid.AddGrid(0, 0);
     left->Add(BandBtn, 0, 0);
     left->Add(ClassicBtn, 1, 0);
-    left->Add(NewLabel(this, u"&Enabled toolbars:", EnabledListBox), 2, 0);
-    left->Add(EnabledListBox, 3, 0, 1, 1, ScaleByUIFont(180), ScaleByUIFont(230));
+    AddLabelledAbove(*left, u"&Enabled toolbars:", EnabledListBox, 2, 0, 1, 1, ScaleByUIFont(180), ScaleByUIFont(230));
     left->Add(CustomizeContextChkBx, 4, 0);
-    left->Add(NewLabel(this, u"Button &size:", BtnSizeCmbBx), 5, 0);
-    left->Add(BtnSizeCmbBx, 6, 0);
+    AddLabelledAbove(*left, u"Button &size:", BtnSizeCmbBx, 5, 0);
     TLayoutGrid* rows = left->AddGrid(7, 0);
     rows->Add(RowLbl, 0, 0);
     rows->Add(RowEdt, 0, 1, 1, 1, ScaleByUIFont(50));
-    left->Add(NewLabel(this, u"Icon &brightness:", BrightnessTrackBar), 8, 0);
-    left->Add(BrightnessTrackBar, 9, 0);
+    AddLabelledAbove(*left, u"Icon &brightness:", BrightnessTrackBar, 8, 0);
     left->Add(MoreBtn, 10, 0);
     left->AddStretch(11, 0);
     TLayoutGrid* right = grid.AddGrid(0, 1);

@@ -47,35 +47,6 @@ TFormatDlgForm::TFormatDlgForm(TComponent* AOwner, const std::u16string& caption
     FUndefMenu->Items()->Add(clear);
 }
 
-TLabel* TFormatDlgForm::NewLabel(TWinControl* parent, const std::u16string& caption, TWinControl* focus)
-{
-    auto* l = new TLabel(this);
-    l->SetParent(parent);
-    l->SetCaption(caption);
-    l->FocusControl = focus;
-    l->AdjustBounds();
-    return l;
-}
-
-TLabel* TFormatDlgForm::AddLabelled(TLayoutGrid& grid, const std::u16string& caption, TWinControl* control, int row,
-                                    int column, int rowSpan, int columnSpan, int width, int height, bool stretch)
-{
-    TLabel* l = NewLabel(control->Parent(), caption, control);
-    grid.Add(l, row, column);
-    grid.Add(control, row, column + 1, rowSpan, columnSpan, width, height, stretch);
-    return l;
-}
-
-TLabel* TFormatDlgForm::AddLabelledAbove(TLayoutGrid& grid, const std::u16string& caption, TWinControl* control,
-                                         int row, int column, int rowSpan, int columnSpan, int width, int height,
-                                         bool stretch)
-{
-    TLabel* l = NewLabel(control->Parent(), caption, control);
-    grid.Add(l, row, column);
-    grid.Add(control, row + 1, column, rowSpan, columnSpan, width, height, stretch);
-    return l;
-}
-
 TCheckBox* TFormatDlgForm::NewCheck(TWinControl* parent, const std::u16string& caption, int index, bool allowGrayed)
 {
     auto* c = new TCheckBox(this);
@@ -88,10 +59,7 @@ TCheckBox* TFormatDlgForm::NewCheck(TWinControl* parent, const std::u16string& c
 
 void TFormatDlgForm::NewScrolledPreview(TPanel*& box, TPaintBox*& image, TScrollBar*& bar, std::function<void()> paint)
 {
-    box = new TPanel(this);
-    box->SetParent(this);
-    box->BevelOuter = bvLowered;
-    box->ShowCaption = false;
+    box = NewPanel(this, bvLowered);
     image = new TPaintBox(this);
     image->SetParent(box);
     image->OnPaint = [paint](TObject*) { paint(); };
@@ -167,6 +135,15 @@ TGroupBox* TFormatDlgForm::NewGroup(TWinControl* parent, const std::u16string& c
     g->SetParent(parent);
     g->SetCaption(caption);
     return g;
+}
+
+TPanel* TFormatDlgForm::NewPanel(TWinControl* parent, TBevelCut bevel)
+{
+    auto* p = new TPanel(this);
+    p->SetParent(parent);
+    p->BevelOuter = bevel;
+    p->ShowCaption = false;
+    return p;
 }
 
 void TFormatDlgForm::AttachUndefMenu(std::initializer_list<TControl*> controls)

@@ -33,16 +33,6 @@ public:
     // While set, the change handlers ignore the events that filling raises.
     bool Refreshing = false;
 
-    TLabel* NewLabel(TWinControl* parent, const std::u16string& caption, TWinControl* focus = nullptr);
-    // A control with its label in a grid: the label (on the control's parent,
-    // its access key giving the control the focus) at row, column, and the
-    // control in the cell that follows, placed as TLayoutGrid::Add places it.
-    // Beside: the control in the next column; above: in the next row.
-    TLabel* AddLabelled(TLayoutGrid& grid, const std::u16string& caption, TWinControl* control, int row, int column,
-                        int rowSpan = 1, int columnSpan = 1, int width = 0, int height = 0, bool stretch = true);
-    TLabel* AddLabelledAbove(TLayoutGrid& grid, const std::u16string& caption, TWinControl* control, int row,
-                             int column, int rowSpan = 1, int columnSpan = 1, int width = 0, int height = 0,
-                             bool stretch = true);
     TCheckBox* NewCheck(TWinControl* parent, const std::u16string& caption, int index, bool allowGrayed);
     TRadioButton* NewRadio(TWinControl* parent, const std::u16string& caption);
     // A number edit: range in the shown unit, decimals, tail, step (0: no arrows).
@@ -53,6 +43,8 @@ public:
     TComboBox* NewList(TWinControl* parent, int index, const std::vector<std::u16string>& items);
     TButton* NewButton(TWinControl* parent, const std::u16string& caption);
     TGroupBox* NewGroup(TWinControl* parent, const std::u16string& caption);
+    // A panel without a caption that holds a part of the form's controls.
+    TPanel* NewPanel(TWinControl* parent, TBevelCut bevel = bvNone);
     // A sunken frame holding a picture painted by paint and a vertical bar
     // that repaints it when moved.
     void NewScrolledPreview(TPanel*& box, TPaintBox*& image, TScrollBar*& bar, std::function<void()> paint);

@@ -442,10 +442,7 @@ void TListForm::BuildControls()
         KindSheets[i]->SetCaption(sheetNames[i]);
         KindSheets[i]->SetPageControl(LevelTabs);
     }
-    LevelPnl = new TPanel(this);
-    LevelPnl->BevelOuter = bvNone;
-    LevelPnl->ShowCaption = false;
-    LevelPnl->SetParent(KindSheets[0]);
+    LevelPnl = NewPanel(KindSheets[0]);
     NoListLbl = new TLabel(this);
     NoListLbl->SetParent(KindSheets[0]);
     NoListLbl->WordWrap = true;
@@ -468,10 +465,7 @@ void TListForm::BuildControls()
                              u"be associated with the current style (use the Level box).");
 
     // The bullet panel.
-    BulletPnl = new TPanel(this);
-    BulletPnl->BevelOuter = bvNone;
-    BulletPnl->ShowCaption = false;
-    BulletPnl->SetParent(LevelPnl);
+    BulletPnl = NewPanel(LevelPnl);
     SymbolBtn = NewButton(BulletPnl, u"&Symbol...");
     PictureBtn = NewButton(BulletPnl, u"&Picture...");
     PicSizeBtn = NewButton(BulletPnl, u"Picture Si&ze...");
@@ -507,10 +501,7 @@ void TListForm::BuildControls()
     }
 
     // The number panel.
-    NumberPnl = new TPanel(this);
-    NumberPnl->BevelOuter = bvNone;
-    NumberPnl->ShowCaption = false;
-    NumberPnl->SetParent(LevelPnl);
+    NumberPnl = NewPanel(LevelPnl);
     const int32_t language = LevelLanguage(Context.Doc);
     std::vector<std::u16string> styles = {u"(None)", u"1, 2, 3", u"I, II, III", u"i, ii, iii", u"A, B, C",
                                           u"a, b, c"};
@@ -574,10 +565,7 @@ void TListForm::BuildControls()
         DeleteObject(frame);
     };
     // The level tabs' toolbar, over the tab strip's free end.
-    LevelBar = new TPanel(this);
-    LevelBar->BevelOuter = bvNone;
-    LevelBar->ShowCaption = false;
-    LevelBar->SetParent(this);
+    LevelBar = NewPanel(this);
     AddToGalleryBtn = NewToolButton(LevelBar, cmAddToListGallery, u"+", u"Add to List Gallery");
 
     // The gallery area.

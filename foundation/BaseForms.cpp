@@ -9,6 +9,7 @@
 #include "platform/SysMetrics.h"
 #include "platform/Unicode.h"
 #include "platform/Window.h"
+#include "platform/vcl/Layout.h"
 
 namespace {
 TBaseFormHooks g_hooks;
@@ -289,3 +290,32 @@ int GetNonWorkAreaHeight()
 // Themes are always on in a current Windows, whose padded border is 4
 // pixels at 96 DPI.
 int GetPaddedBorderWidth() { return MulDiv(4, zrv::platform::ScreenDpi(), 96); }
+
+TLabel* TStdDlgForm::NewLabel(TWinControl* parent, const std::u16string& caption, TWinControl* focus)
+{
+    auto* l = new TLabel(this);
+    l->SetParent(parent);
+    l->SetCaption(caption);
+    l->FocusControl = focus;
+    l->AdjustBounds();
+    return l;
+}
+
+TLabel* TStdDlgForm::AddLabelled(TLayoutGrid& grid, const std::u16string& caption, TWinControl* control, int row,
+                                 int column, int rowSpan, int columnSpan, int width, int height, bool stretch)
+{
+    TLabel* l = NewLabel(control->Parent(), caption, control);
+    grid.Add(l, row, column);
+    grid.Add(control, row, column + 1, rowSpan, columnSpan, width, height, stretch);
+    return l;
+}
+
+TLabel* TStdDlgForm::AddLabelledAbove(TLayoutGrid& grid, const std::u16string& caption, TWinControl* control,
+                                      int row, int column, int rowSpan, int columnSpan, int width, int height,
+                                      bool stretch)
+{
+    TLabel* l = NewLabel(control->Parent(), caption, control);
+    grid.Add(l, row, column);
+    grid.Add(control, row + 1, column, rowSpan, columnSpan, width, height, stretch);
+    return l;
+}

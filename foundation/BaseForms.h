@@ -59,6 +59,7 @@ protected:
 };
 
 class TDlgButton;
+class TLayoutGrid;
 
 // OK, Apply and Cancel at the bottom right of a form.
 class TDlgButtons : public TComponent {
@@ -98,6 +99,18 @@ public:
     // A click of the row, or Enter or a double-click routed here with
     // another sender (then the result is OK).
     virtual void ButtonRowClick(TObject* sender);
+
+    // A label on parent, sized to its caption; its access key gives focus the focus.
+    TLabel* NewLabel(TWinControl* parent, const std::u16string& caption, TWinControl* focus = nullptr);
+    // A control with its label in a grid: the label (on the control's parent,
+    // its access key giving the control the focus) at row, column, and the
+    // control in the cell that follows, placed as TLayoutGrid::Add places it.
+    // Beside: the control in the next column; above: in the next row.
+    TLabel* AddLabelled(TLayoutGrid& grid, const std::u16string& caption, TWinControl* control, int row, int column,
+                        int rowSpan = 1, int columnSpan = 1, int width = 0, int height = 0, bool stretch = true);
+    TLabel* AddLabelledAbove(TLayoutGrid& grid, const std::u16string& caption, TWinControl* control, int row,
+                             int column, int rowSpan = 1, int columnSpan = 1, int width = 0, int height = 0,
+                             bool stretch = true);
 
 protected:
     TDlgButtons* FButtons = nullptr;

@@ -25,7 +25,7 @@ using zrv::platform::Utf8ToUtf16;
 
 namespace {
 
-TLabel* NewLabel(TWinControl* parent, const std::u16string& caption, int x, int y, int width = 0)
+TLabel* NewPlacedLabel(TWinControl* parent, const std::u16string& caption, int x, int y, int width = 0)
 {
     auto* l = new TLabel(parent);
     l->SetParent(parent);
@@ -89,7 +89,7 @@ THyphOptForm::THyphOptForm(TComponent* AOwner, TLangHyphData& data) : TStdDlgFor
 
     const int editX = ScaleByUIFont(200), editW = ScaleByUIFont(90), editH = ScaleByUIFont(21);
     int y = CapsBx->Top() + ScaleByUIFont(32);
-    ZoneLbl = NewLabel(this, u"Hyphenation &zone:", s10, y + ScaleByUIFont(3));
+    ZoneLbl = NewPlacedLabel(this, u"Hyphenation &zone:", s10, y + ScaleByUIFont(3));
     HyphZoneEdt = new TUpDownEdit(this);
     HyphZoneEdt->SetParent(this);
     HyphZoneEdt->SetBounds(editX, y, editW, editH);
@@ -101,7 +101,7 @@ THyphOptForm::THyphOptForm(TComponent* AOwner, TLangHyphData& data) : TStdDlgFor
     ZoneLbl->FocusControl = HyphZoneEdt;
 
     y += ScaleByUIFont(30);
-    LimitLbl = NewLabel(this, u"&Limit consecutive hyphens to:", s10, y + ScaleByUIFont(3));
+    LimitLbl = NewPlacedLabel(this, u"&Limit consecutive hyphens to:", s10, y + ScaleByUIFont(3));
     HyphLimitEdt = new TUpDownEdit(this);
     HyphLimitEdt->SetParent(this);
     HyphLimitEdt->SetBounds(editX, y, editW, editH);
@@ -191,13 +191,13 @@ TCustomizeHyphForm::TCustomizeHyphForm(TComponent* AOwner, TLangHyphData& data) 
     SetCaption(u"Customize Hyphenation: " + LanguageName(data.id));
     SetHelpTopic(37500);
     auto S = [](int v) { return ScaleByUIFont(v); };
-    InfoLbl = NewLabel(this,
+    InfoLbl = NewPlacedLabel(this,
                        u"Use this dialog to create custom lists of hyphenation patterns for specific words. The custom "
                        u"patterns found in the current list will substitute for the default patterns normally used or "
                        u"suggested by Automatic Hyphenation.",
                        S(10), S(8), S(328));
-    ExampleLbl = NewLabel(this, u"Examples: com-bi-na-tion, draught.", S(10), S(62));
-    PatternLbl = NewLabel(this, u"Hyphenation &pattern:", S(10), S(80));
+    ExampleLbl = NewPlacedLabel(this, u"Examples: com-bi-na-tion, draught.", S(10), S(62));
+    PatternLbl = NewPlacedLabel(this, u"Hyphenation &pattern:", S(10), S(80));
     PatternEdt = new TEdit(this);
     PatternEdt->SetParent(this);
     PatternEdt->SetBounds(S(10), S(98), S(230), S(21));

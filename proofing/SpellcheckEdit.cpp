@@ -192,13 +192,6 @@ TSpellcheckEditForm::TSpellcheckEditForm(TComponent* AOwner) : TStdDlgForm(AOwne
 {
     SetCaption(u"Spellcheckers & Dictionaries");
     SetHelpTopic(30000);
-    auto label = [this](const std::u16string& caption, TWinControl* focus) {
-        auto* l = new TLabel(this);
-        l->SetParent(this);
-        l->SetCaption(caption);
-        l->FocusControl = focus;
-        return l;
-    };
     auto button = [this](const std::u16string& caption) {
         auto* b = new TButton(this);
         b->SetParent(this);
@@ -224,16 +217,16 @@ TSpellcheckEditForm::TSpellcheckEditForm(TComponent* AOwner) : TStdDlgForm(AOwne
 
     const int w = ScaleByUIFont(230), bw = ScaleByUIFont(90);
     TLayoutGrid grid(ScaleByUIFont(6), ScaleByUIFont(8));
-    grid.Add(label(u"&Spellcheckers:", SystemLstBx), 0, 0);
+    grid.Add(NewLabel(this, u"&Spellcheckers:", SystemLstBx), 0, 0);
     grid.Add(SystemLstBx, 1, 0, 2, 1, w, ScaleByUIFont(90));
     grid.Add(UninstallBtn, 1, 1, 1, 1, bw);
-    grid.Add(label(u"&User dictionaries:", UsrLexLstBx), 3, 0);
+    grid.Add(NewLabel(this, u"&User dictionaries:", UsrLexLstBx), 3, 0);
     grid.Add(UsrLexLstBx, 4, 0, 5, 1, w, ScaleByUIFont(110));
     grid.Add(AddUsrLexBtn, 4, 1, 1, 1, bw);
     grid.Add(RmvUsrLexBtn, 5, 1, 1, 1, bw);
     grid.Add(NewUsrLexBtn, 6, 1, 1, 1, bw);
     grid.Add(EdtLexBtn, 7, 1, 1, 1, bw);
-    grid.Add(label(u"&Main dictionaries:", MainLexLstBx), 9, 0);
+    grid.Add(NewLabel(this, u"&Main dictionaries:", MainLexLstBx), 9, 0);
     grid.Add(MainLexLstBx, 10, 0, 1, 1, w, ScaleByUIFont(60));
     const SIZE size = grid.SizeHint();
     const int buttons = FButtons->ButtonHeight + 2 * FButtons->BottomMargin;

@@ -253,10 +253,7 @@ namespace {
 // the size the panel takes.
 SIZE NewBookRow(TFormatDlgForm* form, TPanel*& panel, TComboBox*& books, int width)
 {
-    panel = new TPanel(form);
-    panel->SetParent(form);
-    panel->BevelOuter = bvNone;
-    panel->ShowCaption = false;
+    panel = form->NewPanel(form);
     books = form->NewList(panel, 0, {});
     books->SetWidth(width);
     TLayoutGrid grid(ScaleByUIFont(4));

@@ -34,10 +34,7 @@ TImportCSVForm::TImportCSVForm(TComponent* AOwner, TCsvTable table)
             i, std::find(Choice.Fields.begin(), Choice.Fields.end(), i) != Choice.Fields.end() ? 1 : 0);
     FieldsLstBx->OnClickCheck = [this](TObject*) { TicksChanged(); };
 
-    LayoutPnl = new TPanel(this);
-    LayoutPnl->SetParent(this);
-    LayoutPnl->BevelOuter = bvLowered;
-    LayoutPnl->ShowCaption = false;
+    LayoutPnl = NewPanel(this, bvLowered);
     LayoutPnl->SetColor(clWindow);
     LayoutBox = new TPaintBox(this);
     LayoutBox->SetParent(LayoutPnl);

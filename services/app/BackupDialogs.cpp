@@ -341,10 +341,7 @@ TChangeSysFolderForm::TChangeSysFolderForm(TComponent* AOwner, TFolderTransfer a
                                   u"moved to the new folder. Please specify which action should be taken:");
     text->WordWrap = true;
     text->ShowAccelChar = false;
-    auto* radios = new TPanel(this);
-    radios->SetParent(this);
-    radios->BevelOuter = bvNone;
-    radios->ShowCaption = false;
+    auto* radios = NewPanel(this);
     const char16_t* captions[3] = {u"&Ignore files from the current folder", u"&Copy files to the new folder",
                                    u"&Move files to the new folder"};
     TLayoutGrid inner(ScaleByUIFont(4));

@@ -91,10 +91,7 @@ TEnvelopeForm::TEnvelopeForm(TComponent* AOwner, TDoc* doc)
     const int s6 = ScaleByUIFont(6);
 
     // Addressees.
-    auto* addrPnl = new TPanel(this);
-    addrPnl->SetParent(this);
-    addrPnl->BevelOuter = bvNone;
-    addrPnl->ShowCaption = false;
+    auto* addrPnl = NewPanel(this);
     SelectedRb = NewRadio(addrPnl, u"Print envelope(s) &selected in the document");
     CreateRb = NewRadio(addrPnl, u"&Delivery address:");
     DeliveryMemo = new TMemo(this);
@@ -128,10 +125,7 @@ TEnvelopeForm::TEnvelopeForm(TComponent* AOwner, TDoc* doc)
     }
 
     // Return address.
-    ReturnPnl = new TPanel(this);
-    ReturnPnl->SetParent(this);
-    ReturnPnl->BevelOuter = bvNone;
-    ReturnPnl->ShowCaption = false;
+    ReturnPnl = NewPanel(this);
     ReturnMemo = new TMemo(this);
     ReturnMemo->SetParent(ReturnPnl);
     ReturnMemo->SetMaxLength(int(MaxAddressText));
@@ -205,10 +199,7 @@ TEnvelopeForm::TEnvelopeForm(TComponent* AOwner, TDoc* doc)
     const SIZE feedSize = FitGroup(FeedGrp, feedGrid);
 
     // Preview.
-    PreviewPnl = new TPanel(this);
-    PreviewPnl->SetParent(this);
-    PreviewPnl->BevelOuter = bvNone;
-    PreviewPnl->ShowCaption = false;
+    PreviewPnl = NewPanel(this);
     PreviewBox = new TPaintBox(this);
     PreviewBox->SetParent(PreviewPnl);
     PreviewBox->OnPaint = [this](TObject*) { PaintPreview(); };

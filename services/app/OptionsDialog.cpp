@@ -299,10 +299,7 @@ void TOptionsEditorForm::Build()
             SelectCategory(CatLstBx->ItemIndex());
     };
     for (TPanel*& p : Pages) {
-        p = new TPanel(this);
-        p->SetParent(this);
-        p->BevelOuter = bvNone;
-        p->ShowCaption = false;
+        p = NewPanel(this);
     }
     BuildPages();
 }

@@ -329,10 +329,7 @@ bool ShowOptionalMessagesDialog(uint8_t states[48])
 TPlainTextForm::TPlainTextForm(TComponent* AOwner, int32_t encoding, int32_t lineEnd)
     : TFormatDlgForm(AOwner, u"Plain Text Files", 0), Encoding(encoding), LineEnd(std::clamp(lineEnd, 0, 3))
 {
-    auto* radios = new TPanel(this);
-    radios->SetParent(this);
-    radios->BevelOuter = bvNone;
-    radios->ShowCaption = false;
+    auto* radios = NewPanel(this);
     ShowRadio = NewRadio(radios, u"&show the \"File Conversion\" dialog");
     AlwaysRadio = NewRadio(radios, u"&always use the following options:");
     EncLstBx = new TListBox(this);

@@ -61,10 +61,7 @@ std::u16string TSpotlightForm::SampleText(bool caret)
 TSpotlightForm::TSpotlightForm(TComponent* AOwner, int32_t bits, int32_t height)
     : TFormatDlgForm(AOwner, u"Spotlight Settings", 37700), Bits(bits), Height(height)
 {
-    auto* radios = new TPanel(this);
-    radios->SetParent(this);
-    radios->BevelOuter = bvNone;
-    radios->ShowCaption = false;
+    auto* radios = NewPanel(this);
     LineRadio = NewRadio(radios, u"current &line");
     ParRadio = NewRadio(radios, u"current &paragraph");
     TLayoutGrid inner(ScaleByUIFont(12));

@@ -18,10 +18,7 @@ constexpr int32_t kPercents[3] = {200, 100, 75};
 
 TPanel* NewZoomChoices(TFormatDlgForm& form, TValEdit*& edit, TRadioButton* (&radios)[7])
 {
-    auto* panel = new TPanel(&form);
-    panel->SetParent(&form);
-    panel->BevelOuter = bvNone;
-    panel->ShowCaption = false;
+    auto* panel = form.NewPanel(&form);
     edit = form.NewNumber(panel, 0, MinZoom, MaxZoom, 0, u"%", 10);
     const char16_t* captions[7] = {u"&200%", u"&100%", u"&75%", u"&Page width", u"&Text width", u"&Whole pages",
                                    u"Tw&o pages"};

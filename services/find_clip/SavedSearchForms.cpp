@@ -16,14 +16,6 @@ namespace {
 constexpr int HelpEditSavedSearches = 217100;
 constexpr int HelpBatchFindReplace = 217200;
 
-TLabel* MakeLabel(TWinControl* parent, const std::u16string& caption, TWinControl* focus)
-{
-    auto* l = MakeControl<TLabel>(parent, caption);
-    l->FocusControl = focus;
-    l->AdjustBounds();
-    return l;
-}
-
 // A name dialog's check: its message shown, false keeps the dialog open.
 bool Accept(const std::string& message)
 {
@@ -51,13 +43,13 @@ TEditSavedSearchForm::TEditSavedSearchForm(TComponent* AOwner, int mode) : TStdD
     SetHelpTopic(HelpEditSavedSearches);
     Position = poMainFormCenter;
     LstBx = MakeControl<TListBox>(this, {});
-    TLabel* listLbl = MakeLabel(this, u"Saved &searches:", LstBx);
+    TLabel* listLbl = NewLabel(this, u"Saved &searches:", LstBx);
     RenBtn = MakeControl<TButton>(this, u"&Rename...");
     DelBtn = MakeControl<TButton>(this, u"&Delete");
     DescMemo = MakeControl<TMemo>(this, {});
     DescMemo->SetReadOnly(true);
     DescMemo->ScrollBars = ssVertical;
-    TLabel* descLbl = MakeLabel(this, u"Description:", DescMemo);
+    TLabel* descLbl = NewLabel(this, u"Description:", DescMemo);
     LstBx->OnChange = [this](TObject*) { ShowDescription(); };
     RenBtn->OnClick = [this](TObject*) { RenBtnClick(); };
     DelBtn->OnClick = [this](TObject*) { DelBtnClick(); };
@@ -152,14 +144,14 @@ TBFRForm::TBFRForm(TComponent* AOwner) : TStdDlgForm(AOwner)
     SetHelpTopic(HelpBatchFindReplace);
     Position = poMainFormCenter;
     LstBx = MakeControl<TListBox>(this, {});
-    TLabel* listLbl = MakeLabel(this, u"&Batch Find && Replace:", LstBx);
+    TLabel* listLbl = NewLabel(this, u"&Batch Find && Replace:", LstBx);
     NewBtn = MakeControl<TButton>(this, u"&New...");
     RenBtn = MakeControl<TButton>(this, u"&Rename...");
     DupBtn = MakeControl<TButton>(this, u"Du&plicate As...");
     DelBtn = MakeControl<TButton>(this, u"&Delete");
     LstBx2 = MakeControl<TListBox>(this, {});
     LstBx2->ShowHint = true;
-    TLabel* includedLbl = MakeLabel(this, u"&Included saved searches:", LstBx2);
+    TLabel* includedLbl = NewLabel(this, u"&Included saved searches:", LstBx2);
     AddBtn = MakeControl<TButton>(this, u"&Add...");
     UpBtn = MakeControl<TButton>(this, u"Move &Up");
     DnBtn = MakeControl<TButton>(this, u"Move Do&wn");
