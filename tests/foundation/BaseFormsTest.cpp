@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "tests/foundation/Later.h"
@@ -14,6 +15,7 @@
 #include "platform/Launch.h"
 #include "platform/SysMetrics.h"
 #include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Layout.h"
 
 using namespace zrv::platform::testing;
 
@@ -69,6 +71,37 @@ TEST_F(BaseForms, ButtonRowPositions)
         row->CreateButtons();
         EXPECT_EQ(f.ComponentCount(), before);
     }
+}
+
+TEST_F(BaseForms, LabelledControlsSitBesideOrBelowTheirLabelsAndTakeTheirAccessKeys)
+{
+    TStdDlgForm f(nullptr);
+    auto* panel = new TPanel(&f);
+    panel->SetParent(&f);
+    auto* beside = new TEdit(&f);
+    beside->SetParent(panel);
+    auto* below = new TEdit(&f);
+    below->SetParent(panel);
+    TLayoutGrid grid(6);
+    TLabel* besideLbl = f.AddLabelled(grid, u"&Width:", beside, 0, 0, 1, 1, 80);
+    TLabel* belowLbl = f.AddLabelledAbove(grid, u"&Height:", below, 1, 0, 1, 2, 120);
+    const SIZE s = grid.SizeHint();
+    panel->SetBounds(0, 0, s.cx, s.cy);
+    grid.Apply(RECT{0, 0, s.cx, s.cy});
+
+    for (auto [label, control] : {std::pair{besideLbl, beside}, std::pair{belowLbl, below}}) {
+        EXPECT_EQ(label->Parent(), panel);
+        EXPECT_EQ(label->FocusControl, control);
+    }
+    EXPECT_EQ(besideLbl->Caption(), u"&Width:");
+    EXPECT_EQ(beside->Width(), 80);
+    EXPECT_GE(beside->Left(), besideLbl->Left() + besideLbl->Width());
+    EXPECT_LT(besideLbl->Top(), beside->Top() + beside->Height());
+    // Below: the label's row, then the control in the same column over two columns.
+    EXPECT_EQ(below->Left(), belowLbl->Left());
+    EXPECT_GE(below->Top(), belowLbl->Top() + belowLbl->Height());
+    EXPECT_GE(belowLbl->Top(), beside->Top() + beside->Height());
+    EXPECT_EQ(below->Width(), 120);
 }
 
 // A dialog that counts the clicks of its row and may refuse the first Cancel.

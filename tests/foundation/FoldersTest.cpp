@@ -218,6 +218,20 @@ TEST(TempFileTest, NamesAreFreshAndCleanUpTakesOnlyOurs)
     EXPECT_TRUE(Exists(f + "~ScrLink")); // a link is not ours to follow or take
 }
 
+TEST(FolderHelpersTest, ExtensionOfTheFileNameOnly)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"/home/u/letter.rtf", ".rtf"},     {"/home/u/archive.tar.GZ", ".GZ"},
+        {"/home/u.old/readme", ""},         {"C:\\Docs.old\\readme", ""},
+        {"C:\\Docs\\Report.Docx", ".Docx"}, {"notes", ""},
+        {"/home/u/draft.", "."},            {"", ""},
+    };
+    for (const auto& [path, ext] : cases) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(Utf16ToUtf8(ExtensionOf(Utf8ToUtf16(path))), ext);
+    }
+}
+
 TEST(FolderHelpersTest, FileSizeTexts)
 {
     const std::pair<int64_t, const char16_t*> cases[] = {
