@@ -84,7 +84,7 @@ TEST_F(BaseForms, LabelledControlsSitBesideOrBelowTheirLabelsAndTakeTheirAccessK
     below->SetParent(panel);
     TLayoutGrid grid(6);
     TLabel* besideLbl = f.AddLabelled(grid, u"&Width:", beside, 0, 0, 1, 1, 80);
-    TLabel* belowLbl = f.AddLabelledAbove(grid, u"&Height:", below, 1, 0, 1, 2, 120);
+    TLabel* belowLbl = f.AddLabelledAbove(grid, u"&Height:", below, 1, 0, 1, 1, 120, 0, false);
     const SIZE s = grid.SizeHint();
     panel->SetBounds(0, 0, s.cx, s.cy);
     grid.Apply(RECT{0, 0, s.cx, s.cy});
@@ -97,7 +97,7 @@ TEST_F(BaseForms, LabelledControlsSitBesideOrBelowTheirLabelsAndTakeTheirAccessK
     EXPECT_EQ(beside->Width(), 80);
     EXPECT_GE(beside->Left(), besideLbl->Left() + besideLbl->Width());
     EXPECT_LT(besideLbl->Top(), beside->Top() + beside->Height());
-    // Below: the label's row, then the control in the same column over two columns.
+    // Below: the label's row, then the control in the same column, at its own width.
     EXPECT_EQ(below->Left(), belowLbl->Left());
     EXPECT_GE(below->Top(), belowLbl->Top() + belowLbl->Height());
     EXPECT_GE(belowLbl->Top(), beside->Top() + beside->Height());
