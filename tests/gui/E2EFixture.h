@@ -280,6 +280,10 @@ protected:
     bool Start(const std::string& file)
     {
         NotFirstStart(Home);
+        // The pointer goes back to where a new server puts it, the middle of
+        // the screen: left where the last case put it, often on a line of
+        // text, the new window would start under another case's hover.
+        Tool({"xdotool", "mousemove", "512", "384"});
         std::vector<std::string> env = Env();
         env.insert(env.end(), ProgramOnlyEnv.begin(), ProgramOnlyEnv.end());
         Program = Spawn({ZRV_PROGRAM, file}, env, Home + "/zrv.log");
@@ -366,6 +370,24 @@ protected:
             std::this_thread::sleep_for(100ms);
         }
         return count;
+    }
+
+    // Where the pixels that pass lie, for a failure's message.
+    template <class F>
+    std::string WhereIs(int x0, int y0, int x1, int y1, F pass) const
+    {
+        auto shot = Screenshot();
+        if (!shot)
+            return "no screenshot";
+        int l = x1, r = -1, t = y1, b = -1, n = 0;
+        for (int y = std::max(0, y0); y < std::min(y1, shot->Height); ++y)
+            for (int x = std::max(0, x0); x < std::min(x1, shot->Width); ++x)
+                if (pass(shot->At(x, y))) {
+                    l = std::min(l, x), r = std::max(r, x), t = std::min(t, y), b = std::max(b, y), ++n;
+                }
+        return std::to_string(n) + " pixels in x " + std::to_string(l) + ".." + std::to_string(r) + ", y " +
+               std::to_string(t) + ".." + std::to_string(b) + " of the box x " + std::to_string(x0) + ".." +
+               std::to_string(x1) + ", y " + std::to_string(y0) + ".." + std::to_string(y1);
     }
 
     // Ends the program through its main window's close and gives its exit status.

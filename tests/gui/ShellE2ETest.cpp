@@ -68,7 +68,10 @@ TEST_F(ShellE2E, ADoubleClickSelectsAWordAndADragSelectsText)
     ASSERT_GT(right - left, 100);
     const int mid = (top + bottom) / 2;
     auto blueIn = [&](int x0, int x1, int least) { return CountPixels(x0, top, x1, bottom, SelectionBlue, least); };
-    EXPECT_EQ(blueIn(left, right, 0), 0);
+    EXPECT_EQ(blueIn(left, right, 0), 0) << "before any click: " << WhereIs(x, y, x + w, y + h, SelectionBlue)
+                                         << "; the ink is x " << left << ".." << right << ", y " << top << ".."
+                                         << bottom << "; its output:\n"
+                                         << ReadLog();
     // "gamma" is the last fifth of the line.
     const int gamma = left + (right - left) * 9 / 10;
     Tool({"xdotool", "mousemove", std::to_string(gamma), std::to_string(mid)});
