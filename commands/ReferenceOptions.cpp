@@ -61,7 +61,6 @@ std::vector<TDoc*> OpenDocs()
 void SortBookmarks(bool byName)
 {
     SetEditFlag(eoSortBookmarksByName, byName);
-    SortBookmarksByName = byName;
     // Each document keeps its names in both orders; only the panel shows anew.
     RefreshMainUI();
 }
@@ -69,7 +68,6 @@ void SortBookmarks(bool byName)
 void SortIndex(bool alphabetically)
 {
     SetEditFlag(eoSortIndexEntries, alphabetically);
-    SortIndexEntries = alphabetically;
     for (TDoc* doc : OpenDocs())
         doc->SetFlag(dfIndexEntriesValid, false);
     RefreshMainUI();
@@ -314,12 +312,6 @@ std::vector<TField*> CurrentFields(TDoc& doc)
         out.push_back(f);
     }
     return out;
-}
-
-void ApplyReferenceOptions()
-{
-    SortBookmarksByName = EditFlag(eoSortBookmarksByName);
-    SortIndexEntries = EditFlag(eoSortIndexEntries);
 }
 
 bool ExecuteReferenceOptionCommand(TDoc& doc, int32_t id)

@@ -11,8 +11,6 @@ class TField;
 
 // False when the id is none of these commands.
 bool ExecuteReferenceOptionCommand(TDoc& doc, int32_t id);
-// The stored sort options into the document model (after the options load).
-void ApplyReferenceOptions();
 // The fields the current-field commands act on: those the selection
 // touches, else the field at the caret.
 std::vector<TField*> CurrentFields(TDoc& doc);

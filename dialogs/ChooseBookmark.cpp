@@ -55,7 +55,7 @@ TBookmarkForm::TBookmarkForm(TDoc& doc, const std::u16string& name)
     grid.Add(LBtn, 3, 2);
     grid.SetColumnStretch(2, 1);
     PlaceContent(grid);
-    (SortBookmarksByName ? NBtn : LBtn)->SetChecked(true);
+    (SortBookmarksByName() ? NBtn : LBtn)->SetChecked(true);
     Fill(name);
     NameEdt->OnChange = [this](TObject*) { EditChanged(); };
     NameLstBx->OnChange = [this](TObject*) { ListChanged(); };
@@ -102,12 +102,15 @@ void TBookmarkForm::ListChanged()
 
 void TBookmarkForm::SortChanged(bool byName)
 {
-    if (byName == SortBookmarksByName)
+    if (byName == SortBookmarksByName())
         return;
     const std::u16string kept =
         NameLstBx->ItemIndex() >= 0 ? NameLstBx->Items()[size_t(NameLstBx->ItemIndex())] : NameEdt->Text();
-    DialogHooks().RunCommand(byName ? cmSortBookmarksByName : cmSortBookmarksByLocation, &Doc);
-    SortBookmarksByName = byName;
+    // The command stores the choice; without it the dialog stores it alone.
+    if (!DialogHooks().RunCommand(byName ? cmSortBookmarksByName : cmSortBookmarksByLocation, &Doc)) {
+        uint32_t& flags = LiveOptions().Edit->Flags;
+        flags = byName ? flags | eoSortBookmarksByName : flags & ~eoSortBookmarksByName;
+    }
     Fill(kept);
     EditChanged();
 }

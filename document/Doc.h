@@ -106,6 +106,7 @@ public:
 
     TListOf<TOperation> UndoHistory;      // owned
     int32_t HistoryPos = -1;
+    uint32_t OperationsBegun = 0;         // the running number of this document's steps (the first gets 1)
     int32_t SavedMarker = -1;
     int32_t SafeCopyMarker = INT32_MIN;
     int32_t BackupMarker = INT32_MIN;

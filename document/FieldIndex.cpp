@@ -13,9 +13,20 @@
 #include "document/HiddenText.h"
 #include "document/Par.h"
 #include "foundation/Lists.h"
+#include "foundation/Options.h"
 
-bool SortBookmarksByName = false;
-bool SortIndexEntries = false;
+namespace {
+
+bool EditOptionOn(uint32_t bit)
+{
+    const TEditOptions* edit = LiveOptions().Edit;
+    return edit && (edit->Flags & bit);
+}
+
+}
+
+bool SortBookmarksByName() { return EditOptionOn(eoSortBookmarksByName); }
+bool SortIndexEntries() { return EditOptionOn(eoSortIndexEntries); }
 
 // The index and its lists, owned by the document (its bookmark-name slot).
 class TFieldIndexData : public TObject {
@@ -516,7 +527,7 @@ void RebuildIndexEntryList(TDoc& doc)
         if (f->Kind == mkField && f->FieldType == ftXE)
             d.Entries.Add(f);
     }
-    if (SortIndexEntries && d.Entries.Count() > 1) {
+    if (SortIndexEntries() && d.Entries.Count() > 1) {
         UErrorCode e = U_ZERO_ERROR;
         UCollator* coll = ucol_open(nullptr, &e);
         std::vector<TField*> v;
@@ -557,7 +568,7 @@ const std::vector<TBookmarkName>& GetBookmarkNames(TDoc& doc)
 {
     RebuildFieldIndex(doc);
     TFieldIndexData& d = Data(doc);
-    return SortBookmarksByName ? d.Sorted : d.Names;
+    return SortBookmarksByName() ? d.Sorted : d.Names;
 }
 
 TField* FindBookmark(TDoc& doc, std::u16string_view name)

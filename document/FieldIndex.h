@@ -32,10 +32,10 @@ struct TBookmarkName {
     TField* Field;
 };
 
-// Options that order the lists: bookmarks by name (else by location), index
-// entries by their text (else by position).
-extern bool SortBookmarksByName;
-extern bool SortIndexEntries;
+// The edit options that order the lists: bookmarks by name (else by
+// location), index entries by their text (else by position).
+bool SortBookmarksByName();
+bool SortIndexEntries();
 
 
 void RebuildFieldIndex(TDoc& doc);

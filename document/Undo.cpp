@@ -16,7 +16,6 @@
 
 using zrv::platform::Utf8ToUtf16;
 
-uint32_t OperationCounter = 0;
 TUndoServices UndoServices;
 
 namespace {
@@ -233,7 +232,7 @@ TOperation* BeginOperation(TDoc* doc, uint8_t nameIndex)
 {
     UndoServices.EndTypingAnimation(doc);
     auto* op = new TOperation(doc);
-    op->Id = ++OperationCounter;
+    op->Id = ++doc->OperationsBegun;
     op->NameIndex = nameIndex;
     if (TCompoundFragment* sel = CurrentSelection(doc))
         op->SelectionBefore = CloneCompoundFragment(*sel);

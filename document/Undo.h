@@ -79,9 +79,6 @@ public:
     TObject* Field = nullptr;
 };
 
-// The global running number of steps (the first step gets 1).
-extern uint32_t OperationCounter;
-
 // What the history asks of the units above the document core. Every slot
 // starts as a function that answers as its comment says: no window.
 struct TUndoServices {

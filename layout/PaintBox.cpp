@@ -1245,14 +1245,15 @@ void PaintBox(TBox& box, HDC dc, int32_t x, int32_t y, uint32_t passes, const TC
                 return;
             }
             const int32_t cx = x + c->PixelBounds.Left, cy = y + c->PixelBounds.Top;
-            PaintTextExtent = TTextExtent{};
+            TTextExtent& text = ViewPaintRegions.TextExtent;
+            text = TTextExtent{};
             PaintBox(*c, dc, cx, cy, pmBackgrounds, fragment);
-            if (PaintTextExtent.Top <= PaintTextExtent.Bottom) {
+            if (text.Top <= text.Bottom) {
                 HRGN keep = CreateRectRgn(0, 0, 0, 0);
                 const int had = GetClipRgn(dc, keep);
-                IntersectClipRect(dc, cx, std::max(cy, PaintTextExtent.Top - 5),
+                IntersectClipRect(dc, cx, std::max(cy, text.Top - 5),
                                   cx + c->PixelBounds.Right - c->PixelBounds.Left,
-                                  std::min(cy + c->PixelBounds.Bottom - c->PixelBounds.Top, PaintTextExtent.Bottom + 5));
+                                  std::min(cy + c->PixelBounds.Bottom - c->PixelBounds.Top, text.Bottom + 5));
                 PaintBox(*c, dc, cx, cy, pmText, fragment);
                 SelectClipRgn(dc, had == 1 ? keep : nullptr);
                 DeleteObject(keep);

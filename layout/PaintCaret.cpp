@@ -16,7 +16,6 @@
 #include "platform/Pen.h"
 
 TCaretOptions CaretOptions;
-bool CaretKeyHeld = false;
 
 namespace {
 
@@ -81,8 +80,9 @@ TCaretSize BuildCaretBitmap(TDoc* doc, const TCaretOptions& o, const int32_t* fo
     if (modeColor != 0xFFFFFF)
         bar = ~modeColor & 0xFFFFFF;
     int32_t dot = 0;
-    if ((o.Flags & 1) || CaretKeyHeld) {
-        dot = ScaleByDpi(2 * (CaretKeyHeld ? 9 : o.DotSize) + 5);
+    const bool held = flags & cbKeyHeld;
+    if ((o.Flags & 1) || held) {
+        dot = ScaleByDpi(2 * (held ? 9 : o.DotSize) + 5);
         if ((dot - width) % 2 != 0)
             ++dot;
     }

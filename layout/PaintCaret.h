@@ -22,11 +22,10 @@ struct TCaretOptions {
 // Set from the stored options when they are loaded or changed; the
 // defaults are the stored ones.
 extern TCaretOptions CaretOptions;
-// Set by the document window while a navigation key is held down in it.
-extern bool CaretKeyHeld;
 constexpr int32_t DefaultCaretWidth = 1;
 
-enum : uint32_t { cbDraw = 1, cbOvertype = 2 };
+// cbKeyHeld: the document window holds a navigation key down.
+enum : uint32_t { cbDraw = 1, cbOvertype = 2, cbKeyHeld = 4 };
 struct TCaretSize {
     int32_t Width = 0, Height = 0, XOffset = 0, YOffset = 0;
     int32_t Dot = 0, Slant = 0;

@@ -37,26 +37,20 @@
 
 TViewPaintServices ViewPaintServices;
 
-namespace {
-
-// The palette a paint found, for the default view options to restore.
-TColorPalette* PaletteBeforePaint = nullptr;
-
-}
-
 void ApplyPaintPalette(TDoc& doc, bool apply)
 {
     if (!ColorManager)
         return;
+    TDocView& v = ViewOf(doc);
     if (apply) {
-        PaletteBeforePaint = ColorManager->CurrentPalette();
-        if (ViewOf(doc).PrintPreview)
+        v.PaletteBeforePaint = ColorManager->CurrentPalette();
+        if (v.PrintPreview)
             ColorManager->UsePrintPalette();
         else
             ColorManager->UseScreenPalette();
-    } else if (PaletteBeforePaint == ColorManager->ScreenPalette()) {
+    } else if (v.PaletteBeforePaint == ColorManager->ScreenPalette()) {
         ColorManager->UseScreenPalette();
-    } else if (PaletteBeforePaint) {
+    } else if (v.PaletteBeforePaint) {
         ColorManager->UsePrintPalette();
     }
 }

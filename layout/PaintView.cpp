@@ -67,12 +67,11 @@ void AddToPaintedRegion(TDoc&, const RECT& r)
     AddClipped(ViewPaintRegions.Painted, r);
 }
 
-TTextExtent PaintTextExtent;
-
 void WidenTextExtent(int32_t top, int32_t bottom)
 {
-    PaintTextExtent.Top = std::min(PaintTextExtent.Top, top);
-    PaintTextExtent.Bottom = std::max(PaintTextExtent.Bottom, bottom);
+    TTextExtent& e = ViewPaintRegions.TextExtent;
+    e.Top = std::min(e.Top, top);
+    e.Bottom = std::max(e.Bottom, bottom);
 }
 
 // ---- highlight passes ---------------------------------------------------------------------------

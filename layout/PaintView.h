@@ -29,6 +29,12 @@ struct THighlightLayerServices {
 };
 extern THighlightLayerServices HighlightLayerServices;
 // Regions of the paint in progress (all none outside a view paint).
+// The vertical extent of the text painted in a backgrounds-only pass (the
+// text pass of the second text path binds its target to it).
+struct TTextExtent {
+    int32_t Top = 0x7FFFFFFF;
+    int32_t Bottom = -0x7FFFFFFF;
+};
 struct TViewPaintRegions {
     // The region that selected pieces go into (none: selection is not collected).
     HRGN Selection = nullptr;
@@ -38,6 +44,7 @@ struct TViewPaintRegions {
     uint8_t Shown = 0;                     // bit per layer shown in this paint
     int8_t Swapped = 0;                    // the layer now in the selection slot, 0 none
     bool InViewPaint = false;              // a view paint runs: regions are cut to the service bitmap's clip
+    TTextExtent TextExtent;                // of the backgrounds pass of a page's child
 };
 extern TViewPaintRegions ViewPaintRegions;
 // Exchanges layer 1..3 with the selection slot: fragments, regions and the swapped flag.
@@ -50,13 +57,7 @@ void AddToSelectionRegion(TDoc& doc, const RECT& r);
 void AddToSelectionRegionBounds(TDoc& doc, int32_t left, int32_t top, int32_t right, int32_t bottom);
 void AddToSelectionRegionSized(TDoc& doc, int32_t left, int32_t top, int32_t width, int32_t height);
 void AddToPaintedRegion(TDoc& doc, const RECT& r);
-// The vertical extent of the text painted in a backgrounds-only pass (the
-// text pass of the second text path binds its target to it).
-struct TTextExtent {
-    int32_t Top = 0x7FFFFFFF;
-    int32_t Bottom = -0x7FFFFFFF;
-};
-extern TTextExtent PaintTextExtent;
+// The text painted in a backgrounds-only pass widens the paint's text extent.
 void WidenTextExtent(int32_t top, int32_t bottom);
 
 // ---- highlight passes ----

@@ -12,6 +12,7 @@
 #include "platform/Object.h"
 
 class TBox;
+class TColorPalette;
 class TDoc;
 class TField;
 class TList;
@@ -59,6 +60,7 @@ public:
     int32_t ZoomedResolutionX = 96;
     uint8_t PrintPreview = 0;
     bool PrintPreviewSwitching = false;   // set while the document enters or leaves print preview
+    TColorPalette* PaletteBeforePaint = nullptr; // the palette a paint found, to restore after it
     bool Scrolled = false;                // set by every ScrollTo; the main window clears it
     TOutlineDrag OutlineDrag;             // the window's drag of a wrap outline vertex
     uint8_t ViewKindBeforePreview = 0;

@@ -4,7 +4,6 @@
 
 #include "commands/CommandHooks.h"
 #include "commands/Hooks.h"
-#include "commands/ReferenceOptions.h"
 #include "dialogs/Hooks.h"
 #include "document/Doc.h"
 #include "document/DocModule.h"
@@ -118,10 +117,7 @@ void InstallProgram()
         FreeShellManagers();
         FreeFindClipManagers();
     };
-    ProgramHooks().OptionsLoaded = [] {
-        ApplyLayoutOptions();
-        ApplyReferenceOptions();
-    };
+    ProgramHooks().OptionsLoaded = ApplyLayoutOptions;
     OptionsHooks().ApplyToLayout = ApplyLayoutOptions;
     ColorModeHooks().SchemeChanged = ApplyLayoutColors;
     // The caret lives in the document window that holds the focus.

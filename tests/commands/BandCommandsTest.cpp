@@ -95,7 +95,6 @@ protected:
         *LiveOptions().View = savedView;
         GetCommandManager()->StateFlags = savedFlags;
         ViewWindowHooks.Repaint = savedRepaint;
-        SortBookmarksByName = SortIndexEntries = false;
         GetCommandManager()->MouseToolMode = mtNone;
         FormatBrush().Rows.clear();
         FormatBandFixture::TearDown();
@@ -273,7 +272,7 @@ TEST_F(BandCommandsTest, SortOrderCommandsSetTheOptionAndTheDocumentsOrder)
     EXPECT_EQ(GetCommandState(cmSortBookmarksByLocation), csChecked);
 
     ExecuteCommand(cmSortIndexEntriesAlphabetically);
-    EXPECT_TRUE(SortIndexEntries);
+    EXPECT_TRUE(SortIndexEntries());
     EXPECT_FALSE(doc->Flag(dfIndexEntriesValid)) << "the entry list is sorted again when next asked";
 }
 

@@ -10,6 +10,7 @@
 #include "document/Fragment.h"
 #include "document/Par.h"
 #include "foundation/Lists.h"
+#include "tests/support/EditOptionScope.h"
 
 namespace {
 
@@ -263,10 +264,11 @@ TEST_F(FieldIndexTest, BookmarkNamesAndLockedRanges)
     EXPECT_TRUE(BookmarkExists(*doc, u"_ref1"));
     EXPECT_FALSE(BookmarkExists(*doc, u"_Hidden"));
     EXPECT_FALSE(BookmarkExists(*doc, u"Missing"));
-    SortBookmarksByName = true;
-    const std::vector<TBookmarkName>& sorted = GetBookmarkNames(*doc);
-    EXPECT_EQ(sorted.front().Name, u"_Ref1"); // "_" sorts before letters
-    SortBookmarksByName = false;
+    {
+        zrv::test::TEditOptionScope byName(eoSortBookmarksByName, true);
+        const std::vector<TBookmarkName>& sorted = GetBookmarkNames(*doc);
+        EXPECT_EQ(sorted.front().Name, u"_Ref1"); // "_" sorts before letters
+    }
 
     const TCompoundFragment& l = LockedRanges(*doc);
     ASSERT_EQ(l.Count(), 1);
@@ -296,10 +298,9 @@ TEST_F(FieldIndexTest, IndexEntries)
     ASSERT_EQ(plain.Count(), 3);
     EXPECT_EQ(plain.Obj<TField>(0), b);
     EXPECT_TRUE(doc->Flag(dfIndexEntriesValid));
-    SortIndexEntries = true;
+    zrv::test::TEditOptionScope alphabetically(eoSortIndexEntries, true);
     doc->SetFlag(dfIndexEntriesValid, false);
     const TList& sorted = IndexEntriesOf(*doc);
-    SortIndexEntries = false;
     ASSERT_EQ(sorted.Count(), 3);
     EXPECT_EQ(sorted.Obj<TField>(0), a);
     EXPECT_EQ(sorted.Obj<TField>(1), a2);

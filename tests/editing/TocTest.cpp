@@ -21,6 +21,7 @@
 #include "tests/editing/OpsFixture.h"
 #include "tests/editing/PagedDocFixture.h"
 #include "tests/formats/native/NativeTestUtil.h"
+#include "tests/support/EditOptionScope.h"
 
 namespace {
 
@@ -132,13 +133,12 @@ protected:
             v.Ranges.push_back(f->Range);
             v.Outer.emplace_back(f->OuterAtStart, f->OuterAtEnd);
         }
-        const bool sorted = SortBookmarksByName;
+        zrv::test::TEditOptionScope sortByName(eoSortBookmarksByName, false);
         for (bool byName : {false, true}) {
-            SortBookmarksByName = byName;
+            sortByName.Set(byName);
             for (const TBookmarkName& b : GetBookmarkNames(*doc))
                 (byName ? v.Sorted : v.Names).push_back(b.Name);
         }
-        SortBookmarksByName = sorted;
         return v;
     }
     // One step of the history.

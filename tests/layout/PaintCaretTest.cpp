@@ -21,7 +21,6 @@ protected:
     }
     void TearDown() override
     {
-        CaretKeyHeld = false;
         FreeCaretBitmap();
         StopRealFonts();
         LayoutFixture::TearDown();
@@ -39,8 +38,7 @@ TEST_F(PaintCaretTest, HoldingAKeyGivesEndDotsEvenWithoutTheOption)
     EXPECT_EQ(plain.Width, DefaultCaretWidth);
     EXPECT_EQ(plain.Dot, 0);
     EXPECT_GT(plain.Height, 10);
-    CaretKeyHeld = true;
-    const TCaretSize held = BuildCaretBitmap(doc, o, format.P, cbDraw);
+    const TCaretSize held = BuildCaretBitmap(doc, o, format.P, cbDraw | cbKeyHeld);
     EXPECT_EQ(held.Dot, 23); // ScaleByDpi(2 x 9 + 5) at 96 DPI
     EXPECT_EQ(held.Width, 23);
     EXPECT_EQ(held.YOffset, 22);

@@ -21,6 +21,7 @@
 #include "shell/DocFormHint.h"
 #include "shell/HighlightLayers.h"
 #include "tests/shell/ShellFixture.h"
+#include "tests/support/EditOptionScope.h"
 
 using namespace zrv::test;
 
@@ -47,7 +48,7 @@ protected:
         v.ControlBoard[1] = 0;
         v.CBTab = ctBookmarks;
         v.DisCBTabs = v.CBTabs2 = 0;
-        SortBookmarksByName = false;
+        LiveOptions().Edit->Flags &= ~eoSortBookmarksByName;
         RegisterBookmarkOperations();
     }
     void OpenBookmarks()
@@ -224,7 +225,7 @@ TEST_F(BookmarkPanelTest, UpdatesOfAnUnchangedDocumentKeepTheMarkedRows)
 // by its row would now stand on another bookmark, which Delete would remove.
 TEST_F(BookmarkPanelTest, RenamedBookmarksReloadWithOnlyTheChosenRowMarked)
 {
-    SortBookmarksByName = true;
+    zrv::test::TEditOptionScope byName(eoSortBookmarksByName, true);
     OpenBookmarks();
     MoveCaretTo(*Doc, TDocPos{2, 1, 0, 0}, 0);
     UpdateMainUINow();
@@ -237,7 +238,6 @@ TEST_F(BookmarkPanelTest, RenamedBookmarksReloadWithOnlyTheChosenRowMarked)
     UpdateMainUINow();
     ASSERT_EQ(Panel->Items(), (std::vector<std::u16string>{u"mid", u"mma", u"zed"}));
     EXPECT_EQ(Panel->SelectedBookmarks(), std::vector<TField*>{zed}) << "\"mid\" was never marked";
-    SortBookmarksByName = false;
 }
 
 // Pointing at a bookmark shows it in the document; leaving the panel, or
