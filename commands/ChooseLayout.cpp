@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "editing/Editing.h"
 #include "editing/KeyboardLayouts.h"
 #include "foundation/DialogWatch.h"
 #include "foundation/Languages.h"
@@ -97,7 +98,7 @@ bool ChooseKeyLayouts(const std::vector<HKL>& layouts, HKL& source, HKL& dest)
 
 void InstallChooseLayout()
 {
-    KeyboardLayoutServices.ChooseLayouts = [](const std::vector<HKL>& layouts, int32_t& source, int32_t& dest) {
+    EditingServices.ChooseLayouts = [](const std::vector<HKL>& layouts, int32_t& source, int32_t& dest) {
         if (source < 0 || dest < 0 || size_t(source) >= layouts.size() || size_t(dest) >= layouts.size())
             return false;
         HKL s = layouts[size_t(source)], d = layouts[size_t(dest)];

@@ -21,6 +21,7 @@
 #include "document/DocEvents.h"
 #include "editing/HeaderFooter.h"
 #include "editing/InsertOps.h"
+#include "formats/native/DocIO.h"
 #include "formats/native/DocSave.h"
 #include "foundation/BaseForms.h"
 #include "foundation/Options.h"
@@ -85,7 +86,7 @@ void InstallCommands()
             InsertSymbol(*doc, code, font);
     };
     // A file that no longer opens leaves the recent-document list.
-    DocSaveHooks.RemoveRecentFile = [](const std::u16string& path) {
+    DocIOHooks.RemoveRecentFile = [](const std::u16string& path) {
         FileBandHooks().RemoveRecentDocument(path);
     };
 

@@ -23,12 +23,12 @@
 #include "foundation/Lists.h"
 #include "foundation/Memory.h"
 #include "foundation/Options.h"
+#include "foundation/Program.h"
 #include "foundation/ServiceBitmap.h"
 #include "platform/Format.h"
 #include "platform/Unicode.h"
 
 TDocServices DocServices;
-int32_t UntitledCounter = 1;
 TCriticalEdit CriticalEdit;
 
 // The default format of new documents as the options name it.
@@ -457,12 +457,13 @@ std::u16string TDoc::MakeUntitledName() const
     const std::u16string folder = DocServices.DefaultDocumentsFolder();
     const int32_t fmt = std::clamp<int32_t>(SaveFormat, dfmtRtf, dfmtText);
     for (int32_t i = 0;; ++i) {
-        const int32_t number = i < 100 ? UntitledCounter : i;
+        int32_t& next = ProgramState().UntitledCounter;
+        const int32_t number = i < 100 ? next : i;
         char digits[16];
         std::snprintf(digits, sizeof digits, "%.2d", int(number));
         std::u16string name = folder + u"Doc" + zrv::platform::Utf8ToUtf16(digits) + FormatExtensions[fmt];
-        if (++UntitledCounter > 99)
-            UntitledCounter = 1;
+        if (++next > 99)
+            next = 1;
         if (!DocServices.FindOpenDocument(name))
             return name;
     }

@@ -270,7 +270,6 @@ TPar* NewParagraph(TDoc* doc);
 std::u16string SanitizeFileName(std::u16string_view text, bool keepInvalid);
 
 // The untitled-name counter (process-wide, 1..99).
-extern int32_t UntitledCounter;
 // The critical-edit bracket: the document being changed inside it, and the nesting.
 struct TCriticalEdit {
     TDoc* Doc = nullptr;

@@ -60,12 +60,12 @@ void InstallDocument();
     X(ShapeServices, InlinePosition) \
     X(ShapeServices, RebuildPicture) \
     V(ShapeServices, AutoAdjustPictureSize) \
-    X(NavigationServices, IsAbbreviation) \
+    X(WordListServices, IsAbbreviation) \
     X(WordListServices, ComparisonForm) \
     X(WordListServices, IsMisspelled) \
     X(WordListServices, CutPossessive) \
-    X(WordFrequencyServices, PumpAndTestEsc) \
-    X(WordFrequencyServices, IsNeverReported) \
+    X(WordListServices, PumpAndTestEsc) \
+    X(WordListServices, IsNeverReported) \
     X(TableTemplateServices, OpenTemplateDocument) \
     X(SectionServices, UpdatePages) \
     X(SectionServices, RecomputePageExtents) \

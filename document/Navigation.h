@@ -64,16 +64,6 @@ private:
     int FPrevious;
 };
 
-// What navigation asks of AutoCorrect and the collapsed headings. Every slot
-// starts as a function that answers as its comment says.
-struct TNavigationServices {
-    // The AutoCorrect abbreviation list of a language holds the word (default: no list, no).
-    bool (*IsAbbreviation)(int32_t language, std::u16string_view word) = [](int32_t, std::u16string_view) {
-        return false;
-    };
-};
-extern TNavigationServices NavigationServices;
-
 void GetNavigationRange(TDoc& doc, TDocRange& range);
 TDocPos PrevWordStart(TDoc& doc, const TDocPos& pos);
 TDocPos NextWordStart(TDoc& doc, const TDocPos& pos);

@@ -15,7 +15,6 @@
 #include "foundation/CharClasses.h"
 #include "platform/EscapeWatch.h"
 
-TWordFrequencyServices WordFrequencyServices;
 const char16_t* const WordFrequencyCaption = u"Retrieving word frequencies... Press Esc to cancel.";
 
 namespace {
@@ -98,7 +97,7 @@ private:
     // closed, or an editing step ran meanwhile.
     bool Pump()
     {
-        const bool esc = WordFrequencyServices.PumpAndTestEsc();
+        const bool esc = WordListServices.PumpAndTestEsc();
         if (esc || !IsDocSerialAlive(Serial) || StaleMarks != Marks)
             return false;
         return GetLastOperationId(&Doc) == Ids[0] && GetNextOperationId(&Doc) == Ids[1];
@@ -257,7 +256,7 @@ std::unique_ptr<TWordFrequencies> TBuild::Run()
     std::vector<uint8_t> dropped(size_t(n), 0);
     for (int32_t i = n - 1; i >= 0; --i) {
         TWordPlace& first = t->Places[size_t(t->Groups[size_t(i)])];
-        if (WordFrequencyServices.IsNeverReported(t->Words[size_t(i)], language)) {
+        if (WordListServices.IsNeverReported(t->Words[size_t(i)], language)) {
             first.Excluded = 1;
             continue;
         }

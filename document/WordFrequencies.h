@@ -60,19 +60,7 @@ void ForgetWordFrequencies(TDoc& doc);
 // last paragraph comes first.
 int32_t GetMainLanguage(TDoc& doc);
 
-// What the build asks of the program while it runs. Every slot starts as a
-// function that answers as a program without a window does.
-struct TWordFrequencyServices {
-    // Lets pending messages run; true when Esc was pressed since the build
-    // began (default: nothing to run, never pressed).
-    bool (*PumpAndTestEsc)() = [] { return false; };
-    // The language's list of words never reported holds the word (overused
-    // words; default: no list, no).
-    bool (*IsNeverReported)(const std::u16string& word, int32_t language) = [](const std::u16string&, int32_t) {
-        return false;
-    };
-};
-extern TWordFrequencyServices WordFrequencyServices;
+// What the build asks of the program: WordListServices (WordList.h).
 
 // Caption of the build's progress.
 extern const char16_t* const WordFrequencyCaption;

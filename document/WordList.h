@@ -66,8 +66,9 @@ TParWords& BuildWordList(TDoc& doc, int32_t par);
 // Case folding for grouping words without regard to case (ICU full folding).
 std::u16string FoldWordCase(std::u16string_view word);
 
-// What the word lists ask of proofing. Every slot starts as a function that
-// answers as a language without a spell checker does.
+// What the word lists, word navigation and the word-frequency build ask of
+// proofing and the program. Every slot starts as a function that answers as
+// a language without a spell checker or lists, in a program without a window.
 struct TWordListServices {
     // The form words are compared in (default: the word itself).
     void (*ComparisonForm)(std::u16string& word, int32_t language) = [](std::u16string&, int32_t) {};
@@ -78,5 +79,17 @@ struct TWordListServices {
     // Cuts a possessive ending off a word that holds an apostrophe; true when
     // it did (default: no ending is known, false).
     bool (*CutPossessive)(std::u16string& word, int32_t language) = [](std::u16string&, int32_t) { return false; };
+    // The AutoCorrect abbreviation list of a language holds the word (default: no list, no).
+    bool (*IsAbbreviation)(int32_t language, std::u16string_view word) = [](int32_t, std::u16string_view) {
+        return false;
+    };
+    // The language's list of words never reported holds the word (overused
+    // words; default: no list, no).
+    bool (*IsNeverReported)(const std::u16string& word, int32_t language) = [](const std::u16string&, int32_t) {
+        return false;
+    };
+    // Lets pending messages run during the word-frequency build; true when
+    // Esc was pressed since it began (default: nothing to run, never pressed).
+    bool (*PumpAndTestEsc)() = [] { return false; };
 };
 extern TWordListServices WordListServices;

@@ -14,6 +14,7 @@
 #include "document/Par.h"
 #include "document/ParQueries.h"
 #include "document/Selection.h"
+#include "document/WordList.h"
 #include "foundation/CharClasses.h"
 #include "foundation/Languages.h"
 #include "foundation/Lists.h"
@@ -22,8 +23,6 @@
 #include "foundation/Utils.h"
 #include "platform/CodePages.h"
 #include "platform/CharType.h"
-
-TNavigationServices NavigationServices;
 
 namespace {
 
@@ -510,7 +509,7 @@ bool IsSentenceStart(TDoc& doc, const TDocPos& pos)
     if (IsDottedAbbreviation(word))
         return false;
     if ((ws == 0 || IsWhite(v.At(ws - 1)) || IsBreak(v.At(ws - 1))) &&
-        NavigationServices.IsAbbreviation(doc.Par(pos.Par)->LanguageAt(ws), word))
+        WordListServices.IsAbbreviation(doc.Par(pos.Par)->LanguageAt(ws), word))
         return false;
     return true;
 }

@@ -9,6 +9,7 @@
 #include "document/Formats.h"
 #include "foundation/Shell.h"
 #include "editing/TableOps.h"
+#include "platform/Keyboard.h"
 #include "platform/Object.h"
 
 class TCompoundFragment;
@@ -135,6 +136,21 @@ struct TEditingServices {
     // Where a link that does not name this document goes (the link opener;
     // tests put their own in).
     void (*OpenLinkTarget)(std::u16string_view target) = ::OpenLinkTarget;
+    // Manual hyphenation (Hyphenate.h): the dialog on a word with the
+    // suggested breaks (letters before the hyphen), how many letters a break
+    // must leave at the end (trailing) and keep at the start (leading). False on Cancel, else the
+    // chosen break in chosen, -1 for "Don't Hyphenate". Default: no dialog;
+    // the pass ends at the first word as if cancelled.
+    bool (*ShowManualHyphenation)(const std::u16string& word, int32_t language,
+                                  const std::vector<int32_t>& suggestions, int32_t& chosen, int32_t trailing,
+                                  int32_t leading) = [](const std::u16string&, int32_t, const std::vector<int32_t>&,
+                                                        int32_t&, int32_t, int32_t) { return false; };
+    // Keyboard layout conversion (KeyboardLayouts.h): the "Convert Between
+    // Keyboard Layouts" dialog over the layouts with the two indexes
+    // preselected (kept different); false when cancelled. Default: no
+    // dialog; the preselected pair is used.
+    bool (*ChooseLayouts)(const std::vector<HKL>& layouts, int32_t& source, int32_t& dest) =
+        [](const std::vector<HKL>&, int32_t&, int32_t&) { return true; };
 };
 extern TEditingServices EditingServices;
 

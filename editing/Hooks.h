@@ -51,5 +51,5 @@ void InstallEditing();
     X(PasteServices, InsertFiles) \
     X(PasteServices, PictureUsed) \
     X(PasteServices, FileInserted) \
-    X(HyphenateServices, ShowManualHyphenation) \
-    X(KeyboardLayoutServices, ChooseLayouts)
+    X(EditingServices, ShowManualHyphenation) \
+    X(EditingServices, ChooseLayouts)

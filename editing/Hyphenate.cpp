@@ -26,7 +26,6 @@
 #include "layout/ViewState.h"
 #include "platform/Format.h"
 
-THyphenateServices HyphenateServices;
 
 namespace {
 
@@ -186,7 +185,7 @@ bool HyphenateManually(TDoc& doc, const THyphenationOptions& options)
                 const int32_t trailing = c.Fitting >= 0 ? std::max(0, letters - c.Fitting) : 0;
                 ShowCandidate(doc, par, c);
                 int32_t chosen = -1;
-                if (!HyphenateServices.ShowManualHyphenation(c.Word, p.LanguageAt(c.Start + 1), c.Suggestions, chosen,
+                if (!EditingServices.ShowManualHyphenation(c.Word, p.LanguageAt(c.Start + 1), c.Suggestions, chosen,
                                                              trailing, leading)) {
                     cancelled = true;
                     break;

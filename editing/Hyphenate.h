@@ -10,19 +10,6 @@
 class TDoc;
 struct THyphenationOptions;
 
-// What the pass asks of the units above editing.
-struct THyphenateServices {
-    // The manual hyphenation dialog on a word: the suggested breaks (letters
-    // before the hyphen), how many letters a break must leave at the end
-    // (trailing) and keep at the start (leading). False on Cancel, else the
-    // chosen break in chosen, -1 for "Don't Hyphenate". Default: no dialog;
-    // the pass ends at the first word as if cancelled.
-    bool (*ShowManualHyphenation)(const std::u16string& word, int32_t language,
-                                  const std::vector<int32_t>& suggestions, int32_t& chosen, int32_t trailing,
-                                  int32_t leading) = [](const std::u16string&, int32_t, const std::vector<int32_t>&,
-                                                        int32_t&, int32_t, int32_t) { return false; };
-};
-extern THyphenateServices HyphenateServices;
 
 // Runs the pass; false when it was cancelled.
 bool HyphenateManually(TDoc& doc, const THyphenationOptions& options);

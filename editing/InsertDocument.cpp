@@ -11,6 +11,7 @@
 #include "editing/Sections.h"
 #include "formats/native/DocIO.h"
 #include "foundation/Lists.h"
+#include "foundation/Program.h"
 #include "layout/ViewState.h"
 
 namespace {
@@ -34,7 +35,7 @@ bool IsEmptyOrWhollySelected(TDoc& doc)
 
 TSection* WholeDocumentSection(TDoc& doc, TDoc& source)
 {
-    if (ViewOf(doc).EditedHeaderFooter || (ProgramStateFlags & psInsertingFile) || !source.Sections ||
+    if (ViewOf(doc).EditedHeaderFooter || (ProgramState().StateFlags & psInsertingFile) || !source.Sections ||
         source.Sections->Count() == 0 || !IsEmptyOrWhollySelected(doc))
         return nullptr;
     auto* last = source.Sections->Obj<TSection>(source.Sections->Count() - 1);

@@ -5,7 +5,6 @@
 #include "foundation/Layouts.h"
 #include "foundation/MsgIntf.h"
 
-TKeyboardLayoutServices KeyboardLayoutServices;
 
 bool ChooseConversionLayouts(TDoc& doc, int32_t choice, int32_t sourceIndex, int32_t destIndex, HKL& from, HKL& to)
 {
@@ -34,7 +33,7 @@ bool ChooseConversionLayouts(TDoc& doc, int32_t choice, int32_t sourceIndex, int
             }
         }
         dest = source > 0 ? source - 1 : n - 1;
-        if (choice == lcFromTypingLanguage && !KeyboardLayoutServices.ChooseLayouts(m.Layouts, source, dest))
+        if (choice == lcFromTypingLanguage && !EditingServices.ChooseLayouts(m.Layouts, source, dest))
             return false;
         if (source < 0 || source >= n || dest < 0 || dest >= n || source == dest)
             return false;

@@ -11,15 +11,6 @@ class TDoc;
 // Choices of the conversion's layouts.
 enum : int32_t { lcCurrentToPrevious = 0, lcFromTypingLanguage = 1, lcExplicit = 2 };
 
-// What the conversion asks of the dialogs.
-struct TKeyboardLayoutServices {
-    // The "Convert Between Keyboard Layouts" dialog over the layouts with the
-    // two indexes preselected (kept different); false when cancelled.
-    // Default: no dialog; the preselected pair is used.
-    bool (*ChooseLayouts)(const std::vector<HKL>& layouts, int32_t& source, int32_t& dest) =
-        [](const std::vector<HKL>&, int32_t&, int32_t&) { return true; };
-};
-extern TKeyboardLayoutServices KeyboardLayoutServices;
 
 // The source and destination layouts of a conversion; false (after the
 // message for fewer than two layouts, or a cancelled dialog) when it does not run.

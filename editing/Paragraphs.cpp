@@ -28,6 +28,7 @@
 #include "foundation/MsgIntf.h"
 #include "formats/native/DocIO.h"
 #include "foundation/Options.h"
+#include "foundation/Program.h"
 #include "layout/Line.h"
 #include "layout/ScrollSelected.h"
 #include "platform/Unicode.h"
@@ -450,7 +451,7 @@ void MoveOrCopyFragment(TDoc& doc, const TCompoundFragment* fragment, const TDoc
     // The table selection kind (1 cells, 2 rows, 3 table, 255 none) before the write.
     const uint8_t tableKind =
         isSelection && IsWholeCellsFragment(doc, *work) ? GetTableSelectionKind(doc) : 255;
-    ProgramStateFlags |= psWritingMovedFragment;
+    ProgramState().StateFlags |= psWritingMovedFragment;
     bool written;
     if (work->Count() >= 2) {
         written = WriteSelectionRtf(doc, *work, rtf);
@@ -463,7 +464,7 @@ void MoveOrCopyFragment(TDoc& doc, const TCompoundFragment* fragment, const TDoc
         written = doc.SaveToFile(options) == 0;
     }
     if (!written) {
-        ProgramStateFlags &= uint16_t(~psWritingMovedFragment);
+        ProgramState().StateFlags &= uint16_t(~psWritingMovedFragment);
         return;
     }
 
@@ -494,7 +495,7 @@ void MoveOrCopyFragment(TDoc& doc, const TCompoundFragment* fragment, const TDoc
     } else {
         CaretOf(doc) = target;
     }
-    ProgramStateFlags &= uint16_t(~psWritingMovedFragment);
+    ProgramState().StateFlags &= uint16_t(~psWritingMovedFragment);
     SelectionOf(doc).SetSingleRange(CaretOf(doc).Par, CaretOf(doc).Offset, CaretOf(doc).Par, CaretOf(doc).Offset);
     SetPostActionCaret(doc, CaretOf(doc));
     PasteRtfAt(doc, rtf, cmPaste, pasteFlags, flags & mcSelectPasted);

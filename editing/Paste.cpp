@@ -47,6 +47,7 @@
 #include "foundation/Folders.h"
 #include "foundation/Fonts.h"
 #include "foundation/Lists.h"
+#include "foundation/Program.h"
 #include "layout/Box.h"
 #include "layout/Paginate.h"
 #include "layout/TextArea.h"
@@ -285,10 +286,10 @@ void TPasteJob::ReadFile()
     o.FileName = Data.FileName;
     const uint16_t before = ClipInsertionState;
     ClipInsertionState |= 0x40;
-    ProgramStateFlags |= psInsertingFile;
+    ProgramState().StateFlags |= psInsertingFile;
     DocFileState(PasteDoc).SuppressOpenError = false;
     const bool ok = PasteDoc->Open(o);
-    ProgramStateFlags &= uint16_t(~psInsertingFile);
+    ProgramState().StateFlags &= uint16_t(~psInsertingFile);
     ClipInsertionState = before;
     if (!ok) {
         Result.Failed = 1;
@@ -781,11 +782,11 @@ void TPasteJob::Insert(int32_t mode)
     TMemory stream;
     int32_t parCount = Result.ParCount;
     // An inserted file keeps the document's own section settings.
-    const uint16_t state = ProgramStateFlags;
+    const uint16_t state = ProgramState().StateFlags;
     if (Data.Source == psFile)
-        ProgramStateFlags |= psInsertingFile;
+        ProgramState().StateFlags |= psInsertingFile;
     const bool taken = InsertDocument(doc, *PasteDoc, parCount, stream);
-    ProgramStateFlags = state;
+    ProgramState().StateFlags = state;
     if (!taken)
         return;
     const TDocPos at = GetSelStartOrCaret(doc);
@@ -1246,9 +1247,9 @@ TShape* LoadPictureShape(TDoc& doc, const std::u16string& fileNameIn, uint8_t ki
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const bool pngSignature = (kind == 7 || kind == 8) && PictureKindOfSignature(bytes) == 5;
     const bool takeOver = flags & 8;
-    const uint16_t savedState = ProgramStateFlags;
+    const uint16_t savedState = ProgramState().StateFlags;
     if (takeOver)
-        ProgramStateFlags |= psPictureOwnsFile;
+        ProgramState().StateFlags |= psPictureOwnsFile;
     TShape* shape = nullptr;
     try {
         int32_t size[2];
@@ -1275,7 +1276,7 @@ TShape* LoadPictureShape(TDoc& doc, const std::u16string& fileNameIn, uint8_t ki
     } catch (...) {
         shape = nullptr;
     }
-    ProgramStateFlags = uint16_t((ProgramStateFlags & ~psPictureOwnsFile) | (savedState & psPictureOwnsFile));
+    ProgramState().StateFlags = uint16_t((ProgramState().StateFlags & ~psPictureOwnsFile) | (savedState & psPictureOwnsFile));
     if (!shape)
         return fail();
     if (!(flags & 4) && shape->Props)

@@ -29,6 +29,7 @@
 #include "foundation/Lists.h"
 #include "foundation/Memory.h"
 #include "formats/native/DocIO.h"
+#include "foundation/Program.h"
 #include "layout/Caret.h"
 #include "layout/ViewState.h"
 
@@ -418,7 +419,7 @@ void RegisterEditingOperations()
         ComputeTypingLanguage(doc, language);
         doc.CurCharFormat[cpLanguage] = language;
     };
-    DispatchServices.ProgramStateWord = &ProgramStateFlags;
+    DispatchServices.ProgramStateWord = &ProgramState().StateFlags;
     TextRecordServices.KeepMarkersAcrossMove = KeepMarkersAcrossMove;
     FormatRowsServices.NormalizeTable = [](TDoc& doc, int32_t par) { return NormalizeTable(doc, par); };
     RegisterFormatOperations();

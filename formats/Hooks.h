@@ -59,14 +59,14 @@ void InstallFormats();
     X(RtfWriterHooks, IsClipboardBank) \
     X(RtfWriterHooks, ClipLibraryCopyRunning) \
     X(RtfWriterHooks, TableSelectionType) \
-    X(EncryptionHooks, AskOpenPassword) \
-    X(EncryptionHooks, CursorPos) \
-    X(DocSaveHooks, RunSaveDialog) \
-    X(DocSaveHooks, AskSavePassword) \
-    X(DocSaveHooks, ShowDocProperties) \
-    X(DocSaveHooks, NameChanged) \
-    X(DocSaveHooks, RemoveRecentFile) \
-    X(DocSaveHooks, CopySelectionToScratch) \
+    X(DocIOHooks, AskOpenPassword) \
+    X(DocIOHooks, CursorPos) \
+    X(DocIOHooks, RunSaveDialog) \
+    X(DocIOHooks, AskSavePassword) \
+    X(DocIOHooks, ShowDocProperties) \
+    X(DocIOHooks, NameChanged) \
+    X(DocIOHooks, RemoveRecentFile) \
+    X(DocIOHooks, CopySelectionToScratch) \
     X(EbookHooks, PrepareDocument) \
     X(EbookHooks, BeginExportView) \
     X(EbookHooks, EndExportView) \

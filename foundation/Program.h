@@ -37,6 +37,14 @@ struct TProgramState {
     bool SkipSave = false;
     bool DriveRemoval = false;
     bool DriveGone = false;
+    // Opening and saving: the program's state word (the ps bits of
+    // formats/native/DocIO.h), and whether a batch conversion or a copy to
+    // the clipboard runs.
+    uint16_t StateFlags = 0;
+    bool BatchConversionRunning = false;
+    bool ClipboardCopyRunning = false;
+    // The number the next "DocNN" name tries first, 1..99.
+    int32_t UntitledCounter = 1;
     std::u16string PendingExitProgram, PendingExitParameters;
     // The pending program's arguments one by one; when set, the program is
     // started with exactly these (never through a shell) and the parameter

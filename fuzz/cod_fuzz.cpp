@@ -3,6 +3,7 @@
 // otherwise the bytes are the file.
 #include <vector>
 
+#include "formats/native/DocIO.h"
 #include "formats/native/Encrypt.h"
 #include "formats/native/RTFReader.h"
 #include "fuzz/FuzzEncrypted.h"
@@ -14,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::string p = StartFuzzDocuments(".cod");
         RegisterRtfReader();
         RegisterEncryption();
-        EncryptionHooks.AskOpenPassword = [](const std::u16string&, std::u16string& password) {
+        DocIOHooks.AskOpenPassword = [](const std::u16string&, std::u16string& password) {
             password = u"pw";
             return true;
         };

@@ -20,7 +20,7 @@ void InstallLayout();
 // S(holder, slot): a seam, which starts as layout's own routine and keeps it
 // in the program (tests put stand-ins in).
 #define ZRV_LAYOUT_HOOKS(X, G, V, S) \
-    X(BoxPaintServices, UnprintableMargins) \
+    X(ViewPaintServices, UnprintableMargins) \
     S(ShapeLayoutServices, Paginate) \
     V(ShapeLayoutServices, KeepShapePositions) \
     X(CaretServices, FocusedWindow) \
@@ -94,9 +94,9 @@ void InstallLayout();
     X(ViewWindowHooks, RefreshPageFields) \
     X(ViewWindowHooks, ArrangeControls) \
     X(ViewWindowHooks, Activate) \
-    X(HighlightLayerServices, Shows) \
-    X(HighlightLayerServices, SwapFragments) \
-    X(HighlightLayerServices, TemporaryShowState) \
+    X(ViewPaintServices, HighlightLayerShows) \
+    X(ViewPaintServices, SwapHighlightFragments) \
+    X(ViewPaintServices, TemporaryShowState) \
     X(ScrollServices, ToolbarCover) \
     X(ScrollServices, PaddedBorder) \
     X(ScrollServices, SpotlightRangeChanged) \

@@ -25,6 +25,7 @@
 #include "layout/Line.h"
 #include "layout/Pages.h"
 #include "layout/Paginate.h"
+#include "layout/PaintDocView.h"
 #include "layout/PaintLine.h"
 #include "layout/PaintView.h"
 #include "layout/ParLines.h"
@@ -40,7 +41,6 @@
 
 TBoxPaintOptions BoxPaintOptions;
 TBoxPaintState BoxPaintState;
-TBoxPaintServices BoxPaintServices;
 
 COLORREF PaletteColor(int index, COLORREF fallback) { return ColorManager ? ColorManager->Color(index) : fallback; }
 
@@ -1126,7 +1126,7 @@ bool GetAnchorMarkerRect(TDoc& doc, TPage& page, RECT& out)
         start -= GetCharX(label, label.Count) - GetCharX(label, 0);
     }
     int32_t x = bx + line->Box->PixelMargins.Left + ScaleByZoom(doc, start) - AnchorW * 8 / 3;
-    int32_t y = by + line->Box->PixelMargins.Top + TwipsToPixelsY(doc, line->Top) + BaselineOffset(*line, false);
+    int32_t y = by + line->Box->PixelMargins.Top + TwipsToPixelsY(doc, line->Top) + BaselineOffset(*line);
     const int32_t pw = page.PixelBounds.Right - page.PixelBounds.Left;
     const int32_t ph = page.PixelBounds.Bottom - page.PixelBounds.Top;
     if (inTable)
@@ -1185,7 +1185,7 @@ void PaintBox(TBox& box, HDC dc, int32_t x, int32_t y, uint32_t passes, const TC
             RefreshShapeMarks(*asPage);
         if (IsPreview(doc)) {
             RECT m{};
-            if (BoxPaintServices.UnprintableMargins(doc, *asPage, m)) {
+            if (ViewPaintServices.UnprintableMargins(doc, *asPage, m)) {
                 rect.left += m.left;
                 rect.top += m.top;
                 rect.right -= m.right;

@@ -46,14 +46,6 @@ struct TBoxPaintState {
 };
 extern TBoxPaintState BoxPaintState;
 
-// What the box painter asks of units above layout.
-struct TBoxPaintServices {
-    // The printing unit: the default printer's unprintable margins (pixels
-    // at the zoom) for a preview of a page; false when there is no printer.
-    // Default: no printer, a preview shows the whole page.
-    bool (*UnprintableMargins)(TDoc& doc, TPage& page, RECT& margins) = [](TDoc&, TPage&, RECT&) { return false; };
-};
-extern TBoxPaintServices BoxPaintServices;
 
 // The selection is not collapsed and holds the cell's range start (ends included).
 bool IsCellBoxSelected(const TCellBox& cell, const TCompoundFragment& selection);

@@ -181,7 +181,7 @@ void HighlightPasses(TDoc& doc, const RECT& area)
     const COLORREF selection = PaletteColor(dcSelection, 0xD77800);
     Blend(ViewPaintRegions.Selection, HighlightPassColor(selection, 0), hpSolid, area, v);
     Blend(ViewPaintRegions.ShapeFrames, HighlightPassColor(selection, 0), hpSolid, area, v);
-    const int show = HighlightLayerServices.TemporaryShowState(doc);
+    const int show = ViewPaintServices.TemporaryShowState(doc);
     if ((show == 3 || show == 5) && ViewPaintRegions.Selection) {
         GdiFlush();
         HBRUSH frame = CreateSolidBrush(ViewPaintServices.BlinkFrameColor);
@@ -371,7 +371,7 @@ bool PaintViewOnce(TDoc& doc, HDC windowDC, const TCompoundFragment* update)
     const RECT area{0, 0, std::min(v.ClientSize.X, ServiceBitmap->Width), std::min(v.ClientSize.Y, ServiceBitmap->Height)};
     ServiceBitmap->ClipRect = area;
     for (int layer = hlLocked; layer < HighlightLayerCount; ++layer)
-        if (screen && HighlightLayerServices.Shows(doc, layer))
+        if (screen && ViewPaintServices.HighlightLayerShows(doc, layer))
             ViewPaintRegions.Shown |= uint8_t(1 << layer);
     scope.ApplyViewOptions();
     // Background.

@@ -13,6 +13,7 @@
 class TCompoundFragment;
 class TDoc;
 class TMemory;
+class TPage;
 class TShape;
 
 // The caret after a paint that allows it, shown when the window has the
@@ -64,6 +65,18 @@ struct TViewPaintServices {
     void (*ComputeSpotlight)(TDoc& doc) = [](TDoc&) {};
     void (*PaintSpotlight)(TDoc& doc) = [](TDoc&) {};
     bool (*SpotlightWantsSecondPaint)(TDoc& doc) = [](TDoc&) { return false; };
+    // The highlight-layer unit; until it answers only the selection shows.
+    // Whether the layer shows (default: no).
+    bool (*HighlightLayerShows)(TDoc& doc, int layer) = [](TDoc&, int) { return false; };
+    // Exchanges the layer's fragment with the document's selection (called
+    // twice around one pass; default: no layer keeps a fragment).
+    void (*SwapHighlightFragments)(TDoc& doc, int layer) = [](TDoc&, int) {};
+    // State of a temporary show: 0 none, 1 started, 2..6 blink steps (default: 0).
+    int (*TemporaryShowState)(TDoc& doc) = [](TDoc&) { return 0; };
+    // The printing unit: the default printer's unprintable margins (pixels
+    // at the zoom) for a preview of a page; false when there is no printer.
+    // Default: no printer, a preview shows the whole page.
+    bool (*UnprintableMargins)(TDoc& doc, TPage& page, RECT& margins) = [](TDoc&, TPage&, RECT&) { return false; };
     // Palette colours the colour settings own.
     COLORREF BlinkFrameColor = 0x0000FF;
     COLORREF HandleFillColor = 0xFFFFFF;

@@ -164,8 +164,6 @@ bool IsInactiveStoryParagraph(TDoc& doc, TPar& par)
 
 // ---- the painter -------------------------------------------------------------------------------
 
-TLinePainter* TLinePainter::Current = nullptr;
-
 TLinePainter::TLinePainter(TLine& line, HDC dc, int32_t x, uint32_t mode, int32_t y)
     : Line(line), Par(*line.Paragraph), Doc(*line.Paragraph->Doc), DC(dc), X(x), Y(y), Mode(mode)
 {
@@ -214,7 +212,7 @@ void TLinePainter::SelectFont(bool smallReduced)
 
 int32_t TLinePainter::RunTop()
 {
-    const int32_t top = Y + BaselineOffset(Line, false) - RunRiseAboveBaseline(Doc, Format, DC);
+    const int32_t top = Y + BaselineOffset(Line, Format) - RunRiseAboveBaseline(Doc, Format, DC);
     FontDirty = true;
     return top;
 }
@@ -513,16 +511,13 @@ RECT TextBandRect(TLine& line, int32_t x, int32_t y, int32_t a, int32_t b)
     return r;
 }
 
-int32_t BaselineOffset(TLine& line, bool withoutOffset)
+int32_t BaselineOffset(TLine& line, const int32_t* runFormat)
 {
     TPar& p = *line.Paragraph;
     TDoc& doc = *p.Doc;
     int32_t o = 0;
-    if (!withoutOffset && TLinePainter::Current && &TLinePainter::Current->Line == &line) {
-        const int32_t off = TLinePainter::Current->Format[cpVertOffset];
-        if (off != PropUndefined)
-            o = off * 20;
-    }
+    if (runFormat && runFormat[cpVertOffset] != PropUndefined)
+        o = runFormat[cpVertOffset] * 20;
     const int32_t above = SpaceAbove(line);
     if (line.Flags & lfDropCap)
         return TwipsToPixelsY(doc, (line.Height - above) * 80 / 100 + above - o);
@@ -1277,16 +1272,12 @@ void PaintLine(TLine& line, HDC dc, int32_t x, uint32_t mode, int32_t y)
     if (!line.Paragraph || !line.Paragraph->Doc || !dc)
         return;
     TLinePainter p(line, dc, x, mode, y);
-    TLinePainter* outer = TLinePainter::Current;
-    TLinePainter::Current = &p;
     try {
         p.Paint();
     } catch (...) {
-        TLinePainter::Current = outer;
         line.Flags &= ~lfPainting;
         if (p.Text)
             ReleaseParText(); // else the text stays borrowed and its cache held
         throw;
     }
-    TLinePainter::Current = outer;
 }

@@ -95,9 +95,9 @@ extern TLinePaintServices LinePaintServices;
 void PaintLine(TLine& line, HDC dc, int32_t x, uint32_t mode, int32_t y);
 // Shown dimmed, as LinePaintServices answers.
 bool IsParagraphDimmed(TDoc& doc, TPar& par);
-// Pixels from the line top to the baseline at the zoom; withoutOffset
-// leaves out the current format's vertical offset.
-int32_t BaselineOffset(TLine& line, bool withoutOffset);
+// Pixels from the line top to the baseline at the zoom; the vertical offset
+// of runFormat, when given, raises or lowers it.
+int32_t BaselineOffset(TLine& line, const int32_t* runFormat = nullptr);
 // The size in half-points a run of the format is painted in: 65 % in a
 // superscript or subscript; smallReduced takes small capitals' lower-case
 // letters at 80 % more (52 % in a script).

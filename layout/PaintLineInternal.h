@@ -31,7 +31,6 @@ public:
     void Paint();
     void GiveBackCaches();
 
-    static TLinePainter* Current;
     static constexpr COLORREF SameColor = 0xFFFFFFFF;
 
     TLine& Line;

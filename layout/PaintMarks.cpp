@@ -300,11 +300,11 @@ void TLinePainter::DrawSquiggle(int32_t a, int32_t b, COLORREF color)
                 ++m;
             o += InlineCodeSize;
         }
-        base = BaselineOffset(Line, false);
+        base = BaselineOffset(Line, Format);
         std::memcpy(Format, saved, sizeof saved);
         FontDirty = dirty;
     } else {
-        base = BaselineOffset(Line, true);
+        base = BaselineOffset(Line);
     }
     const int32_t x1 = CharX(a), x2 = CharX(b);
     for (int32_t x = x1; x < x2; ++x) {
@@ -426,7 +426,7 @@ void TLinePainter::DrawBreakLabel(int32_t m, int index)
     const int32_t x1 = CharX(m);
     const int32_t boxWidth = std::max<int32_t>(CharX(m + 1) - x1, sz.cx + 30);
     const int32_t tx = x1 + (boxWidth - sz.cx) / 2;
-    const int32_t baseline = Y + BaselineOffset(Line, true);
+    const int32_t baseline = Y + BaselineOffset(Line);
     const COLORREF c = MarksColor();
     const COLORREF savedColor = ::SetTextColor(DC, c);
     TextOutW(DC, tx, baseline - tm.tmAscent, text, len);

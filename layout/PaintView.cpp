@@ -5,11 +5,11 @@
 #include "document/Doc.h"
 #include "foundation/Colors.h"
 #include "foundation/ServiceBitmap.h"
+#include "layout/PaintDocView.h"
 #include "layout/PaintLine.h"
 #include "platform/DC.h"
 #include "platform/Region.h"
 
-THighlightLayerServices HighlightLayerServices;
 TViewPaintRegions ViewPaintRegions;
 
 // ---- regions of the view paint ------------------------------------------------------------------
@@ -18,7 +18,7 @@ void SwapHighlightLayer(TDoc& doc, int layer)
 {
     if (layer <= hlSelection || layer >= HighlightLayerCount)
         return;
-    HighlightLayerServices.SwapFragments(doc, layer);
+    ViewPaintServices.SwapHighlightFragments(doc, layer);
     std::swap(ViewPaintRegions.Selection, ViewPaintRegions.Layers[layer]);
     doc.SetFlag(dfLayerSwapped, !doc.Flag(dfLayerSwapped));
     ViewPaintRegions.Swapped = int8_t(ViewPaintRegions.Swapped ? 0 : layer);
@@ -49,7 +49,7 @@ void AddClipped(HRGN rgn, RECT r)
 void AddToSelectionRegionBounds(TDoc& doc, int32_t left, int32_t top, int32_t right, int32_t bottom)
 {
     RECT g{left, top, right, bottom};
-    const int state = HighlightLayerServices.TemporaryShowState(doc);
+    const int state = ViewPaintServices.TemporaryShowState(doc);
     if ((state == 3 || state == 5) && !doc.Flag(dfLayerSwapped))
         InflateRect(&g, 2, 2);
     AddClipped(ViewPaintRegions.Selection, g);

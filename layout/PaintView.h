@@ -16,25 +16,13 @@ struct TPageSetup;
 // Highlight layers beside the selection, painted through the selection slot.
 enum : int { hlSelection = 0, hlLocked = 1, hlOccurrences = 2, hlFind = 3, HighlightLayerCount = 4 };
 // A highlight layer is swapped into the selection slot.
-// What painting asks of the highlight-layer unit; until it installs its
-// answers only the selection shows.
-struct THighlightLayerServices {
-    // Whether the layer shows (default: no).
-    bool (*Shows)(TDoc& doc, int layer) = [](TDoc&, int) { return false; };
-    // Exchanges the layer's fragment with the document's selection (called
-    // twice around one pass; default: no layer keeps a fragment).
-    void (*SwapFragments)(TDoc& doc, int layer) = [](TDoc&, int) {};
-    // State of a temporary show: 0 none, 1 started, 2..6 blink steps (default: 0).
-    int (*TemporaryShowState)(TDoc& doc) = [](TDoc&) { return 0; };
-};
-extern THighlightLayerServices HighlightLayerServices;
-// Regions of the paint in progress (all none outside a view paint).
 // The vertical extent of the text painted in a backgrounds-only pass (the
 // text pass of the second text path binds its target to it).
 struct TTextExtent {
     int32_t Top = 0x7FFFFFFF;
     int32_t Bottom = -0x7FFFFFFF;
 };
+// Regions of the paint in progress (all none outside a view paint).
 struct TViewPaintRegions {
     // The region that selected pieces go into (none: selection is not collected).
     HRGN Selection = nullptr;

@@ -252,7 +252,7 @@ bool CaretPixelOnLine(TDoc& doc, TLine& l, int32_t offset, const int32_t* format
     const TIntPoint origin = l.Box->LocalToView(TIntPoint{0, 0});
     const int32_t lineTop = origin.Y + l.Box->PixelMargins.Top + TwipsToPixelsY(doc, l.Top);
     // The baseline.
-    int32_t y = lineTop + BaselineOffset(l, true);
+    int32_t y = lineTop + BaselineOffset(l);
     if (l.Flags & lfDropCap)
         if (TField* cap = DropCapOfParagraph(doc, l.Paragraph->GetIndex()))
             if (const auto* s = static_cast<const TDropCapSettings*>(cap->Object); s && s->LineHeight)

@@ -4,6 +4,7 @@
 #include "document/Navigation.h"
 #include "document/Par.h"
 #include "document/Selection.h"
+#include "document/WordList.h"
 #include "editing/Editing.h"
 #include "foundation/Options.h"
 #include "foundation/Settings.h"
@@ -97,7 +98,7 @@ void InstallAutocorrectData()
 {
     RegisterAutocorrectOperations();
     PlugProofingData<TAutocorrectProofingData>(ProofingSession.AutocorrectData);
-    NavigationServices.IsAbbreviation = [](int32_t language, std::u16string_view word) {
+    WordListServices.IsAbbreviation = [](int32_t language, std::u16string_view word) {
         return TAutocorrectLangOptions::FindNoCase(Lang(language).CapSentEx, word) >= 0;
     };
     OptionsHooks().SaveAutocorrect = [](TIniFile* ini) {

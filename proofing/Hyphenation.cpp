@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "editing/Editing.h"
 #include "foundation/Languages.h"
 #include "foundation/Options.h"
 #include "foundation/Settings.h"
@@ -543,5 +544,5 @@ void InstallHyphenation()
         GetHyphManager().SaveExceptions(ini);
         return true;
     };
-    HyphenateServices.ShowManualHyphenation = ShowManualHyphenation;
+    EditingServices.ShowManualHyphenation = ShowManualHyphenation;
 }

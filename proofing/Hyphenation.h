@@ -108,7 +108,7 @@ int RunHyphenationOptions(THyphOptValues& values, int32_t language);
 struct THyphenationOptions;
 int ShowHyphenationOptions(THyphenationOptions& options, int32_t language);
 
-// The manual hyphenation dialog on one word (see HyphenateServices).
+// The manual hyphenation dialog on one word (see EditingServices).
 bool ShowManualHyphenation(const std::u16string& word, int32_t language, const std::vector<int32_t>& suggestions,
                            int32_t& chosen, int32_t trailing, int32_t leading);
 

@@ -14,6 +14,7 @@
 #include "platform/Resources.h"
 #include "platform/Unicode.h"
 #include "document/WordFrequencies.h"
+#include "document/WordList.h"
 #include "proofing/Languages.h"
 #include "proofing/ProofingData.h"
 #include "proofing/ProofingSession.h"
@@ -636,7 +637,7 @@ private:
 void InstallOverusedData()
 {
     PlugProofingData<TOverusedProofingData>(ProofingSession.OverusedData);
-    WordFrequencyServices.IsNeverReported = [](const std::u16string& word, int32_t language) {
+    WordListServices.IsNeverReported = [](const std::u16string& word, int32_t language) {
         const TLangChars& lc = TLangChars::Of(language);
         return GetOverusedWordsLangData(language).unwantedWords.Has(lc.FromWide(word));
     };

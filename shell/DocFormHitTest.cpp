@@ -572,7 +572,7 @@ bool TDocForm::HitTest(int32_t X, int32_t Y, TDocHitInfo& info, uint32_t areaSet
             info.OnInlineObject = true;
             info.InlineShape = GetShapeAtPos(doc, info.ObjectPos);
             const int32_t left = bx(oj), right = bx(oj + 1);
-            const int32_t base = lineTop + BaselineOffset(*line, true);
+            const int32_t base = lineTop + BaselineOffset(*line);
             // As tall as the painter draws it: scaled and zoomed.
             int32_t h = 0;
             if (TShape* s = ShapeOfHandle(info.InlineShape)) {

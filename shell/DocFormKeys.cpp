@@ -34,6 +34,7 @@
 #include "foundation/MsgBox.h"
 #include "foundation/MsgIntf.h"
 #include "foundation/Options.h"
+#include "foundation/Program.h"
 #include "layout/Box.h"
 #include "layout/Caret.h"
 #include "layout/Line.h"
@@ -69,7 +70,7 @@
 
 namespace {
 
-// ProgramStateFlags: hot keys are suspended while a long analysis pumps messages.
+// The program state word: hot keys are suspended while a long analysis pumps messages.
 constexpr uint16_t psKeyLock = 0x8000;
 
 // Sound events.
@@ -77,7 +78,7 @@ constexpr int32_t seKeystroke = 12000, seCapsLock = 12420, seNumLock = 12430, se
                   seLockWarning = 12470, seMarginBell = 12500, seCarriageReturn = 12400,
                   sePossibleMisspelling = 2180, seCompletionShown = 2190, seAutoCorrect = 2200;
 
-bool KeyLocked() { return ProgramStateFlags & psKeyLock; }
+bool KeyLocked() { return ProgramState().StateFlags & psKeyLock; }
 
 uint8_t ShiftOf(const TMessage& m)
 {

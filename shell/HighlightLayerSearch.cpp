@@ -9,6 +9,7 @@
 #include "document/Par.h"
 #include "document/Selection.h"
 #include "document/WordFrequencies.h"
+#include "document/WordList.h"
 #include "foundation/CharClasses.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
@@ -188,7 +189,7 @@ void SelectOccurrences(TDoc& doc)
 void InstallWordFrequencyServices()
 {
     CensusServices.Inform = [](const std::u16string& text) { ShowInfoBox(zrv::platform::Utf16ToUtf8(text)); };
-    TWordFrequencyServices& w = WordFrequencyServices;
+    TWordListServices& w = WordListServices;
     w.PumpAndTestEsc = [] {
         if (Application)
             Application->ProcessMessages();

@@ -11,6 +11,7 @@
 #include "layout/Caret.h"
 #include "layout/CollapsedHeadings.h"
 #include "layout/FormattingCensus.h"
+#include "layout/PaintDocView.h"
 #include "layout/PaintView.h"
 
 namespace {
@@ -102,8 +103,8 @@ void StopOccurrenceSearch(TDoc& doc)
 void InstallHighlightLayers()
 {
     InstallWordFrequencyServices();
-    THighlightLayerServices& h = HighlightLayerServices;
-    h.Shows = [](TDoc& doc, int layer) {
+    TViewPaintServices& h = ViewPaintServices;
+    h.HighlightLayerShows = [](TDoc& doc, int layer) {
         switch (layer) {
         case hlLocked: return ShowsLockedFragments(doc);
         case hlOccurrences: return ShowsOccurrences(doc);
@@ -111,7 +112,7 @@ void InstallHighlightLayers()
         default: return false;
         }
     };
-    h.SwapFragments = SwapLayerFragments;
+    h.SwapHighlightFragments = SwapLayerFragments;
     h.TemporaryShowState = [](TDoc& doc) {
         const THighlightState* s = FindHighlightState(doc);
         return s ? int(s->ShowState) : 0;

@@ -14,6 +14,7 @@
 #include "formats/native/DocIO.h"
 #include "foundation/Folders.h"
 #include "foundation/Memory.h"
+#include "foundation/Program.h"
 #include "resources/CommandIds.h"
 #include "shell/DocDisp.h"
 #include "shell/Main.h"
@@ -27,10 +28,10 @@ bool MainTextRtf(TDoc& doc, TMemory& out)
     const int32_t last = doc.StoryLastParagraph(stMain);
     range.End.Par = last;
     range.End.Offset = doc.GetParLength(last);
-    const bool copying = ClipboardCopyRunning;
-    ClipboardCopyRunning = true;
+    const bool copying = ProgramState().ClipboardCopyRunning;
+    ProgramState().ClipboardCopyRunning = true;
     const bool ok = SaveRangeAsRtf(doc, range, out);
-    ClipboardCopyRunning = copying;
+    ProgramState().ClipboardCopyRunning = copying;
     return ok;
 }
 

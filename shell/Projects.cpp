@@ -10,6 +10,7 @@
 #include "formats/native/DocIO.h"
 #include "foundation/Folders.h"
 #include "foundation/MsgIntf.h"
+#include "foundation/Program.h"
 #include "foundation/Settings.h"
 #include "foundation/Shell.h"
 #include "layout/ViewState.h"
@@ -261,16 +262,16 @@ bool OpenProject(const std::u16string& pathIn)
         if (l.Path.empty())
             continue;
         const std::u16string p = relocate ? folder + FileNameOf(l.Path) : l.Path;
-        const uint16_t programFlags = ProgramStateFlags;
+        const uint16_t programFlags = ProgramState().StateFlags;
         if (l.ReadOnly) {
             ShellStateFlagsToChange() |= ssNextOpenReadOnly;
-            ProgramStateFlags |= psReadOnly;
+            ProgramState().StateFlags |= psReadOnly;
         }
         try {
             d->OpenFile(p);
         } catch (...) {
         }
-        ProgramStateFlags = programFlags;
+        ProgramState().StateFlags = programFlags;
         ShellStateFlagsToChange() &= uint16_t(~ssNextOpenReadOnly);
         if (l.Active)
             toActivate = p;

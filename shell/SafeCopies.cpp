@@ -85,16 +85,16 @@ void ReopenReloadList(TDocDispatcher* d)
         return;
     ShellStateFlagsToChange() |= ssReopeningReloadList;
     for (const TReloadEntry& e : ParseDocsToReload(ls->DocsToReload)) {
-        const uint16_t programFlags = ProgramStateFlags;
+        const uint16_t programFlags = ProgramState().StateFlags;
         if (e.ReadOnly) {
             ShellStateFlagsToChange() |= ssNextOpenReadOnly;
-            ProgramStateFlags |= psReadOnly;
+            ProgramState().StateFlags |= psReadOnly;
         }
         try {
             d->OpenFile(ExpandDocPath(e.Path));
         } catch (...) {
         }
-        ProgramStateFlags = programFlags;
+        ProgramState().StateFlags = programFlags;
         ShellStateFlagsToChange() &= uint16_t(~ssNextOpenReadOnly);
     }
     RestoreWindowPlacements();

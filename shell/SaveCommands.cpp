@@ -69,9 +69,9 @@ bool SaveDocumentCommand(TDoc* doc)
 
 void InstallSaving()
 {
-    DocSaveHooks.RunSaveDialog = RunSaveDialog;
-    DocSaveHooks.NameChanged = NameChanged;
-    DocSaveHooks.CopySelectionToScratch = [](TDoc* doc) -> TDoc* { return TClippyBank(doc).ReleaseDoc(); };
+    DocIOHooks.RunSaveDialog = RunSaveDialog;
+    DocIOHooks.NameChanged = NameChanged;
+    DocIOHooks.CopySelectionToScratch = [](TDoc* doc) -> TDoc* { return TClippyBank(doc).ReleaseDoc(); };
     ShellUnitHooks().SaveDocument = SaveDocumentCommand;
     // The emergency save proposes a name of its own beside the document.
     ShellUnitHooks().SaveDocumentAs = [](TDoc* doc, const std::u16string& proposed) {

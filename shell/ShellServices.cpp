@@ -262,7 +262,7 @@ void InstallCommandQuestions()
             doc->SetFlag(dfRecreateCaret, true);
     };
     ZipUiHooks.ShowErrorBox = [](const std::string& text) { ShowErrorBox(text); };
-    EncryptionHooks.CursorPos = [](int32_t& x, int32_t& y) {
+    DocIOHooks.CursorPos = [](int32_t& x, int32_t& y) {
         POINT p{};
         if (GetCursorPos(&p)) {
             x = p.x;

@@ -24,6 +24,7 @@
 #include "formats/native/DocSaver.h"
 #include "formats/native/FontRefs.h"
 #include "foundation/NameTables.h"
+#include "foundation/Program.h"
 #include "foundation/Units.h"
 #include "platform/Unicode.h"
 
@@ -216,7 +217,7 @@ void TDocxWriter::WriteProperties()
         app.Comment("zrv:wrtTarg", std::to_string(Props.WritingTarget[1]));
         app.Comment("zrv:wrtTargRelTo", std::to_string(Props.WritingTarget[2]));
     }
-    if (const int32_t kind = RtfWriterHooks.TableSelectionType(); (ClipboardCopyRunning || state.SelectionCopy) && kind >= 0)
+    if (const int32_t kind = RtfWriterHooks.TableSelectionType(); (ProgramState().ClipboardCopyRunning || state.SelectionCopy) && kind >= 0)
         app.Comment("zrv:tblSelType", std::to_string(kind));
 }
 

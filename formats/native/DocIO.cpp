@@ -29,15 +29,13 @@
 #include "foundation/Memory.h"
 #include "foundation/MsgIntf.h"
 #include "foundation/Options.h"
+#include "foundation/Program.h"
 #include "platform/CompoundFile.h"
 #include "platform/Format.h"
 #include "platform/TempFolder.h"
 #include "platform/Unicode.h"
 
-uint16_t ProgramStateFlags = 0;
 bool ShowFileProgress = true;
-bool BatchConversionRunning = false;
-bool ClipboardCopyRunning = false;
 TDocIOOptions DocIOOptions;
 TDocIOHooks DocIOHooks;
 
@@ -178,7 +176,7 @@ bool OpenDocumentFile(TDoc* doc, TDocLoader& loader)
     TDocFileState& state = DocFileState(doc);
     const std::string path = U8(loader.Options.FileName);
     while (true) {
-        const bool readOnlyRequest = ProgramStateFlags & psReadOnly;
+        const bool readOnlyRequest = ProgramState().StateFlags & psReadOnly;
         int error = 0;
         int fd = OpenLocked(path, readOnlyRequest, error);
         if (fd >= 0) {
@@ -191,7 +189,7 @@ bool OpenDocumentFile(TDoc* doc, TDocLoader& loader)
             return true;
         }
         if (error == EWOULDBLOCK) {
-            if (!(ProgramStateFlags & psCopyInUse) &&
+            if (!(ProgramState().StateFlags & psCopyInUse) &&
                 AskOptionalMessage(FormatMessage1("File \"%s\" is used by another program. Make a copy?",
                                                   loader.Options.FileName),
                                    mkConfirmation, 0) != mrYes)
@@ -296,14 +294,14 @@ void FinishRead(TDoc* doc, TDocLoader& loader, TDocFormat format)
         // final \par, a text without a last line end) still gets the mark every
         // editable story ends with, or the caret and typing would work one character
         // short. A text file is saved without it again; RTF ends with \par, as others write it.
-        if (loader.Options.Source == 0 && !(ProgramStateFlags & psInsertingFile) && last != chCellEnd) {
+        if (loader.Options.Source == 0 && !(ProgramState().StateFlags & psInsertingFile) && last != chCellEnd) {
             cur->AppendCode(icSpecial, scParMark);
             SetParAttr(cur->Format, ppInTable, 0);
         } else {
             --parCount;
         }
     }
-    if ((ProgramStateFlags & psInsertingFile) && !(ProgramStateFlags & psLoadingTemplate) && format < dfmtText &&
+    if ((ProgramState().StateFlags & psInsertingFile) && !(ProgramState().StateFlags & psLoadingTemplate) && format < dfmtText &&
         EndsWithParMark(cur)) {
         DropLastCode(cur);
         --parCount;
@@ -515,7 +513,7 @@ bool TDoc::Open(TDocOpeningOptions& options)
             return false;
         }
         loader.FileSize = FileSizeOf(doc->FileHandle);
-        ShowFileProgress = !BatchConversionRunning;
+        ShowFileProgress = !ProgramState().BatchConversionRunning;
         if (ShowFileProgress)
             BeginFileProgress(loader.FileSize,
                                      Format2("Loading document \"%s\" ...", StatusPath(options.FileName), ""));
@@ -687,7 +685,7 @@ bool TDoc::Open(TDocOpeningOptions& options)
         state.SuppressOpenError = false;
     }
     // A memory source never touches the status bar.
-    if (fromFile && !BatchConversionRunning) {
+    if (fromFile && !ProgramState().BatchConversionRunning) {
         if (ShowFileProgress) EndProgress(result);
         else ClearStatus();
     }
@@ -744,7 +742,7 @@ uint8_t TDoc::SaveToFile(TDocSavingOptions& options)
     TDocSaver saver(doc, options);
     ShowFileProgress = true;
     const bool toFile = options.Destination == 0;
-    const bool quiet = BatchConversionRunning || ClipboardCopyRunning;
+    const bool quiet = ProgramState().BatchConversionRunning || ProgramState().ClipboardCopyRunning;
 
     doc->PushFlagOn(dfSaving);
     doc->LastAuthor = OptionUserName();

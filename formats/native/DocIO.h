@@ -11,6 +11,7 @@ class TDoc;
 class TMemory;
 class TDocLoader;
 class TDocSaver;
+struct TSaveDialogRequest;
 
 using TDocFormat = int32_t;
 constexpr TDocFormat dfmtHtml = 0xF000;
@@ -52,15 +53,13 @@ struct TDocSavingOptions {
     std::u16string FileName;
 };
 
-// Program-wide state of opening and saving.
+// Bits of the program's state word (ProgramState().StateFlags) that opening
+// and saving keep.
 enum : uint16_t {
     psReadOnly = 0x0008, psLoadingTemplate = 0x0020, psCopyInUse = 0x0040, psInsertingFile = 0x0080,
     psPictureOwnsFile = 0x1000, psKeepStyleLanguages = 0x4000,
 };
-extern uint16_t ProgramStateFlags;
 extern bool ShowFileProgress;
-extern bool BatchConversionRunning;
-extern bool ClipboardCopyRunning;
 
 // Options that the frame and the readers and writers read. While the program's
 // option records exist they are taken from their stored bits at every open and
@@ -182,6 +181,27 @@ struct TDocIOHooks {
                          const std::u16string& target, int64_t maxBytes, int seconds) =
         [](const std::u16string&, const std::u16string&, const std::u16string&, const std::u16string&, int64_t,
            int) { return false; };
+    // Saving (TSaveDialogRequest: DocSave.h).
+    // The extended save dialog; false on Cancel (default: every dialog is cancelled).
+    bool (*RunSaveDialog)(TDoc* doc, TSaveDialogRequest& request) = [](TDoc*, TSaveDialogRequest&) { return false; };
+    // The saving password of an encrypted document; false on Cancel (default: cancelled).
+    bool (*AskSavePassword)(TDoc* doc, std::u16string& password) = [](TDoc*, std::u16string&) { return false; };
+    // The document properties dialog before a first save; OK gives true (default: OK without a dialog).
+    bool (*ShowDocProperties)(TDoc* doc) = [](TDoc*) { return true; };
+    // The document's name or saved state changed: captions, window frame and UI
+    // (default: nothing is refreshed).
+    void (*NameChanged)(TDoc* doc) = [](TDoc*) {};
+    // Takes a path out of the recent-file list (default: the list keeps it).
+    void (*RemoveRecentFile)(const std::u16string& path) = [](const std::u16string&) {};
+    // The document's selection gathered into a scratch document of its own
+    // (the caller frees it; default: nullptr, such selections cannot be saved).
+    TDoc* (*CopySelectionToScratch)(TDoc* doc) = [](TDoc*) -> TDoc* { return nullptr; };
+    // Opening an encrypted document; without an answer the open is cancelled.
+    // The opening password dialog; false on Cancel (default: cancelled).
+    bool (*AskOpenPassword)(const std::u16string& fileName, std::u16string& password) =
+        [](const std::u16string&, std::u16string&) { return false; };
+    // Mouse position for the instance seed (default: left as it is).
+    void (*CursorPos)(int32_t& x, int32_t& y) = [](int32_t&, int32_t&) {};
 };
 extern TDocIOHooks DocIOHooks;
 // The status bar's progress (DocServices') with a UTF-8 caption.

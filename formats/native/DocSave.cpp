@@ -25,6 +25,7 @@
 #include "foundation/Lists.h"
 #include "foundation/MsgIntf.h"
 #include "foundation/Options.h"
+#include "foundation/Program.h"
 #include "foundation/Settings.h"
 #include "foundation/Shell.h"
 #include "foundation/Sounds.h"
@@ -33,7 +34,6 @@
 
 using zrv::platform::Utf16ToUtf8;
 
-TDocSaveHooks DocSaveHooks;
 
 namespace {
 
@@ -124,7 +124,7 @@ int64_t SizeOfFile(const std::u16string& path)
 
 void Refresh(TDoc* doc)
 {
-    DocSaveHooks.NameChanged(doc);
+    DocIOHooks.NameChanged(doc);
     DocIOHooks.InvalidateMainUI();
 }
 
@@ -161,12 +161,12 @@ uint8_t SaveDocTo(TDoc* doc, int32_t format)
     return doc->SaveToFile(o) == 0 ? srSaved : srCreateFailed;
 }
 
-bool RunDialog(TDoc* doc, TSaveDialogRequest& r) { return DocSaveHooks.RunSaveDialog(doc, r); }
+bool RunDialog(TDoc* doc, TSaveDialogRequest& r) { return DocIOHooks.RunSaveDialog(doc, r); }
 
 bool AskPassword(TDoc* doc)
 {
     std::u16string password;
-    if (!DocSaveHooks.AskSavePassword(doc, password)) return false;
+    if (!DocIOHooks.AskSavePassword(doc, password)) return false;
     SetDocPassword(doc, password);
     return true;
 }
@@ -204,7 +204,7 @@ bool OfferDocProperties(TDoc* doc, bool always)
     if (!(LoadSaveFlags() & lsOfferProperties) || (!always && !state.PropertiesNotOffered) ||
         doc->FileFormat >= dfmtText)
         return true;
-    const bool ok = DocSaveHooks.ShowDocProperties(doc);
+    const bool ok = DocIOHooks.ShowDocProperties(doc);
     state.PropertiesNotOffered = false;
     return ok;
 }
@@ -421,7 +421,7 @@ uint8_t TDoc::SaveAs(const std::u16string& nameIn, bool withDialog)
         const std::string from = Utf16ToUtf8(FileName), to = Utf16ToUtf8(target);
         bool ok = ::rename(from.c_str(), to.c_str()) == 0 || (CopyOneFile(from, to) && ::unlink(from.c_str()) == 0);
         if (ok) {
-            DocSaveHooks.RemoveRecentFile(FileName);
+            DocIOHooks.RemoveRecentFile(FileName);
             FileName = target;
             Refresh(doc);
             DocIOHooks.AddRecentFile(target);
@@ -442,7 +442,7 @@ uint8_t TDoc::SaveAs(const std::u16string& nameIn, bool withDialog)
         state.CallerChoseFilter = chose;
         return finish(result);
     }
-    if (!BatchConversionRunning && FileExists(target) && !BackupDocumentFile(doc, target, bfNamedAfterPath))
+    if (!ProgramState().BatchConversionRunning && FileExists(target) && !BackupDocumentFile(doc, target, bfNamedAfterPath))
         return finish(srCancelled);
 
     const std::string oldPassword = state.Password;
@@ -464,7 +464,7 @@ uint8_t TDoc::SaveAs(const std::u16string& nameIn, bool withDialog)
         state.Password = oldPassword;
         return finish(result);
     }
-    if (BatchConversionRunning) {
+    if (ProgramState().BatchConversionRunning) {
         CloseFileHandle();
     } else {
         if (move && !SameFile(oldName, target)) ::unlink(Utf16ToUtf8(oldName).c_str());
@@ -541,7 +541,7 @@ bool SaveSelectionToFile(TDoc* doc, const std::u16string& path, int32_t format)
     TDoc* scratch = nullptr;
     TDocRange range{};
     if (sel.Count() != 1 || floating || (format == dfmtDocx && IsWholeCellsFragment(*doc, sel))) {
-        scratch = DocSaveHooks.CopySelectionToScratch(doc);
+        scratch = DocIOHooks.CopySelectionToScratch(doc);
         if (!scratch) {
             AskMessageBox(FormatMessage1("Error writing file \"%s\".", path), mkError, mbOK);
             return false;
@@ -656,7 +656,7 @@ uint8_t TDoc::SaveCopyToFile(const std::u16string& path, uint8_t flags)
     TDocSavingOptions o = MainTextOptions(doc, FileFormat, sfSaveCopy);
     o.FileName = display;
     // A copy made for the clipboard holds what is selected.
-    if (ClipboardCopyRunning && HasSelection(*doc))
+    if (ProgramState().ClipboardCopyRunning && HasSelection(*doc))
         SelectionOf(*doc).GetBounds(o.Range);
     if (flags & scWebPage) {
         o.Format = dfmtText;

@@ -23,24 +23,6 @@ struct TSaveDialogRequest {
     bool Templates = false;    // the open dialogs' template list is in template mode
 };
 
-struct TDocSaveHooks {
-    // The extended save dialog; false on Cancel (default: every dialog is cancelled).
-    bool (*RunSaveDialog)(TDoc* doc, TSaveDialogRequest& request) = [](TDoc*, TSaveDialogRequest&) { return false; };
-    // The saving password of an encrypted document; false on Cancel (default: cancelled).
-    bool (*AskSavePassword)(TDoc* doc, std::u16string& password) = [](TDoc*, std::u16string&) { return false; };
-    // The document properties dialog before a first save; OK gives true (default: OK without a dialog).
-    bool (*ShowDocProperties)(TDoc* doc) = [](TDoc*) { return true; };
-    // The document's name or saved state changed: captions, window frame and UI
-    // (default: nothing is refreshed).
-    void (*NameChanged)(TDoc* doc) = [](TDoc*) {};
-    // Takes a path out of the recent-file list (default: the list keeps it).
-    void (*RemoveRecentFile)(const std::u16string& path) = [](const std::u16string&) {};
-    // The document's selection gathered into a scratch document of its own
-    // (the caller frees it; default: nullptr, such selections cannot be saved).
-    TDoc* (*CopySelectionToScratch)(TDoc* doc) = [](TDoc*) -> TDoc* { return nullptr; };
-};
-extern TDocSaveHooks DocSaveHooks;
-
 // Document properties before a first save: true lets the save go on.
 bool OfferDocProperties(TDoc* doc, bool always);
 // The document lies in the user's temporary folder or the browser cache.

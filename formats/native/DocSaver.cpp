@@ -24,6 +24,7 @@
 #include "foundation/Lists.h"
 #include "foundation/Memory.h"
 #include "foundation/MsgIntf.h"
+#include "foundation/Program.h"
 #include "platform/FileIO.h"
 
 TDocSaver::TDocSaver(TDoc* doc, const TDocSavingOptions& options) : Doc(doc), Options(options)
@@ -99,8 +100,8 @@ void FlushOutput(TDocSaver& saver)
 
 void UpdateSaveProgress(TDocSaver& saver)
 {
-    if (saver.ParCounter % 256 == 0 && saver.Options.Destination == 0 && !BatchConversionRunning &&
-        !ClipboardCopyRunning)
+    if (saver.ParCounter % 256 == 0 && saver.Options.Destination == 0 && !ProgramState().BatchConversionRunning &&
+        !ProgramState().ClipboardCopyRunning)
         DocServices.Progress(saver.ParCounter);
 }
 

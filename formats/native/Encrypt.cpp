@@ -17,12 +17,12 @@
 #include "foundation/EntryPoints.h"
 #include "foundation/MsgIntf.h"
 #include "foundation/Options.h"
+#include "foundation/Program.h"
 #include "platform/Format.h"
 #include "platform/Unicode.h"
 #include "platform/FileIO.h"
 #include "document/DocDeps.h"
 
-TEncryptionHooks EncryptionHooks;
 TEncryptionMemory EncryptionMemory;
 
 bool SetKeyedHashKeyText(std::string_view hex) { return ParseEncHashKey(hex, LiveOptions().LoadSave->EncHashKey); }
@@ -86,7 +86,7 @@ TEncryptionManager::TEncryptionManager()
 {
     CreatedAt = Now();
     int32_t x = 0, y = 0;
-    EncryptionHooks.CursorPos(x, y);
+    DocIOHooks.CursorPos(x, y);
     CursorX = int16_t(x);
     CursorY = int16_t(y);
     struct statvfs st {};
@@ -322,13 +322,13 @@ void BuildEncryptedHeader(TDocSaver& saver, uint8_t header[EncryptedHeaderSize])
     std::string plain = m.UnprotectString(state.Password);
     if (ShowFileProgress) DocServices.EndProgress(false);
     try {
-        m.NewDocumentKey(header, plain, ShowFileProgress && !BatchConversionRunning);
+        m.NewDocumentKey(header, plain, ShowFileProgress && !ProgramState().BatchConversionRunning);
     } catch (...) {
         WipeString(plain);
         throw;
     }
     WipeString(plain);
-    if (ShowFileProgress && !BatchConversionRunning && !ClipboardCopyRunning) ShowSavingStatus(saver);
+    if (ShowFileProgress && !ProgramState().BatchConversionRunning && !ProgramState().ClipboardCopyRunning) ShowSavingStatus(saver);
 }
 
 namespace {
@@ -349,7 +349,7 @@ bool SameNameIgnoringCase(std::u16string_view a, std::u16string_view b)
 
 bool VerifyEncryptedFile(int fd, const std::u16string& path, const std::string& protectedPassword)
 {
-    const bool progress = ShowFileProgress && !BatchConversionRunning;
+    const bool progress = ShowFileProgress && !ProgramState().BatchConversionRunning;
     off_t size = fd >= 0 ? ::lseek(fd, 0, SEEK_END) : -1;
     auto readError = [&] {
         AskMessageBox(FormatMessage1("Error reading file \"%s\".", path), mkError, mbOK);
@@ -407,11 +407,11 @@ bool UnlockEncryptedDocument(TDocLoader& loader)
             suggested = true;
         }
     }
-    const bool progress = ShowFileProgress && !BatchConversionRunning;
+    const bool progress = ShowFileProgress && !ProgramState().BatchConversionRunning;
     while (true) {
         if (state.Password.empty()) {
             std::u16string typed;
-            if (!EncryptionHooks.AskOpenPassword(loader.Options.FileName, typed)) {
+            if (!DocIOHooks.AskOpenPassword(loader.Options.FileName, typed)) {
                 return false;
             }
             SetDocPassword(doc, typed);

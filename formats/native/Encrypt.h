@@ -68,16 +68,6 @@ void RemoveFontEntropy();
 // Password bytes: UTF-8, each UTF-16 unit converted by itself.
 std::string PasswordBytes(std::u16string_view password);
 
-// What opening asks of the dialogs; without a hook the open is cancelled.
-struct TEncryptionHooks {
-    // The opening password dialog; false on Cancel (default: cancelled).
-    bool (*AskOpenPassword)(const std::u16string& fileName, std::u16string& password) =
-        [](const std::u16string&, std::u16string&) { return false; };
-    // Mouse position for the instance seed (default: left as it is).
-    void (*CursorPos)(int32_t& x, int32_t& y) = [](int32_t&, int32_t&) {};
-};
-extern TEncryptionHooks EncryptionHooks;
-
 // Program-wide password memory of the open dialogs (protected passwords).
 struct TEncryptionMemory {
     bool TryAllWithPassword = false;

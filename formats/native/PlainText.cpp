@@ -18,6 +18,7 @@
 #include "foundation/CharClasses.h"
 #include "foundation/Lists.h"
 #include "foundation/Memory.h"
+#include "foundation/Program.h"
 #include "platform/CodePages.h"
 
 bool (*ShowTextConversionDialog)(TTextConvParams& params) = nullptr;
@@ -461,7 +462,7 @@ bool ReadPlainText(TDocLoader& loader)
         // A text that ends with a line end keeps it: its last, empty line is a paragraph of
         // its own, so that saving writes the line end back and a paste, which leaves out the
         // document's final mark, still ends with a paragraph break.
-        if (endedWithLineEnd && !(ProgramStateFlags & psInsertingFile) && loader.CurPar->Length == 0)
+        if (endedWithLineEnd && !(ProgramState().StateFlags & psInsertingFile) && loader.CurPar->Length == 0)
             AppendSpecialChar(loader, scParMark);
         (void)crlf;
         int marks = int(lfcr) + int(crcr) + int(lflf) + int(crlf);

@@ -20,6 +20,7 @@
 #include "document/TableRows.h"
 #include "document/Tables.h"
 #include "foundation/Lists.h"
+#include "foundation/Program.h"
 #include "foundation/Shell.h"
 #include "formats/native/DocIO.h"
 #include "platform/Graphics.h"
@@ -141,7 +142,7 @@ void ResolveStyleReferences(TDocLoader& loader)
     const bool listOverrides = (doc.FileFormat == dfmtRtf || doc.FileFormat == dfmtCod) && loader.HasListTable;
     for (int i = 0; i < n; ++i) {
         TStyle* st = list.Style(i);
-        if (!(ProgramStateFlags & psKeepStyleLanguages)) st->CharFormat[cpLanguage] = PropUndefined;
+        if (!(ProgramState().StateFlags & psKeepStyleLanguages)) st->CharFormat[cpLanguage] = PropUndefined;
         if (st->IsHeading()) SetParAttr(st->ParFormat, ppOutlineLevel, st->BuiltInId - 1);
         if (IsParAttrUndefined(st->ParFormat, ppList)) {
             SetParAttr(st->ParFormat, ppList, 0);

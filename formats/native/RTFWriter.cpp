@@ -29,6 +29,7 @@
 #include "foundation/Fonts.h"
 #include "foundation/Lists.h"
 #include "foundation/Memory.h"
+#include "foundation/Program.h"
 #include "platform/CodePages.h"
 #include "platform/Format.h"
 #include "document/TabStops.h"
@@ -598,7 +599,7 @@ void WriteInfo(TRtfWriteState& w)
         w.Number(kw_wrttarg, props.WritingTarget[1]);
         w.Number(kw_wrttargrelto, props.WritingTarget[2]);
     }
-    if (const int32_t kind = RtfWriterHooks.TableSelectionType(); ClipboardCopyRunning && kind >= 0)
+    if (const int32_t kind = RtfWriterHooks.TableSelectionType(); ProgramState().ClipboardCopyRunning && kind >= 0)
         w.Number(kw_tblseltype, kind);
     w.Raw("}");
 }
@@ -1141,7 +1142,7 @@ void RtfWriteParContent(TRtfWriteState& w, TPar* par, int32_t index, int32_t sta
             if (index == w.S.Options.Range.End.Par && !HasFlag(w, sfNoParAfterRow)) {
                 w.Word(kw_row);
                 w.Word(kw_pard);
-                if (!HasFlag(w, sfNoRowClose) && !ClipboardCopyRunning) w.ParagraphEnd();
+                if (!HasFlag(w, sfNoRowClose) && !ProgramState().ClipboardCopyRunning) w.ParagraphEnd();
             }
             afterContent = true;
             break;

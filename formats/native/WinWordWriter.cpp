@@ -21,6 +21,7 @@
 #include "formats/native/RTFWriter.h"
 #include "formats/native/WinWordWriterState.h"
 #include "foundation/Lists.h"
+#include "foundation/Program.h"
 #include "platform/CompoundFile.h"
 
 using namespace zrv::platform;
@@ -451,7 +452,7 @@ void WritePar(TDocWriteState& w, int32_t index, int32_t startOffset, int32_t end
     if (w.Story == stMain) UpdateSaveProgress(w.S);
     if (!lastOfRange || w.Story != stMain || w.WritingSubStories) return;
     TDoc& doc = *w.Doc;
-    if (cellEnd && w.S.TablesWithStructure && !(w.S.Options.Flags & sfNoRowClose) && !ClipboardCopyRunning) {
+    if (cellEnd && w.S.TablesWithStructure && !(w.S.Options.Flags & sfNoRowClose) && !ProgramState().ClipboardCopyRunning) {
         // A range ending in a cell closes its row, then the text goes on outside the table.
         TDocRange row;
         GetRowRange(doc, index, row);

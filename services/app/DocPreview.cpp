@@ -13,6 +13,7 @@
 #include "foundation/Fonts.h"
 #include "foundation/Memory.h"
 #include "foundation/MsgBox.h"
+#include "foundation/Program.h"
 #include "layout/PaintDocView.h"
 #include "layout/Pages.h"
 #include "layout/Paginate.h"
@@ -50,7 +51,7 @@ bool TDocPreviewer::LoadFile(const std::u16string& fileName, int32_t formatCode)
     options.Format = TDocFormat(formatCode);
     options.FileName = fileName;
     const bool quiet = MsgBoxes.Suppressed;
-    const uint16_t state = ProgramStateFlags;
+    const uint16_t state = ProgramState().StateFlags;
     MsgBoxes.Suppressed = true; // a preview that cannot open says nothing
     // Nor does it touch the status bar: its message, and the progress of a
     // document being read meanwhile, stay.
@@ -60,14 +61,14 @@ bool TDocPreviewer::LoadFile(const std::u16string& fileName, int32_t formatCode)
     DocServices.Progress = TDocServices{}.Progress;
     DocServices.EndProgress = TDocServices{}.EndProgress;
     DocIOHooks.ClearStatusMessage = TDocIOHooks{}.ClearStatusMessage;
-    ProgramStateFlags |= psCopyInUse; // a file in use is read from a copy without asking
+    ProgramState().StateFlags |= psCopyInUse; // a file in use is read from a copy without asking
     const bool ok = OpenDocCatching(*doc, options);
     DocServices.BeginProgress = progress.BeginProgress;
     DocServices.Progress = progress.Progress;
     DocServices.EndProgress = progress.EndProgress;
     DocIOHooks.ClearStatusMessage = status.ClearStatusMessage;
     MsgBoxes.Suppressed = quiet;
-    ProgramStateFlags = uint16_t((ProgramStateFlags & ~psCopyInUse) | (state & psCopyInUse));
+    ProgramState().StateFlags = uint16_t((ProgramState().StateFlags & ~psCopyInUse) | (state & psCopyInUse));
     if (!ok) {
         doc->CloseFileHandle();
         ForgetDocFileState(doc);

@@ -768,7 +768,7 @@ void PrintDocument(TDoc& doc)
     const bool chosen = CommandLineRequest(doc, request, fromCommandLine);
     if (fromCommandLine ? chosen : RunPrintDialog(doc, request)) {
         if (request.Range == prSelection) {
-            TDoc* scratch = DocSaveHooks.CopySelectionToScratch(&doc);
+            TDoc* scratch = DocIOHooks.CopySelectionToScratch(&doc);
             if (!scratch) {
                 ShowErrorBox("Cannot initialize printer.");
             } else {
@@ -831,7 +831,7 @@ void SelectEnvelopePages(TDoc& doc, int32_t count)
 
 void InstallPrinting()
 {
-    BoxPaintServices.UnprintableMargins = [](TDoc& doc, TPage& page, RECT& margins) {
+    ViewPaintServices.UnprintableMargins = [](TDoc& doc, TPage& page, RECT& margins) {
         if (!page.Section || DefaultPrinterName().empty())
             return false;
         const TPageSetup& s = page.Section->PageSetup;

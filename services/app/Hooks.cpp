@@ -53,5 +53,5 @@ void InstallAppServices()
     ProgramHooks().ApplyPendingUserFolderMove = [] { ApplyUserFolderChange(HasSwitch(swUI)); };
 
     // The properties offered before a first save become the document's.
-    DocSaveHooks.ShowDocProperties = OfferDocumentProperties;
+    DocIOHooks.ShowDocProperties = OfferDocumentProperties;
 }

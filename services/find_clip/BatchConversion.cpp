@@ -18,6 +18,7 @@
 #include "foundation/Folders.h"
 #include "foundation/MsgIntf.h"
 #include "foundation/Options.h"
+#include "foundation/Program.h"
 #include "foundation/Shell.h"
 #include "foundation/Units.h"
 #include "foundation/Utils.h"
@@ -165,8 +166,8 @@ bool ConvertBatch(const TBatchRun& run, TBatchStop& stop)
     const int32_t format = BatchTargetFormat(run.Target);
     std::u16string password;
     bool asked = false;
-    const bool wasRunning = BatchConversionRunning;
-    BatchConversionRunning = true;
+    const bool wasRunning = ProgramState().BatchConversionRunning;
+    ProgramState().BatchConversionRunning = true;
     bool ok = true;
     const int n = int(run.Files.size());
     for (int i = 0; i < n && ok; ++i) {
@@ -225,7 +226,7 @@ bool ConvertBatch(const TBatchRun& run, TBatchStop& stop)
         }
     }
     std::fill(password.begin(), password.end(), u'\0');
-    BatchConversionRunning = wasRunning;
+    ProgramState().BatchConversionRunning = wasRunning;
     status(std::u16string());
     DocIOHooks.InvalidateMainUI();
     return ok;

@@ -365,7 +365,7 @@ void AddSelectionToClipLibrary(TDoc& doc, bool tables)
     if (sel.Count() > 0)
         sel.GetBounds(bounds);
     while (true) {
-        if (!DocSaveHooks.RunSaveDialog || !DocSaveHooks.RunSaveDialog(&doc, r))
+        if (!DocIOHooks.RunSaveDialog || !DocIOHooks.RunSaveDialog(&doc, r))
             return;
         if (!IsInClipLibraryFolder(r.FileName)) {
             Inform(kOutsideLibrary, lib, mkInformation);
@@ -384,7 +384,7 @@ void AddSelectionToClipLibrary(TDoc& doc, bool tables)
     }
     if (r.Format == dfmtCod) {
         std::u16string password;
-        if (!DocSaveHooks.AskSavePassword || !DocSaveHooks.AskSavePassword(&doc, password)) {
+        if (!DocIOHooks.AskSavePassword || !DocIOHooks.AskSavePassword(&doc, password)) {
             state.Password = savedPassword;
             return;
         }

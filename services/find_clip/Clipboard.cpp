@@ -28,6 +28,7 @@
 #include "foundation/EntryPoints.h"
 #include "foundation/MsgIntf.h"
 #include "foundation/Options.h"
+#include "foundation/Program.h"
 #include "platform/Clipboard.h"
 #include "platform/DropTarget.h"
 #include "platform/TempFolder.h"
@@ -405,8 +406,8 @@ void TClipboardManager::CopySelection(TDoc& doc)
             SetClipboardData(RegisterClipboardFormat(u"PNG"), png.data(), png.size());
     }
     if (selected) {
-        const bool wasRunning = ClipboardCopyRunning;
-        ClipboardCopyRunning = true;
+        const bool wasRunning = ProgramState().ClipboardCopyRunning;
+        ProgramState().ClipboardCopyRunning = true;
         if (rich && !(off & cfOffHtml)) {
             TMemory html;
             if (SaveAsWeb(*source, range, html)) {
@@ -430,7 +431,7 @@ void TClipboardManager::CopySelection(TDoc& doc)
             text.AddWord(0);
             SetClipboardData(CF_UNICODETEXT, text.Data(), size_t(text.Length()));
         }
-        ClipboardCopyRunning = wasRunning;
+        ProgramState().ClipboardCopyRunning = wasRunning;
     }
     uint8_t native[2];
     NativeFlagsOf(doc, rtfPut, native);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "formats/native/DocIO.h"
 #include "formats/native/DocSave.h"
 #include "formats/native/Encrypt.h"
 #include "foundation/DialogWatch.h"
@@ -261,10 +262,10 @@ void ForgetSavingPassword() { Wipe(EncryptionMemory.SavingPassword); }
 
 void InstallPasswordDialogs()
 {
-    EncryptionHooks.AskOpenPassword = [](const std::u16string&, std::u16string& password) {
+    DocIOHooks.AskOpenPassword = [](const std::u16string&, std::u16string& password) {
         return AskEncryptionPasswordForOpening(password);
     };
-    DocSaveHooks.AskSavePassword = [](TDoc*, std::u16string& password) {
+    DocIOHooks.AskSavePassword = [](TDoc*, std::u16string& password) {
         return AskEncryptionPasswordForSaving(password);
     };
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/ChooseLayout.h"
+#include "editing/Editing.h"
 #include "editing/KeyboardLayouts.h"
 #include "platform/App.h"
 #include "tests/foundation/Later.h"
@@ -64,10 +65,10 @@ TEST_F(ChooseLayoutTest, ADoubleClickActsAsOkAndTheSlotGivesIndexes)
         });
     });
     int32_t source = 0, dest = 1;
-    EXPECT_TRUE(KeyboardLayoutServices.ChooseLayouts({En, De, Ru}, source, dest));
+    EXPECT_TRUE(EditingServices.ChooseLayouts({En, De, Ru}, source, dest));
     EXPECT_EQ(source, 0);
     EXPECT_EQ(dest, 2);
-    KeyboardLayoutServices = TKeyboardLayoutServices{};
+    EditingServices.ChooseLayouts = TEditingServices{}.ChooseLayouts;
 }
 
 }

@@ -18,6 +18,7 @@
 #include "foundation/Lists.h"
 #include "foundation/Memory.h"
 #include "foundation/Options.h"
+#include "foundation/Program.h"
 #include "platform/Unicode.h"
 #include "tests/support/TestSupport.h"
 
@@ -216,15 +217,15 @@ TEST_F(DocTest, UntitledNamesSkipOpenDocuments)
     OpenNames = {u"/home/u/Documents/Doc01.rtf", u"/home/u/Documents/Doc02.rtf"};
     TDoc doc(false);
     OpenOne = &doc;
-    UntitledCounter = 1;
+    ProgramState().UntitledCounter = 1;
     EXPECT_EQ(doc.MakeUntitledName(), u"/home/u/Documents/Doc03.rtf");
-    EXPECT_EQ(UntitledCounter, 4);
+    EXPECT_EQ(ProgramState().UntitledCounter, 4);
     EXPECT_EQ(doc.MakeUntitledName(), u"/home/u/Documents/Doc04.rtf");
 
     doc.SaveFormat = dfmtText;
-    UntitledCounter = 99;
+    ProgramState().UntitledCounter = 99;
     EXPECT_EQ(doc.MakeUntitledName(), u"/home/u/Documents/Doc99.txt");
-    EXPECT_EQ(UntitledCounter, 1); // wraps after 99
+    EXPECT_EQ(ProgramState().UntitledCounter, 1); // wraps after 99
     doc.SaveFormat = dfmtDocx;
     EXPECT_EQ(doc.MakeUntitledName(), u"/home/u/Documents/Doc01.docx");
 
@@ -238,7 +239,7 @@ TEST_F(DocTest, UntitledNamesSkipOpenDocuments)
     doc.SaveFormat = dfmtOdt;
     EXPECT_EQ(doc.MakeUntitledName(), u"/home/u/Documents/Doc100.odt");
     OpenNames.clear();
-    UntitledCounter = 1;
+    ProgramState().UntitledCounter = 1;
 }
 
 TEST_F(DocTest, SanitizeFileName)

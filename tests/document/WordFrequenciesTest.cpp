@@ -17,18 +17,15 @@ class WordFrequenciesTest : public ::testing::Test, public TDocBuilder {
 protected:
     void SetUp() override
     {
-        saved = WordFrequencyServices;
         savedLists = WordListServices;
         savedDoc = DocServices;
     }
     void TearDown() override
     {
         ForgetWordFrequencies(doc);
-        WordFrequencyServices = saved;
         WordListServices = savedLists;
         DocServices = savedDoc;
     }
-    TWordFrequencyServices saved;
     TWordListServices savedLists;
     TDocServices savedDoc;
 
@@ -192,7 +189,7 @@ TEST_F(WordFrequenciesTest, LongerPhraseCoversShorter)
 
 TEST_F(WordFrequenciesTest, ExcludedWordsAreFlagged)
 {
-    WordFrequencyServices.IsNeverReported = [](const std::u16string& w, int32_t) { return w == u"cat"; };
+    WordListServices.IsNeverReported = [](const std::u16string& w, int32_t) { return w == u"cat"; };
     Lang(u"cat dog", English);
     const TWordFrequencies* t = BuildWordFrequencies(doc);
     ASSERT_NE(t, nullptr);
@@ -217,7 +214,7 @@ TEST_F(WordFrequenciesTest, EscCancelsAndTheNextRequestStartsOver)
         Lang(u"some words here and there", English);
     Esc = {};
     Esc.escAt = 2;
-    WordFrequencyServices.PumpAndTestEsc = [] { return ++Esc.pumps == Esc.escAt; };
+    WordListServices.PumpAndTestEsc = [] { return ++Esc.pumps == Esc.escAt; };
     DocServices.Progress = [](int64_t v) { Esc.progress.push_back(int32_t(v)); };
     DocServices.EndProgress = [](bool done) { Esc.ends.push_back(done); };
     EXPECT_EQ(BuildWordFrequencies(doc), nullptr);
@@ -242,7 +239,7 @@ TEST_F(WordFrequenciesTest, StaleMarkDuringBuildCancels)
     Lang(u"alpha beta", English);
     static TDoc* target;
     target = &doc;
-    WordFrequencyServices.PumpAndTestEsc = [] {
+    WordListServices.PumpAndTestEsc = [] {
         MarkWordFrequenciesStale(*target); // as a heading toggled meanwhile
         return false;
     };

@@ -6,6 +6,7 @@
 #include "DocBuilder.h"
 #include "document/FieldIndex.h"
 #include "document/Navigation.h"
+#include "document/WordList.h"
 #include "document/Selection.h"
 #include "platform/Unicode.h"
 
@@ -17,15 +18,15 @@ class WordNavTest : public ::testing::Test, public TDocBuilder {
 protected:
     void SetUp() override
     {
-        saved = NavigationServices;
+        saved = WordListServices;
         savedSelection = SelectionServices;
     }
     void TearDown() override
     {
-        NavigationServices = saved;
+        WordListServices = saved;
         SelectionServices = savedSelection;
     }
-    TNavigationServices saved;
+    TWordListServices saved;
     TSelectionServices savedSelection;
 
     TDocPos At(int32_t par, int32_t offset) { return TDocPos{par, offset, 0, 0}; }
@@ -142,7 +143,7 @@ TEST_F(WordNavTest, SentenceStarts)
     Text(u"Use e.g. this one");
     Text(u"1. First item");
     Text(u"Wait... more \"Yes.\" Then");
-    NavigationServices.IsAbbreviation = [](int32_t language, std::u16string_view w) {
+    WordListServices.IsAbbreviation = [](int32_t language, std::u16string_view w) {
         return (language & 0x3FF) == 9 && w == u"Mr.";
     };
     struct Case {

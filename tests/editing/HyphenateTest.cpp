@@ -1,5 +1,6 @@
 // The manual hyphenation pass: words offered at line ends, optional hyphens
 // where the dialog chose, skipped paragraphs counted, Cancel ending the pass.
+#include "editing/Editing.h"
 #include "editing/Hyphenate.h"
 
 #include "document/UndoRecords.h"
@@ -57,9 +58,9 @@ protected:
                 points.push_back(k);
             return true;
         };
-        savedDialog = HyphenateServices;
+        savedDialog = EditingServices.ShowManualHyphenation;
         InstallManualHyphenation();
-        HyphenateServices.ShowManualHyphenation = &TDialogScript::Show;
+        EditingServices.ShowManualHyphenation = &TDialogScript::Show;
         TDialogScript::Offered.clear();
         TDialogScript::Answer = 3;
         TDialogScript::Cancel = false;
@@ -71,7 +72,7 @@ protected:
     {
         LineServices.ManualHyphenation = savedLine;
         LineServices.HyphenationPoints = savedPoints;
-        HyphenateServices = savedDialog;
+        EditingServices.ShowManualHyphenation = savedDialog;
         RtfOpsFixture::TearDown();
     }
     int OptionalHyphens(int32_t par)
@@ -90,7 +91,7 @@ protected:
     }
     decltype(LineServices.ManualHyphenation) savedLine = nullptr;
     decltype(LineServices.HyphenationPoints) savedPoints = nullptr;
-    THyphenateServices savedDialog;
+    decltype(TEditingServices::ShowManualHyphenation) savedDialog = nullptr;
     THyphenationOptions options;
 };
 

@@ -1,5 +1,6 @@
 // Text typed in the wrong keyboard layout, converted by its keys into
 // another of the session's layouts, with the session's list injected.
+#include "editing/Editing.h"
 #include "editing/KeyboardLayouts.h"
 
 #include "editing/CaseChange.h"
@@ -17,16 +18,16 @@ protected:
     {
         OpsFixture::SetUp();
         RegisterCaseOperations();
-        saved = KeyboardLayoutServices;
+        saved = EditingServices.ChooseLayouts;
     }
     void TearDown() override
     {
-        KeyboardLayoutServices = saved;
+        EditingServices.ChooseLayouts = saved;
         zrv::platform::SetSessionXkbLayouts({});
         zrv::platform::StopKeyboardLayout();
         OpsFixture::TearDown();
     }
-    TKeyboardLayoutServices saved;
+    decltype(TEditingServices::ChooseLayouts) saved = nullptr;
 };
 
 TEST_F(KeyboardLayoutsTest, TheSelectionIsConvertedByItsKeysAsOneStep)
@@ -108,7 +109,7 @@ TEST_F(KeyboardLayoutsTest, OneLayoutOrACancelledDialogChangesNothing)
     // With two layouts, the dialog of choice 1 is asked and can say no.
     zrv::platform::SetSessionXkbLayouts({"us", "ru"});
     static int asked = 0;
-    KeyboardLayoutServices.ChooseLayouts = [](const std::vector<HKL>&, int32_t&, int32_t&) {
+    EditingServices.ChooseLayouts = [](const std::vector<HKL>&, int32_t&, int32_t&) {
         ++asked;
         return false;
     };
@@ -127,7 +128,7 @@ TEST_F(KeyboardLayoutsTest, TheDialogStartsFromTheTypingLanguagesLayout)
     Select(0, 0, 0, 6);
     doc->FormatAtCaret[cpLanguage] = 1033;
     static int32_t offeredSource = -1, offeredDest = -1;
-    KeyboardLayoutServices.ChooseLayouts = [](const std::vector<HKL>&, int32_t& source, int32_t& dest) {
+    EditingServices.ChooseLayouts = [](const std::vector<HKL>&, int32_t& source, int32_t& dest) {
         offeredSource = source;
         offeredDest = dest;
         dest = 2;

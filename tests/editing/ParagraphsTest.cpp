@@ -2,6 +2,7 @@
 
 #include "document/TableRows.h"
 #include "document/Tables.h"
+#include "foundation/Program.h"
 #include "layout/Line.h"
 #include "layout/Measure.h"
 #include "layout/ParLines.h"
@@ -261,7 +262,7 @@ TEST_F(MoveCopyTest, MoveDeletesTheSourceAndPastesWhereTheTargetWas)
     MoveOrCopy(0, 6, 0, 11, 1, 3, mcMove);
     EXPECT_EQ(Text(0), u"alpha gamma");
     EXPECT_EQ(Text(1), u"sec beta ond") << "the target mark leaves no trace; whole words keep smart spacing";
-    EXPECT_EQ(ProgramStateFlags & psWritingMovedFragment, 0);
+    EXPECT_EQ(ProgramState().StateFlags & psWritingMovedFragment, 0);
     EXPECT_TRUE(doc->Modified) << "writing the fragment is no save";
 
     // A target in the same paragraph after the source moves with the deletion.

@@ -3,6 +3,7 @@
 #include "editing/Paste.h"
 #include "editing/PasteInternal.h"
 #include "editing/ShapeOps.h"
+#include "foundation/Program.h"
 #include "tests/support/TestSupport.h"
 
 #include <cstdio>
@@ -400,7 +401,7 @@ TEST_F(PasteTest, PictureFilesBecomePictureShapes)
         const std::string path = dir + "/" + c.file;
         std::ofstream(path, std::ios::binary) << c.bytes;
         TShape* s = LoadPictureShape(*doc, zrv::platform::Utf8ToUtf16(path), c.kind, c.flags);
-        EXPECT_EQ(ProgramStateFlags & psPictureOwnsFile, 0) << "set only while the picture loads";
+        EXPECT_EQ(ProgramState().StateFlags & psPictureOwnsFile, 0) << "set only while the picture loads";
         ASSERT_EQ(s != nullptr, c.loads);
         if (c.message) {
             ASSERT_EQ(zrv::test::MessageScript::Seen.size(), 1u);

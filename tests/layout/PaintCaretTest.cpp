@@ -143,7 +143,7 @@ TEST_F(PaintCaretTest, TheCaretCoversTheLettersPaintedAtIt)
         f[cpSize] = 80;
         f[cpSmallCaps] = k.smallCaps;
         f[cpVertScript] = k.script;
-        const int32_t top = 10 + BaselineOffset(l, true) - RunRiseAboveBaseline(*doc, f.P, dc);
+        const int32_t top = 10 + BaselineOffset(l) - RunRiseAboveBaseline(*doc, f.P, dc);
         const int32_t bottom = top + BuildCaretBitmap(doc, o, f.P, 0).Height;
         // The ink of the run's two letters.
         const int32_t x1 = 10 + ScaleByZoom(*doc, GetCharX(l, 1)), x2 = 10 + ScaleByZoom(*doc, GetCharX(l, 3));

@@ -202,7 +202,7 @@ TEST_F(PaintLineTest, UnderlineAcrossAFontChangeTakesTheLargerFont)
     // Apart, the small run's own underline sits higher.
     TPar* q = Laid({C{cpFont, serif}, C{cpUnderline, ulSingle}, C{cpSize, 20}, u"aa", C{cpUnderline, 0}, Mark});
     TPixelCanvas d(400, 120);
-    PaintLine(L(q, 0), d.dc, 10, pmAll, 10 + BaselineOffset(L(p, 0), true) - BaselineOffset(L(q, 0), true));
+    PaintLine(L(q, 0), d.dc, 10, pmAll, 10 + BaselineOffset(L(p, 0)) - BaselineOffset(L(q, 0)));
     EXPECT_LT(d.InkRows(10 + X(q, 0, 0), 10 + X(q, 0, 2)).second, small.second);
 }
 
@@ -1270,7 +1270,7 @@ TEST_F(PaintLineTest, UnderlineStylesDrawTheirBarsAndPatterns)
                         Mark});
         TPixelCanvas c(600, 160);
         PaintLine(L(p, 0), c.dc, 10, pmAll, 10);
-        const int32_t base = 10 + BaselineOffset(L(p, 0), true);
+        const int32_t base = 10 + BaselineOffset(L(p, 0));
         const int32_t x1 = 10 + X(p, 0, 0), x2 = 10 + X(p, 0, 10);
         std::vector<bool> rowInk(size_t(c.h), false);
         int inkedColumns = 0;
@@ -1389,7 +1389,7 @@ TEST_F(PaintLineTest, InlinePictureStandsOnTheBaseline)
         const auto rows = c.InkRows(0, c.w, 0x0000FF);
         ASSERT_GE(rows.first, 0);
         EXPECT_EQ(rows.second - rows.first + 1, TwipsToPixelsY(*doc, s->Props->NaturalHeight));
-        EXPECT_NEAR(rows.second + 1, 10 + BaselineOffset(L(p, 0), true) - TwipsToPixelsY(*doc, raise * 20), 1);
+        EXPECT_NEAR(rows.second + 1, 10 + BaselineOffset(L(p, 0)) - TwipsToPixelsY(*doc, raise * 20), 1);
         int left = -1;
         for (int x = 0; x < c.w && left < 0; ++x)
             if (c.At(x, rows.first) == 0x0000FF)
@@ -1445,7 +1445,7 @@ TEST_F(PaintLineTest, SmallCapitalsStrikeThroughAtOneHeight)
             for (int x = 10 + X(p, 0, 0); x < 10 + X(p, 0, 2) && full; ++x)
                 full = c.Ink(x, y);
             if (full)
-                rows.push_back(y - 10 - BaselineOffset(L(p, 0), true));
+                rows.push_back(y - 10 - BaselineOffset(L(p, 0)));
         }
         return rows;
     };

@@ -280,6 +280,15 @@ TEST_F(PagePaintTest, APageShowsItsTextInsideTheMarginsAndItsFloatingPicture)
 
 namespace {
 
+// The highlight-layer slots as they start: only the selection shows.
+void ResetHighlightLayers()
+{
+    const TViewPaintServices fresh;
+    ViewPaintServices.HighlightLayerShows = fresh.HighlightLayerShows;
+    ViewPaintServices.SwapHighlightFragments = fresh.SwapHighlightFragments;
+    ViewPaintServices.TemporaryShowState = fresh.TemporaryShowState;
+}
+
 TEST_F(PagePaintTest, TheViewPaintsTheVisiblePagesAndBlendsTheSelection)
 {
     if (!serif)
@@ -366,7 +375,7 @@ class PageOverlayTest : public PagePaintTest {
 protected:
     void TearDown() override
     {
-        HighlightLayerServices = THighlightLayerServices{};
+        ResetHighlightLayers();
         if (doc->View) {
             ViewOf(*doc).EditedHeaderFooter = nullptr;
             ViewOf(*doc).EditedPage = -1;
@@ -659,8 +668,8 @@ TEST_F(PageOverlayTest, LockedLayerBlendsStripesAndAPartialRepaintCopiesOnlyItsL
     static TCompoundFragment* locked;
     locked = NewCompoundFragment();
     locked->SetSingleRange(3, 0, 3, doc->Par(3)->Length);
-    HighlightLayerServices.Shows = [](TDoc&, int layer) { return layer == hlLocked; };
-    HighlightLayerServices.SwapFragments = [](TDoc& d, int) { std::swap(d.Selections[0], locked); };
+    ViewPaintServices.HighlightLayerShows = [](TDoc&, int layer) { return layer == hlLocked; };
+    ViewPaintServices.SwapHighlightFragments = [](TDoc& d, int) { std::swap(d.Selections[0], locked); };
     PaintView(*doc);
     int changed = 0, offPattern = 0;
     for (int y = 0; y < 600; ++y)
@@ -677,7 +686,7 @@ TEST_F(PageOverlayTest, LockedLayerBlendsStripesAndAPartialRepaintCopiesOnlyItsL
     EXPECT_EQ(offPattern, 0) << "diagonal stripes anchored to the view origin";
     EXPECT_EQ(doc->Selections[0]->Count() > 0 && locked->Count() > 0, true) << "swapped back";
     EXPECT_FALSE(doc->Flag(dfLayerSwapped));
-    HighlightLayerServices = THighlightLayerServices{};
+    ResetHighlightLayers();
     ReleaseCompoundFragment(locked);
 
     // A partial repaint into the window copies only the band of the changed lines.
@@ -1040,7 +1049,7 @@ protected:
     }
     void TearDown() override
     {
-        HighlightLayerServices = THighlightLayerServices{};
+        ResetHighlightLayers();
         ViewPaintRegions.InViewPaint = false;
         FreeServiceBitmap();
         if (ViewPaintRegions.Selection)
@@ -1067,7 +1076,7 @@ TEST_F(SelectionRegionFormsTest, EveryFormCoversTheSamePixels)
 {
     ASSERT_NE(ServiceBitmap, nullptr);
     GrowServiceBitmap(300, 200);
-    HighlightLayerServices.TemporaryShowState = [](TDoc&) { return BlinkState; };
+    ViewPaintServices.TemporaryShowState = [](TDoc&) { return BlinkState; };
     struct TCase {
         RECT R;
         int Blink;
@@ -1442,8 +1451,8 @@ TEST_F(PagePaintTest, APaintThatThrowsInsideALayerGivesBackTheSelectionOptionsAn
     GrowServiceBitmap(900, 600);
     const TViewPaintServices savedView = ViewPaintServices;
     const TLinePaintServices savedLine = LinePaintServices;
-    HighlightLayerServices.Shows = [](TDoc&, int layer) { return layer == hlLocked; };
-    HighlightLayerServices.SwapFragments = [](TDoc& d, int) { std::swap(d.Selections[0], LockedLayer); };
+    ViewPaintServices.HighlightLayerShows = [](TDoc&, int layer) { return layer == hlLocked; };
+    ViewPaintServices.SwapHighlightFragments = [](TDoc& d, int) { std::swap(d.Selections[0], LockedLayer); };
     ViewPaintServices.ApplyViewOptions = [](TDoc&, bool apply) { ++(apply ? OptionsApplied : OptionsRestored); };
     LinePaintServices.AddToSelectionRegion = [](TDoc& d, const RECT& r) {
         if (d.Flag(dfLayerSwapped) && ThrowsWhenSwapped > 0) {
@@ -1479,7 +1488,7 @@ TEST_F(PagePaintTest, APaintThatThrowsInsideALayerGivesBackTheSelectionOptionsAn
     EXPECT_EQ(OptionsRestored, 2);
     ViewPaintServices = savedView;
     LinePaintServices = savedLine;
-    HighlightLayerServices = THighlightLayerServices{};
+    ResetHighlightLayers();
     ReleaseCompoundFragment(LockedLayer);
     LockedLayer = nullptr;
 }
@@ -1862,9 +1871,9 @@ TEST_F(PageOverlayTest, APreviewLeavesThePrintersUnprintableMarginsBlank)
         TRendered r(*doc, 0);
         ASSERT_EQ(CountPixels(r.DC, corner, red), 40 * 40) << "the picture covers the page's corner";
     }
-    const TBoxPaintServices saved = BoxPaintServices;
+    const auto saved = ViewPaintServices.UnprintableMargins;
     Unprintable = RECT{20, 30, 40, 50};
-    BoxPaintServices.UnprintableMargins = [](TDoc&, TPage&, RECT& m) {
+    ViewPaintServices.UnprintableMargins = [](TDoc&, TPage&, RECT& m) {
         m = Unprintable;
         return true;
     };
@@ -1876,13 +1885,13 @@ TEST_F(PageOverlayTest, APreviewLeavesThePrintersUnprintableMarginsBlank)
         EXPECT_EQ(CountPixels(r.DC, RECT{20, 30, 40, 40}, red), 20 * 10) << "the printable area";
     }
     // No printer: the whole page shows.
-    BoxPaintServices.UnprintableMargins = [](TDoc&, TPage&, RECT&) { return false; };
+    ViewPaintServices.UnprintableMargins = [](TDoc&, TPage&, RECT&) { return false; };
     {
         TRendered r(*doc, 0);
         EXPECT_EQ(CountPixels(r.DC, corner, red), 40 * 40);
     }
     ViewOf(*doc).PreviewDocument = false;
-    BoxPaintServices = saved;
+    ViewPaintServices.UnprintableMargins = saved;
 }
 
 // Gridlines show the edges of cells without borders as dashed grey lines on

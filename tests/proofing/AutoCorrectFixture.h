@@ -9,6 +9,7 @@
 #include "document/Doc.h"
 #include "document/Fields.h"
 #include "document/Navigation.h"
+#include "document/WordList.h"
 #include "document/Operations.h"
 #include "document/Par.h"
 #include "document/Sections.h"
@@ -35,7 +36,7 @@ protected:
     {
         SpellFolderTest::SetUp();
         RegisterEditingOperations();
-        savedNavigation = NavigationServices;
+        savedNavigation = WordListServices.IsAbbreviation;
         savedEditing = EditingServices;
         savedSave = OptionsHooks().SaveAutocorrect;
         InstallAutocorrectData();
@@ -65,7 +66,7 @@ protected:
         AutocorrectServices.CapsLockOn = savedCapsOn;
         AutocorrectServices.SwitchCapsLockOff = savedCapsOff;
         GetOptionsHolder()->AutocorrectFlags = savedFlags;
-        NavigationServices = savedNavigation;
+        WordListServices.IsAbbreviation = savedNavigation;
         EditingServices = savedEditing;
         OptionsHooks().SaveAutocorrect = savedSave;
         SpellFolderTest::TearDown();
@@ -114,7 +115,7 @@ protected:
     bool (*savedCapsOn)() = nullptr;
     void (*savedCapsOff)() = nullptr;
     int32_t savedFlags = 0;
-    TNavigationServices savedNavigation;
+    decltype(TWordListServices::IsAbbreviation) savedNavigation = nullptr;
     TEditingServices savedEditing;
     decltype(TOptionsHooks::SaveAutocorrect) savedSave = nullptr;
 };

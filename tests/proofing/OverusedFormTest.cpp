@@ -4,6 +4,7 @@
 
 #include "document/Par.h"
 #include "document/WordFrequencies.h"
+#include "document/WordList.h"
 #include "foundation/MsgBox.h"
 #include "foundation/MsgIntf.h"
 #include "foundation/Options.h"
@@ -40,7 +41,7 @@ protected:
         GetOptionsHolder()->Overused = TOverusedWordsOptions();
         savedServices = ProofingServices;
         savedMsg = MsgHooks();
-        savedFreq = WordFrequencyServices;
+        savedFreq = WordListServices;
         savedData = &ProofingData();
         savedCustom = OptionsHooks().OverusedCustomData;
         InstallOverusedData();
@@ -64,7 +65,7 @@ protected:
         ForgetWordFrequencies(b.doc);
         ProofingServices = savedServices;
         MsgHooks() = savedMsg;
-        WordFrequencyServices = savedFreq;
+        WordListServices = savedFreq;
         SetProofingData(savedData);
         OptionsHooks().OverusedCustomData = savedCustom;
         FreeOverusedWordsData();
@@ -103,7 +104,7 @@ protected:
     TOverusedWordsOptions saved;
     TProofingServices savedServices;
     TMsgHooks savedMsg;
-    TWordFrequencyServices savedFreq;
+    TWordListServices savedFreq;
     TProofingData* savedData = nullptr;
     decltype(TOptionsHooks::OverusedCustomData) savedCustom = nullptr;
     static inline std::vector<std::string> Boxes;
@@ -204,14 +205,14 @@ TEST_F(OverusedFormTest, EscThenResume)
     Para(u"one two one");
     ShowOverusedWords();
     TOverusedWordsForm* f = OverusedWordsFormIfAny();
-    WordFrequencyServices.PumpAndTestEsc = [] { return true; };
+    WordListServices.PumpAndTestEsc = [] { return true; };
     f->Pages->SetActivePage(f->FrequenciesPage);
     f->RefreshFrequencies(false);
     EXPECT_TRUE(f->AbortedPnl->Visible());
     EXPECT_FALSE(f->WordLstBx->Visible());
     EXPECT_FALSE(f->SelAllBtn->Enabled());
     EXPECT_EQ(Utf16ToUtf8(f->AbortedLbl->Caption()), "Operation aborted by user.");
-    WordFrequencyServices.PumpAndTestEsc = [] { return false; };
+    WordListServices.PumpAndTestEsc = [] { return false; };
     f->ResumeBtn->Click();
     EXPECT_FALSE(f->AbortedPnl->Visible());
     EXPECT_EQ(f->WordLstBx->Count(), 2);

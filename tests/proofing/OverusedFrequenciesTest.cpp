@@ -4,6 +4,7 @@
 
 #include "document/Par.h"
 #include "document/WordFrequencies.h"
+#include "document/WordList.h"
 #include "foundation/Options.h"
 #include "platform/Unicode.h"
 #include "proofing/OverusedData.h"
@@ -28,7 +29,7 @@ protected:
         FreeOverusedWordsData();
         saved = GetOptionsHolder()->Overused.CustomData;
         GetOptionsHolder()->Overused.CustomData.clear();
-        savedServices = WordFrequencyServices;
+        savedServices = WordListServices;
         savedData = &ProofingData();
         savedCustom = OptionsHooks().OverusedCustomData;
         InstallOverusedData();
@@ -37,7 +38,7 @@ protected:
     void TearDown() override
     {
         ForgetWordFrequencies(b.doc);
-        WordFrequencyServices = savedServices;
+        WordListServices = savedServices;
         SetProofingData(savedData);
         OptionsHooks().OverusedCustomData = savedCustom;
         FreeOverusedWordsData();
@@ -65,7 +66,7 @@ protected:
     int Find(const TFrequencyList& l, const char16_t* text) { return l.FindEntry(text, false); }
     TDocBuilder b;
     std::string folder, saved;
-    TWordFrequencyServices savedServices;
+    TWordListServices savedServices;
     TProofingData* savedData = nullptr;
     decltype(TOptionsHooks::OverusedCustomData) savedCustom = nullptr;
 };
@@ -142,12 +143,12 @@ TEST_F(OverusedFrequenciesTest, ClipboardTextAndGroupedCounts)
 TEST_F(OverusedFrequenciesTest, EscCancelsTheCollection)
 {
     Para(u"one two three");
-    WordFrequencyServices.PumpAndTestEsc = [] { return true; };
+    WordListServices.PumpAndTestEsc = [] { return true; };
     TFrequencyList l;
     EXPECT_FALSE(l.Build(b.doc, 0, false));
     EXPECT_TRUE(l.Aborted);
     EXPECT_EQ(l.Count(), 0u);
-    WordFrequencyServices.PumpAndTestEsc = [] { return false; };
+    WordListServices.PumpAndTestEsc = [] { return false; };
     l.Aborted = false;
     EXPECT_TRUE(l.Build(b.doc, 0, false));
     EXPECT_EQ(l.Count(), 3u);

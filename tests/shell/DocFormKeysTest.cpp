@@ -19,6 +19,7 @@
 #include "editing/Editing.h"
 #include "editing/Hooks.h"
 #include "document/UndoText.h"
+#include "foundation/Program.h"
 #include "layout/Caret.h"
 #include "layout/Paginate.h"
 #include "layout/ScrollSelected.h"
@@ -409,10 +410,10 @@ TEST_F(DocFormKeysTest, HotKeysAndTheKeyLock)
     EXPECT_EQ(Executed, (std::vector<int32_t>{180, 3280}));
     EXPECT_EQ(Text(0), u"text") << "the chord's second key types nothing";
     Executed.clear();
-    ProgramStateFlags |= 0x8000;
+    ProgramState().StateFlags |= 0x8000;
     Press('S', {}, ModCtrl);
     Type(u"a");
-    ProgramStateFlags &= ~0x8000;
+    ProgramState().StateFlags &= ~0x8000;
     EXPECT_TRUE(Executed.empty());
     EXPECT_EQ(Text(0), u"text");
 }

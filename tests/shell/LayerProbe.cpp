@@ -1,5 +1,6 @@
 // The painter's side of the highlight layers (kept apart: the painter's
 // header and the window classes name their styles alike).
+#include "layout/PaintDocView.h"
 #include "layout/PaintView.h"
 
 namespace zrv::test {
@@ -9,11 +10,11 @@ int FindLayer() { return hlFind; }
 int LockedLayer() { return hlLocked; }
 bool PainterShowsLayer(TDoc& doc, int layer)
 {
-    return HighlightLayerServices.Shows(doc, layer);
+    return ViewPaintServices.HighlightLayerShows(doc, layer);
 }
 int PainterShowState(TDoc& doc)
 {
-    return HighlightLayerServices.TemporaryShowState(doc);
+    return ViewPaintServices.TemporaryShowState(doc);
 }
 void PainterSwapsLayer(TDoc& doc, int layer) { SwapHighlightLayer(doc, layer); }
 

@@ -5,6 +5,7 @@
 
 #include "commands/Command.h"
 #include "commands/Menus.h"
+#include "formats/native/DocIO.h"
 #include "formats/native/DocSave.h"
 #include "platform/Unicode.h"
 #include "platform/vcl/Menus.h"
@@ -108,11 +109,11 @@ TEST_F(DocCaptionTest, TheCaptionMarksCopiesReadOnlyAndRestoredDocuments)
     doc->RestoredCopy = true;
     doc->SetModified(true);
     EXPECT_EQ(zrv::platform::Utf16ToUtf8(form->Caption()), path + " (restored)");
-    auto* saved = DocSaveHooks.RunSaveDialog;
-    DocSaveHooks.RunSaveDialog = [](TDoc*, TSaveDialogRequest&) { return true; };
+    auto* saved = DocIOHooks.RunSaveDialog;
+    DocIOHooks.RunSaveDialog = [](TDoc*, TSaveDialogRequest&) { return true; };
     Answers = {mrYes, mrYes};
     EXPECT_EQ(doc->Save(), srSaved);
-    DocSaveHooks.RunSaveDialog = saved;
+    DocIOHooks.RunSaveDialog = saved;
     EXPECT_FALSE(doc->RestoredCopy);
     EXPECT_EQ(zrv::platform::Utf16ToUtf8(form->Caption()), path);
 }

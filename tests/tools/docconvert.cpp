@@ -81,7 +81,7 @@ int main(int argc, char** argv)
         return int(mrCancel);
     };
     // One try with the password of the environment.
-    EncryptionHooks.AskOpenPassword = [](const std::u16string&, std::u16string& password) {
+    DocIOHooks.AskOpenPassword = [](const std::u16string&, std::u16string& password) {
         static bool asked = false;
         if (asked) return false;
         asked = true;

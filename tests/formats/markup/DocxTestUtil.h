@@ -17,6 +17,7 @@
 #include "formats/native/NativeFormats.h"
 #include "foundation/CharClasses.h"
 #include "foundation/MsgIntf.h"
+#include "foundation/Program.h"
 #include "platform/Unicode.h"
 #include "tests/support/TestSupport.h"
 
@@ -130,10 +131,10 @@ inline TDoc* OpenDocxFile(const std::string& path)
     options.Format = dfmtDetect;
     // Test programs run side by side and open the same fixtures: one that is
     // held open elsewhere is read through a working copy, as the program offers.
-    const uint16_t savedState = ProgramStateFlags;
-    ProgramStateFlags |= psCopyInUse;
+    const uint16_t savedState = ProgramState().StateFlags;
+    ProgramState().StateFlags |= psCopyInUse;
     const bool opened = doc->Open(options);
-    ProgramStateFlags = savedState;
+    ProgramState().StateFlags = savedState;
     if (!opened) {
         doc->CloseFileHandle();
         ForgetDocFileState(doc);

@@ -12,6 +12,7 @@
 #include "document/TableRows.h"
 #include "document/Tables.h"
 #include "formats/native/DocIO.h"
+#include "foundation/Program.h"
 #include "tests/formats/markup/OdtTestUtil.h"
 
 using namespace zrv::test;
@@ -345,10 +346,10 @@ TEST(OdtTables, DocumentsWithoutTablesGetTheCellsParagraphs)
     TDocOpeningOptions options;
     options.FileName = zrv::platform::Utf8ToUtf16(path);
     options.Format = dfmtDetect;
-    const uint16_t savedState = ProgramStateFlags;
-    ProgramStateFlags |= psCopyInUse;
+    const uint16_t savedState = ProgramState().StateFlags;
+    ProgramState().StateFlags |= psCopyInUse;
     const bool opened = doc->Open(options);
-    ProgramStateFlags = savedState;
+    ProgramState().StateFlags = savedState;
     ASSERT_TRUE(opened);
     EXPECT_EQ(OdtStoryTexts(doc, stMain), (std::vector<std::string>{"1", "2", "3", "4"}));
     EXPECT_EQ(doc->Rows->Count(), 0);

@@ -14,6 +14,7 @@
 #include "formats/native/NativeFormats.h"
 #include "foundation/CharClasses.h"
 #include "foundation/MsgIntf.h"
+#include "foundation/Program.h"
 #include "platform/Unicode.h"
 #include "tests/support/TestSupport.h"
 
@@ -92,10 +93,10 @@ struct OdtDoc {
         options.Format = format;
         // Test programs run side by side and open the same fixtures: one held
         // open elsewhere is read through a working copy, as the program offers.
-        const uint16_t savedState = ProgramStateFlags;
-        ProgramStateFlags |= psCopyInUse;
+        const uint16_t savedState = ProgramState().StateFlags;
+        ProgramState().StateFlags |= psCopyInUse;
         Opened = Doc->Open(options);
-        ProgramStateFlags = savedState;
+        ProgramState().StateFlags = savedState;
     }
     ~OdtDoc()
     {

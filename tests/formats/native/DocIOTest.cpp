@@ -15,6 +15,7 @@
 #include "document/Sections.h"
 #include "document/Styles.h"
 #include "formats/native/DocLoader.h"
+#include "foundation/Program.h"
 #include "platform/CompoundFile.h"
 #include "formats/native/DocSaver.h"
 #include "formats/native/ParItems.h"
@@ -541,10 +542,10 @@ TEST(DocIO, SpecialFilesAreRefusedWithoutWaiting)
     for (const std::string& path : {fifo, dir}) {
         for (bool readOnly : {false, true}) {
             MessageScript script;
-            if (readOnly) ProgramStateFlags |= psReadOnly;
+            if (readOnly) ProgramState().StateFlags |= psReadOnly;
             ScopedDoc doc;
             bool ok = Open(doc.Doc, path);
-            ProgramStateFlags &= uint16_t(~psReadOnly);
+            ProgramState().StateFlags &= uint16_t(~psReadOnly);
             EXPECT_FALSE(ok) << path;
             ASSERT_EQ(MessageScript::Seen.size(), 1u);
             EXPECT_EQ(MessageScript::Seen[0].Text, "Cannot open file \"" + path + "\".");

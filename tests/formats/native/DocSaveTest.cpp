@@ -13,10 +13,12 @@
 #include "document/Selection.h"
 #include "document/Undo.h"
 #include "formats/native/Backup.h"
+#include "formats/native/DocIO.h"
 #include "formats/native/DocSave.h"
 #include "formats/native/DocSaver.h"
 #include "foundation/Folders.h"
 #include "foundation/Options.h"
+#include "foundation/Program.h"
 #include "foundation/Shell.h"
 #include "tests/formats/native/NativeTestUtil.h"
 #include "tests/support/TestSupport.h"
@@ -220,7 +222,7 @@ struct DialogScript {
     {
         Asked.clear();
         Answers.clear();
-        DocSaveHooks.RunSaveDialog = [](TDoc*, TSaveDialogRequest& r) {
+        DocIOHooks.RunSaveDialog = [](TDoc*, TSaveDialogRequest& r) {
             Asked.push_back(r);
             if (Answers.empty()) return false;
             const TSaveDialogRequest a = Answers.front();
@@ -231,7 +233,16 @@ struct DialogScript {
             return true;
         };
     }
-    ~DialogScript() { DocSaveHooks = TDocSaveHooks(); }
+    ~DialogScript()
+    {
+        const TDocIOHooks fresh;
+        DocIOHooks.RunSaveDialog = fresh.RunSaveDialog;
+        DocIOHooks.AskSavePassword = fresh.AskSavePassword;
+        DocIOHooks.ShowDocProperties = fresh.ShowDocProperties;
+        DocIOHooks.NameChanged = fresh.NameChanged;
+        DocIOHooks.RemoveRecentFile = fresh.RemoveRecentFile;
+        DocIOHooks.CopySelectionToScratch = fresh.CopySelectionToScratch;
+    }
 };
 
 class SaveTest : public NativeFormatsFixture {
@@ -381,10 +392,10 @@ TEST_F(SaveTest, CopyForTheClipboardHoldsTheSelectionOnly)
     };
     for (const Case c : {Case{true, true, false}, Case{false, true, true}, Case{true, false, true}}) {
         if (!c.selected) SelectionOf(*doc.Doc).SetSingleRange(0, 5, 0, 5);
-        const bool was = ClipboardCopyRunning;
-        ClipboardCopyRunning = c.clipboard;
+        const bool was = ProgramState().ClipboardCopyRunning;
+        ProgramState().ClipboardCopyRunning = c.clipboard;
         EXPECT_EQ(doc->SaveCopyToFile(U(Dir + "/copy.rtf"), 0), srSaved);
-        ClipboardCopyRunning = was;
+        ProgramState().ClipboardCopyRunning = was;
         const std::string bytes = ReadBytes(Dir + "/copy.rtf");
         EXPECT_NE(bytes.find("this"), std::string::npos);
         EXPECT_EQ(bytes.find("keep") != std::string::npos, c.whole) << c.clipboard << c.selected;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "formats/native/Detect.h"
+#include "formats/native/DocIO.h"
 #include "formats/native/Encrypt.h"
 #include "foundation/Options.h"
 #include "tests/formats/native/RtfWriteTestUtil.h"
@@ -27,7 +28,7 @@ protected:
         RegisterEncryption();
         Typed.clear();
         Asked = 0;
-        EncryptionHooks.AskOpenPassword = [](const std::u16string&, std::u16string& password) {
+        DocIOHooks.AskOpenPassword = [](const std::u16string&, std::u16string& password) {
             ++Asked;
             if (Typed.empty()) return false;
             password = Typed.front();
@@ -39,7 +40,7 @@ protected:
     void TearDown() override
     {
         DocIOHooks = FSavedHooks;
-        EncryptionHooks.AskOpenPassword = TEncryptionHooks().AskOpenPassword;
+        DocIOHooks.AskOpenPassword = TDocIOHooks().AskOpenPassword;
         EncryptionMemory = TEncryptionMemory{};
         LiveOptions().LoadSave->EncHashKey = DefaultEncHashKey;
     }

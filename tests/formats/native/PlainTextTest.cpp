@@ -13,6 +13,7 @@
 #include "formats/native/DocSaver.h"
 #include "formats/native/PlainText.h"
 #include "formats/native/RTFReader.h"
+#include "foundation/Program.h"
 #include "platform/CodePages.h"
 #include "tests/formats/native/NativeTestUtil.h"
 
@@ -392,11 +393,11 @@ TEST(PlainText, InsertedFileHasNoTrailingEmptyParagraph)
     MessageScript script;
     std::string path = ScratchDir() + "/i.txt";
     WriteBytes(path, "a\r\nb\r\n");
-    ProgramStateFlags |= psInsertingFile;
+    ProgramState().StateFlags |= psInsertingFile;
     ScopedDoc doc;
     TDocOpeningOptions o;
     bool ok = OpenText(doc.Doc, path, &o);
-    ProgramStateFlags &= uint16_t(~psInsertingFile);
+    ProgramState().StateFlags &= uint16_t(~psInsertingFile);
     ASSERT_TRUE(ok);
     EXPECT_EQ(DocText(doc.Doc), u"a\x02|b\x02|");
     EXPECT_EQ(o.ParCount, 2);
@@ -440,10 +441,10 @@ TEST(PlainText, AFileThatStopsWithoutALineEndStillEndsWithAParagraphMark)
             doc.Doc->CloseFileHandle();
         }
         // Inserted text joins the paragraph it lands in.
-        ProgramStateFlags |= psInsertingFile;
+        ProgramState().StateFlags |= psInsertingFile;
         ScopedDoc doc;
         const bool ok = OpenText(doc.Doc, path);
-        ProgramStateFlags &= uint16_t(~psInsertingFile);
+        ProgramState().StateFlags &= uint16_t(~psInsertingFile);
         ASSERT_TRUE(ok);
         EXPECT_EQ(DocText(doc.Doc), c.Inserted);
         doc.Doc->CloseFileHandle();

@@ -354,9 +354,9 @@ TEST_F(ClipLibraryTest, AddingTheSelectionAsAClipSavesItInsideTheLibraryOnly)
     answers = {u"/tmp/outside.rtf", Utf8ToUtf16(Root + "Other/Kept.rtf")};
     proposed.clear();
     said.clear();
-    auto savedDialog = DocSaveHooks.RunSaveDialog;
+    auto savedDialog = DocIOHooks.RunSaveDialog;
     auto savedBox = MsgHooks().MessageBox;
-    DocSaveHooks.RunSaveDialog = [](TDoc*, TSaveDialogRequest& r) {
+    DocIOHooks.RunSaveDialog = [](TDoc*, TSaveDialogRequest& r) {
         EXPECT_EQ(r.Title, "Add To Clip Library");
         proposed.push_back(Utf16ToUtf8(r.FileName));
         if (answers.empty())
@@ -393,6 +393,6 @@ TEST_F(ClipLibraryTest, AddingTheSelectionAsAClipSavesItInsideTheLibraryOnly)
     EXPECT_EQ(proposed[0], Root + "Tables/Best wishes.rtf");
     FreeDoc(doc);
     GetOptionsHolder()->ClipLib.AddTextClipRecentFolder.clear();
-    DocSaveHooks.RunSaveDialog = savedDialog;
+    DocIOHooks.RunSaveDialog = savedDialog;
     MsgHooks().MessageBox = savedBox;
 }
