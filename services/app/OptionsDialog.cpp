@@ -560,7 +560,6 @@ void TOptionsEditorForm::BuildPages()
     // Accessibility.
     {
         const int p = ocAccessibility;
-        TLayoutGrid& g = *grids[size_t(p)];
         AccelCmbBx = NewList(Pages[p], 0, {u"System", u"Always", u"Never"});
         AccelCmbBx->OnChange = change;
         labelled(p, u"Show &keyboard accelerators:", AccelCmbBx, ScaleByUIFont(120));
