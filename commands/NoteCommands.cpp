@@ -31,13 +31,7 @@ bool ExecuteNoteDialogCommand(TDoc& doc, int32_t id)
         return true;
     if (g)
         g->NoteKind = options.Story == 2 ? 2 : 1;
-    const TCharFormat refFormats[2] = {options.FootnoteRefFormat, options.EndnoteRefFormat};
-    TSectionSettings settings;
-    settings.Kind = ssNoteSettings;
-    settings.Footnotes = &footnotes;
-    settings.Endnotes = &endnotes;
-    settings.RefFormats = refFormats;
-    ApplySectionSettings(doc, applyTo, nullptr, settings);
+    ApplyNoteOptions(doc, applyTo, footnotes, endnotes, options);
     if (result == nrInsert)
         InsertNote(doc, options);
     return true;

@@ -58,11 +58,7 @@ void TintHighlight(HDC dc, const RECT& r, int width, int height)
 
 void DrawBorderWidthItem(TComboBox* box, int index, HDC dc, const RECT& r, UINT state)
 {
-    const bool selected = (state & ODS_SELECTED) && !(state & ODS_COMBOBOXEDIT);
-    const COLORREF text = ColorToRGB(state & ODS_DISABLED ? clGrayText : selected ? clHighlightText : clWindowText);
-    HBRUSH bg = CreateSolidBrush(ColorToRGB(selected ? clHighlight : state & ODS_DISABLED ? clBtnFace : clWindow));
-    FillRect(dc, &r, bg);
-    DeleteObject(bg);
+    const COLORREF text = FillOwnerDrawnRow(dc, r, state);
     if (index < 0 || index >= BorderWidthCount)
         return;
     (void)box;

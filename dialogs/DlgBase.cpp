@@ -31,6 +31,16 @@ int32_t CheckValueOf(const TCheckBox* box, int32_t undefined)
     }
 }
 
+COLORREF FillOwnerDrawnRow(HDC dc, const RECT& r, UINT state)
+{
+    const bool selected = (state & ODS_SELECTED) && !(state & ODS_COMBOBOXEDIT);
+    const COLORREF text = ColorToRGB(state & ODS_DISABLED ? clGrayText : selected ? clHighlightText : clWindowText);
+    HBRUSH bg = CreateSolidBrush(ColorToRGB(selected ? clHighlight : state & ODS_DISABLED ? clBtnFace : clWindow));
+    FillRect(dc, &r, bg);
+    DeleteObject(bg);
+    return text;
+}
+
 TFormatDlgForm::TFormatDlgForm(TComponent* AOwner, const std::u16string& caption, int helpTopic)
     : TStdDlgForm(AOwner)
 {
@@ -171,6 +181,16 @@ SIZE TFormatDlgForm::FitGroup(TWinControl* box, TLayoutGrid& inner)
     return s;
 }
 
+void TFormatDlgForm::LayRadioRow(TWinControl* box, std::initializer_list<TRadioButton*> radios)
+{
+    TLayoutGrid g(ScaleByUIFont(12));
+    int column = 0;
+    for (TRadioButton* r : radios)
+        g.Add(r, 0, column++);
+    g.AddStretch(0, column);
+    g.Apply(RECT{ScaleByUIFont(8), ScaleByUIFont(16), box->Width(), box->Height()});
+}
+
 void TFormatDlgForm::FitPages(TPageControl* pages, const std::vector<TLayoutGrid*>& grids)
 {
     SIZE need{0, 0};
@@ -221,6 +241,18 @@ bool TFormatDlgForm::ValidateEdits(bool allowEmpty)
         if (!ok)
             return false;
     }
+    return true;
+}
+
+bool TFormatDlgForm::OkWithValidValues(std::initializer_list<TValEdit*> edits)
+{
+    if (ModalResult != mrOk)
+        return false;
+    for (TValEdit* e : edits)
+        if (e && !e->Validate()) {
+            ModalResult = mrNone;
+            return false;
+        }
     return true;
 }
 

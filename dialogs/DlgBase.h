@@ -25,6 +25,9 @@ TCheckBoxState CheckStateOf(int32_t value);
 // The value of a check box: 0, 1 or the given undefined value when grey.
 int32_t CheckValueOf(const TCheckBox* box, int32_t undefined);
 bool IsUndefinedValue(int32_t value);
+// Fills an owner-drawn row of a list as its state asks (selected, disabled;
+// the edit part of a combo box never shows as selected); the text colour.
+COLORREF FillOwnerDrawnRow(HDC dc, const RECT& r, UINT state);
 
 class TFormatDlgForm : public TStdDlgForm {
 public:
@@ -60,6 +63,8 @@ public:
     // Sizes a group box (or panel) to its own grid's content and lays the
     // content out in it; the size to give the box in an outer grid.
     static SIZE FitGroup(TWinControl* box, TLayoutGrid& inner);
+    // Radios side by side below the caption of a group box already sized.
+    static void LayRadioRow(TWinControl* box, std::initializer_list<TRadioButton*> radios);
 
     // Puts a page control's pages, each laid out by its grid, into the
     // smallest size that holds them all.
@@ -70,6 +75,10 @@ public:
     // Every number edit valid; the first invalid one (not empty in its
     // undefined state when allowEmpty) reports itself and takes the focus.
     bool ValidateEdits(bool allowEmpty);
+    // After a click of the button row: true when it was OK and each edit
+    // given (null ones left out) holds a valid value; else the first invalid
+    // one has reported itself and OK is taken back.
+    bool OkWithValidValues(std::initializer_list<TValEdit*> edits);
 
 protected:
     TPopupMenu* FUndefMenu = nullptr;

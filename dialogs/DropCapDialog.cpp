@@ -53,12 +53,8 @@ protected:
         DeleteObject(white);
         const int a = (h - 9 * h / 11) / 2;
         // The bold letter, and how far the lines beside it start.
-        LOGFONTW lf{};
-        lf.lfHeight = -(Position == 0 ? h / 6 : 11 * h / 18);
-        lf.lfWeight = 700;
-        const std::u16string face = u"Times New Roman";
-        std::copy(face.begin(), face.end(), lf.lfFaceName);
-        HFONT font = CreateFontIndirectW(&lf);
+        HFONT font = CreateFontW(-(Position == 0 ? h / 6 : 11 * h / 18), 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0,
+                                 0, 0, u"Times New Roman");
         HGDIOBJ old = SelectObject(dc, font);
         SIZE letter{};
         GetTextExtentPoint32W(dc, u"A", 1, &letter);

@@ -236,13 +236,7 @@ TFieldForm::TFieldForm(TComponent* AOwner, TDoc& doc, uint8_t type, const std::v
     boxes->Add(HyperlinkChkBx, 0, 0);
     boxes->Add(RelPosChkBx, 1, 0);
     PlaceContent(grid);
-    {
-        TLayoutGrid g(ScaleByUIFont(12));
-        g.Add(SearchFromTopRadBtn, 0, 0);
-        g.Add(SearchFromBottomRadBtn, 0, 1);
-        g.AddStretch(0, 2);
-        g.Apply(RECT{ScaleByUIFont(8), ScaleByUIFont(16), SearchPanel->Width(), SearchPanel->Height()});
-    }
+    LayRadioRow(SearchPanel, {SearchFromTopRadBtn, SearchFromBottomRadBtn});
     EndnoteLstBx->SetBounds(FootnoteLstBx->Left(), FootnoteLstBx->Top(), FootnoteLstBx->Width(),
                             FootnoteLstBx->Height());
     Desc2Lbl->SetParent(description);

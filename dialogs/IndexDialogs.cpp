@@ -349,13 +349,7 @@ TIndexForm::TIndexForm(TComponent* AOwner, TDoc& doc, const std::u16string& code
     grid.Add(NewLabel(this, u"Preview:"), 0, 2);
     grid.Add(PreviewBox, 1, 2, 7, 1, ScaleByUIFont(240), ScaleByUIFont(240));
     PlaceContent(grid);
-    {
-        TLayoutGrid g(ScaleByUIFont(12));
-        g.Add(IndentedBtn, 0, 0);
-        g.Add(RunInBtn, 0, 1);
-        g.AddStretch(0, 2);
-        g.Apply(RECT{ScaleByUIFont(8), ScaleByUIFont(16), type->Width(), type->Height()});
-    }
+    LayRadioRow(type, {IndentedBtn, RunInBtn});
     const int bar = ScaleByUIFont(16);
     PreviewImg->SetBounds(2, 2, PreviewBox->Width() - bar - 4, PreviewBox->Height() - 4);
     PreviewBar->SetBounds(PreviewBox->Width() - bar - 2, 2, bar, PreviewBox->Height() - 4);
@@ -487,12 +481,8 @@ void TIndexForm::PaintPreview() { PaintScrolledPreview(PreviewImg, PreviewBar, F
 void TIndexForm::ButtonRowClick(TObject* sender)
 {
     TFormatDlgForm::ButtonRowClick(sender);
-    if (ModalResult != mrOk)
+    if (!OkWithValidValues({FColumnsAllowed ? ColUpDnEdt : nullptr}))
         return;
-    if (FColumnsAllowed && !ColUpDnEdt->Validate()) {
-        ModalResult = mrNone;
-        return;
-    }
     if (!CheckTypedBookmark(FDoc, BookmarkCmbBx))
         ModalResult = mrNone;
 }

@@ -140,19 +140,13 @@ TFootnoteForm::TFootnoteForm(TComponent* AOwner, TDoc* doc, const TNoteSettings&
         g.Apply(RECT{0, ScaleByUIFont(12), location->Width(), location->Height()});
     }
     {
-        TLabel* fmtLbl = NewLabel(format, u"Number for&mat:", FormatCmbBx);
-        TLabel* startLbl = NewLabel(format, u"S&tart at:", StartEdt);
-        TLabel* numLbl = NewLabel(format, u"&Numbering:", NumberingCmbBx);
         for (TControl* c : std::initializer_list<TControl*>{FormatCmbBx, StartEdt, NumberingCmbBx, MarkLbl, MarkEdt,
                                                             SymbolBtn})
             c->SetParent(format);
         TLayoutGrid g(ScaleByUIFont(6), ScaleByUIFont(8));
-        g.Add(fmtLbl, 0, 0);
-        g.Add(FormatCmbBx, 0, 1, 1, 2, ScaleByUIFont(190));
-        g.Add(startLbl, 1, 0);
-        g.Add(StartEdt, 1, 1, 1, 1, ScaleByUIFont(80));
-        g.Add(numLbl, 2, 0);
-        g.Add(NumberingCmbBx, 2, 1, 1, 2, ScaleByUIFont(190));
+        AddLabelled(g, u"Number for&mat:", FormatCmbBx, 0, 0, 1, 2, ScaleByUIFont(190));
+        AddLabelled(g, u"S&tart at:", StartEdt, 1, 0, 1, 1, ScaleByUIFont(80));
+        AddLabelled(g, u"&Numbering:", NumberingCmbBx, 2, 0, 1, 2, ScaleByUIFont(190));
         if (!SectionMode && !OptionsMode) {
             g.Add(MarkLbl, 3, 0);
             g.Add(MarkEdt, 3, 1, 1, 1, ScaleByUIFont(80));

@@ -167,12 +167,8 @@ protected:
         HBRUSH grey = CreateSolidBrush(0x808080);
         FrameRect(dc, &r, grey);
         DeleteObject(grey);
-        LOGFONTW lf{};
-        lf.lfHeight = -MulDiv(ScaleByUIFont(16), 96, 72);
-        lf.lfWeight = 700;
-        const std::u16string name = u"Times New Roman";
-        std::copy(name.begin(), name.end(), lf.lfFaceName);
-        HFONT font = CreateFontIndirectW(&lf);
+        HFONT font = CreateFontW(-MulDiv(ScaleByUIFont(16), 96, 72), 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0,
+                                 u"Times New Roman");
         HGDIOBJ old = SelectObject(dc, font);
         SIZE s{};
         GetTextExtentPoint32W(dc, u"A", 1, &s);

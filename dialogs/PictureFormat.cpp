@@ -94,24 +94,16 @@ int TileOf(const TShapeProps& p)
     return -1;
 }
 
-void ShowTwips(TValEdit* e, int32_t twips, bool mixed)
+// A value in twips or as it stands, or the undefined state when mixed.
+void ShowValue(TValEdit* e, int32_t value, bool mixed, bool twips)
 {
-    if (mixed) {
-        e->SetUndefined(true);
-    } else {
-        e->SetUndefined(false);
-        e->SetTwips(twips);
-    }
-}
-
-void ShowNumber(TValEdit* e, int32_t value, bool mixed)
-{
-    if (mixed) {
-        e->SetUndefined(true);
-    } else {
-        e->SetUndefined(false);
+    e->SetUndefined(mixed);
+    if (mixed)
+        return;
+    if (twips)
+        e->SetTwips(value);
+    else
         e->SetValue(value);
-    }
 }
 
 bool Valid(TValEdit* e) { return !e->Text().empty() && e->IsValid(); }
@@ -434,7 +426,7 @@ void TShpFormatForm::UpdateControls(TObject* sender)
         DistEdts[i]->SetEnabled(on);
         if (DistEdts[i] == sender)
             continue;
-        ShowTwips(DistEdts[i], on ? dist[i].Value / EmuPerTwip : 0, on && dist[i].Mixed);
+        ShowValue(DistEdts[i], on ? dist[i].Value / EmuPerTwip : 0, on && dist[i].Mixed, true);
     }
 
     // Position, for floating pictures only.
@@ -454,7 +446,7 @@ void TShpFormatForm::UpdateControls(TObject* sender)
         alignRel->SetItemIndex(aligned && !rel.Mixed ? RefIndex(alignRefs, rel.Value) : -1);
         absRel->SetItemIndex(absolute && !rel.Mixed ? RefIndex(absRefs, rel.Value) : -1);
         if (absEdt != sender)
-            ShowTwips(absEdt, absolute ? offset.Value : 0, !absolute || offset.Mixed);
+            ShowValue(absEdt, absolute ? offset.Value : 0, !absolute || offset.Mixed, true);
     };
     showHalf(posh, posrelh, left, HAlignRadBtn, HAlignCmbBx, HAlignRelCmbBx, HRefs, HAbsRadBtn, HAbsEdt, HAbsRelCmbBx,
              HRefs);
@@ -465,13 +457,13 @@ void TShpFormatForm::UpdateControls(TObject* sender)
     WidthEdt->Max = TwipsToUnitHundredths(std::max(maxW, 1));
     HeightEdt->Max = TwipsToUnitHundredths(std::max(maxH, 1));
     if (sender != WidthEdt)
-        ShowTwips(WidthEdt, width.Value, width.Mixed);
+        ShowValue(WidthEdt, width.Value, width.Mixed, true);
     if (sender != HeightEdt)
-        ShowTwips(HeightEdt, height.Value, height.Mixed);
+        ShowValue(HeightEdt, height.Value, height.Mixed, true);
     if (sender != ScaleXEdt)
-        ShowNumber(ScaleXEdt, scaleX.Value, scaleX.Mixed);
+        ShowValue(ScaleXEdt, scaleX.Value, scaleX.Mixed, false);
     if (sender != ScaleYEdt)
-        ShowNumber(ScaleYEdt, scaleY.Value, scaleY.Mixed);
+        ShowValue(ScaleYEdt, scaleY.Value, scaleY.Mixed, false);
     LockChkBx->SetState(lock.Mixed ? cbGrayed : lock.Value ? cbChecked : cbUnchecked);
     ZoomChkBx->SetEnabled(inlines > 0);
     ZoomChkBx->SetChecked(inlines > 0 && (zoom.Mixed || zoom.Value != 0));

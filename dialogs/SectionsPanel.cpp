@@ -177,13 +177,7 @@ void NotesDialog(TDoc& doc, TSection* s, int kind)
         CancelSelection(doc, 0);
         MoveCaretTo(doc, TDocPos{s->FirstPar, 0, 0, 0}, 0);
     }
-    const TCharFormat refFormats[2] = {options.FootnoteRefFormat, options.EndnoteRefFormat};
-    TSectionSettings settings;
-    settings.Kind = ssNoteSettings;
-    settings.Footnotes = &foot;
-    settings.Endnotes = &end;
-    settings.RefFormats = refFormats;
-    ApplySectionSettings(doc, atThisSection, nullptr, settings);
+    ApplyNoteOptions(doc, atThisSection, foot, end, options);
 }
 
 void BreakMenu(TDoc& doc, TSection* s, bool before, POINT at)

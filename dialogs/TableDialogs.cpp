@@ -19,21 +19,6 @@ const char* const kBlankMessage = "This value cannot be blank.";
 const char* const kRestoreQuestion = "Do you want to revert to the built-in default properties for new tables?";
 const char* const kSplitLimitMessage = "This operation would exceed the maximum number of columns in a table row.";
 
-// The separator choices of both conversions in their group: three radio
-// buttons, then "Other:" with its one-character box.
-SIZE LaySeparators(TGroupBox* group, std::initializer_list<TRadioButton*> radios, TEdit* other)
-{
-    TLayoutGrid seps(ScaleByUIFont(4), ScaleByUIFont(8));
-    seps.AddSpace(0, 0, 0, ScaleByUIFont(8));
-    int row = 1;
-    for (TRadioButton* r : radios) {
-        const bool last = row == int(radios.size());
-        seps.Add(r, row++, 0, 1, last ? 1 : 2);
-    }
-    seps.Add(other, row - 1, 1, 1, 1, ScaleByUIFont(30));
-    return TFormatDlgForm::FitGroup(group, seps);
-}
-
 // The one character of a separator box, 2 (paragraph marks) when empty.
 int32_t BoxSeparator(const TEdit* box)
 {
@@ -43,24 +28,76 @@ int32_t BoxSeparator(const TEdit* box)
 
 } // namespace
 
+// ---- The separator choice -------------------------------------------------------------------------
+
+void TSeparatorForm::NewSeparators(TGroupBox* group, const std::u16string& commas)
+{
+    ParRadBtn = NewRadio(group, u"&Paragraph end marks");
+    TabRadBtn = NewRadio(group, u"&Tab characters");
+    CommaRadBtn = NewRadio(group, commas);
+    OtherRadBtn = NewRadio(group, u"&Other:");
+    OtherEdt = new TEdit(this);
+    OtherEdt->SetParent(group);
+    OtherEdt->SetMaxLength(1);
+    OtherEdt->SetText(u"-");
+}
+
+SIZE TSeparatorForm::LaySeparators(TGroupBox* group)
+{
+    // Three radios on their own rows, then "Other:" with its box beside it.
+    TLayoutGrid seps(ScaleByUIFont(4), ScaleByUIFont(8));
+    seps.AddSpace(0, 0, 0, ScaleByUIFont(8));
+    seps.Add(ParRadBtn, 1, 0, 1, 2);
+    seps.Add(TabRadBtn, 2, 0, 1, 2);
+    seps.Add(CommaRadBtn, 3, 0, 1, 2);
+    seps.Add(OtherRadBtn, 4, 0);
+    seps.Add(OtherEdt, 4, 1, 1, 1, ScaleByUIFont(30));
+    return FitGroup(group, seps);
+}
+
+void TSeparatorForm::ShowSeparator(int32_t separator)
+{
+    if (separator == tsParMarks)
+        ParRadBtn->SetChecked(true);
+    else if (separator == tsComma)
+        CommaRadBtn->SetChecked(true);
+    else if (separator < 32)
+        TabRadBtn->SetChecked(true);
+    else {
+        OtherEdt->SetText(std::u16string(1, char16_t(separator)));
+        OtherRadBtn->SetChecked(true);
+    }
+}
+
+void TSeparatorForm::OtherChanged(TObject* sender)
+{
+    const bool other = OtherRadBtn->Checked();
+    OtherEdt->SetEnabled(other);
+    OtherEdt->SetColor(other ? clWindow : clBtnFace);
+    if (other && sender == OtherRadBtn && OtherEdt->CanFocus())
+        OtherEdt->SetFocus();
+}
+
+bool TSeparatorForm::OtherBlank()
+{
+    if (!OtherRadBtn->Checked() || !OtherEdt->Text().empty())
+        return false;
+    ShowInformation(kBlankMessage);
+    if (OtherEdt->CanFocus())
+        OtherEdt->SetFocus();
+    return true;
+}
+
 // ---- Insert Table ---------------------------------------------------------------------------------
 
 TInsTableForm::TInsTableForm(TComponent* AOwner, const std::vector<std::u16string>& paragraphs,
                              const TInsTableValues& choice)
-    : TFormatDlgForm(AOwner, choice.Converting ? u"Convert Text to Table" : u"Insert Table", 0),
+    : TSeparatorForm(AOwner, choice.Converting ? u"Convert Text to Table" : u"Insert Table", 0),
       Converting(choice.Converting), FParagraphs(paragraphs)
 {
     FSetting = true;
     SeparatePanel = NewGroup(this, u"Separate text at:");
-    ParRadBtn = NewRadio(SeparatePanel, u"&Paragraph end marks");
-    TabRadBtn = NewRadio(SeparatePanel, u"&Tab characters");
-    CommaRadBtn = NewRadio(SeparatePanel, u"Co&mmas");
-    OtherRadBtn = NewRadio(SeparatePanel, u"&Other:");
-    OtherEdt = new TEdit(this);
-    OtherEdt->SetParent(SeparatePanel);
-    OtherEdt->SetMaxLength(1);
-    OtherEdt->SetText(u"-");
-    OtherEdt->SetWidth(ScaleByUIFont(30));
+    NewSeparators(SeparatePanel, u"Co&mmas");
 
     SizePanel = NewGroup(this, u"");
     ColEdt = NewNumber(SizePanel, 0, 1, TableCellLimit, 0, u"", 1);
@@ -90,7 +127,7 @@ TInsTableForm::TInsTableForm(TComponent* AOwner, const std::vector<std::u16strin
     AddLabelled(sizes, u"Number of &rows:", RowEdt, 1, 0, 1, 1, ScaleByUIFont(70));
     const SIZE sizeNeed = FitGroup(SizePanel, sizes);
     if (Converting) {
-        const SIZE s = LaySeparators(SeparatePanel, {ParRadBtn, TabRadBtn, CommaRadBtn, OtherRadBtn}, OtherEdt);
+        const SIZE s = LaySeparators(SeparatePanel);
         grid.Add(SeparatePanel, 0, 0, 1, 1, std::max(s.cx, sizeNeed.cx), s.cy);
         grid.Add(SizePanel, 1, 0, 1, 1, std::max(s.cx, sizeNeed.cx), sizeNeed.cy);
         RowEdt->SetEnabled(false);
@@ -109,16 +146,7 @@ TInsTableForm::TInsTableForm(TComponent* AOwner, const std::vector<std::u16strin
     ColEdt->OnValChange = [this](TObject* s) { ControlChange(s); };
     if (Converting) {
         // The separator that splits every paragraph alike, else paragraph marks.
-        const int32_t sep = DetectTableSeparator(FParagraphs);
-        switch (sep) {
-        case tsTab: TabRadBtn->SetChecked(true); break;
-        case tsComma: CommaRadBtn->SetChecked(true); break;
-        case tsParMarks: ParRadBtn->SetChecked(true); break;
-        default:
-            OtherEdt->SetText(std::u16string(1, char16_t(sep)));
-            OtherRadBtn->SetChecked(true);
-            break;
-        }
+        ShowSeparator(DetectTableSeparator(FParagraphs));
         FSetting = false;
         ControlChange(nullptr);
     }
@@ -142,11 +170,7 @@ void TInsTableForm::ControlChange(TObject* sender)
     if (!Converting || FSetting)
         return;
     FSetting = true;
-    const bool other = OtherRadBtn->Checked();
-    OtherEdt->SetEnabled(other);
-    OtherEdt->SetColor(other ? clWindow : clBtnFace);
-    if (other && sender == OtherRadBtn && OtherEdt->CanFocus())
-        OtherEdt->SetFocus();
+    OtherChanged(sender);
     const int32_t sep = Separator();
     if (sender != ColEdt) {
         int32_t columns = 1, rows = 0;
@@ -188,18 +212,10 @@ void TInsTableForm::DefMenuItem2Click(TObject*)
 void TInsTableForm::ButtonRowClick(TObject* sender)
 {
     TFormatDlgForm::ButtonRowClick(sender);
-    if (ModalResult != mrOk)
+    if (!OkWithValidValues({ColEdt, RowEdt->Enabled() ? RowEdt : nullptr}))
         return;
-    if (!ColEdt->Validate() || (RowEdt->Enabled() && !RowEdt->Validate())) {
+    if (Converting && OtherBlank())
         ModalResult = mrNone;
-        return;
-    }
-    if (Converting && OtherRadBtn->Checked() && OtherEdt->Text().empty()) {
-        ShowInformation(kBlankMessage);
-        if (OtherEdt->CanFocus())
-            OtherEdt->SetFocus();
-        ModalResult = mrNone;
-    }
 }
 
 bool ShowInsertTableDialog(TDoc& doc, TInsTableValues& choice)
@@ -245,12 +261,8 @@ TSplitCellsForm::TSplitCellsForm(TComponent* AOwner, int32_t columns, int32_t ro
 void TSplitCellsForm::ButtonRowClick(TObject* sender)
 {
     TFormatDlgForm::ButtonRowClick(sender);
-    if (ModalResult != mrOk)
+    if (!OkWithValidValues({ColEdt, RowEdt}))
         return;
-    if (!ColEdt->Validate() || !RowEdt->Validate()) {
-        ModalResult = mrNone;
-        return;
-    }
     const int32_t columns = ColEdt->Value();
     if (columns < 2)
         return;
@@ -311,44 +323,19 @@ bool ShowDeleteCellsDialog(bool& left)
 // ---- Convert Table to Text ----------------------------------------------------------------------------
 
 TTableToTextForm::TTableToTextForm(TComponent* AOwner, int32_t separator)
-    : TFormatDlgForm(AOwner, u"Convert Table to Text", 0)
+    : TSeparatorForm(AOwner, u"Convert Table to Text", 0)
 {
     TGroupBox* group = NewGroup(this, u"Separate cell text with:");
-    ParRadBtn = NewRadio(group, u"&Paragraph end marks");
-    TabRadBtn = NewRadio(group, u"&Tab characters");
-    CommaRadBtn = NewRadio(group, u"&Commas");
-    OtherRadBtn = NewRadio(group, u"&Other:");
-    Edt = new TEdit(this);
-    Edt->SetParent(group);
-    Edt->SetMaxLength(1);
-    Edt->SetText(u"-");
-    const SIZE s = LaySeparators(group, {ParRadBtn, TabRadBtn, CommaRadBtn, OtherRadBtn}, Edt);
+    NewSeparators(group, u"&Commas");
+    const SIZE s = LaySeparators(group);
     TLayoutGrid grid(ScaleByUIFont(6));
     grid.Add(group, 0, 0, 1, 1, s.cx, s.cy);
     PlaceContent(grid);
 
-    if (separator == tsParMarks)
-        ParRadBtn->SetChecked(true);
-    else if (separator == tsComma)
-        CommaRadBtn->SetChecked(true);
-    else if (separator < 32)
-        TabRadBtn->SetChecked(true);
-    else {
-        Edt->SetText(std::u16string(1, char16_t(separator)));
-        OtherRadBtn->SetChecked(true);
-    }
+    ShowSeparator(separator);
     for (TRadioButton* r : {ParRadBtn, TabRadBtn, CommaRadBtn, OtherRadBtn})
-        r->OnClick = [this](TObject* sender) { RadBtnClick(sender); };
-    RadBtnClick(nullptr);
-}
-
-void TTableToTextForm::RadBtnClick(TObject* sender)
-{
-    const bool other = OtherRadBtn->Checked();
-    Edt->SetEnabled(other);
-    Edt->SetColor(other ? clWindow : clBtnFace);
-    if (other && sender && Edt->CanFocus())
-        Edt->SetFocus();
+        r->OnClick = [this](TObject* sender) { OtherChanged(sender); };
+    OtherChanged(nullptr);
 }
 
 int32_t TTableToTextForm::Separator() const
@@ -358,7 +345,7 @@ int32_t TTableToTextForm::Separator() const
     if (CommaRadBtn->Checked())
         return tsComma;
     if (OtherRadBtn->Checked()) {
-        const int32_t c = BoxSeparator(Edt);
+        const int32_t c = BoxSeparator(OtherEdt);
         return c < 32 ? tsTab : c;
     }
     return tsTab;
@@ -367,12 +354,8 @@ int32_t TTableToTextForm::Separator() const
 void TTableToTextForm::ButtonRowClick(TObject* sender)
 {
     TFormatDlgForm::ButtonRowClick(sender);
-    if (ModalResult == mrOk && OtherRadBtn->Checked() && Edt->Text().empty()) {
-        ShowInformation(kBlankMessage);
-        if (Edt->CanFocus())
-            Edt->SetFocus();
+    if (ModalResult == mrOk && OtherBlank())
         ModalResult = mrNone;
-    }
 }
 
 bool ShowTableToTextDialog(int32_t& separator)

@@ -13,18 +13,40 @@
 
 class TDoc;
 
-// ---- Insert Table / Convert Text to Table ----
+// ---- The separator choice of both conversions ----
 
-class TInsTableForm : public TFormatDlgForm {
+// Paragraph marks, tabs, commas, or one other character typed in a box.
+class TSeparatorForm : public TFormatDlgForm {
 public:
-    TInsTableForm(TComponent* AOwner, const std::vector<std::u16string>& paragraphs, const TInsTableValues& values);
-
-    TGroupBox* SeparatePanel = nullptr;
     TRadioButton* ParRadBtn = nullptr;
     TRadioButton* TabRadBtn = nullptr;
     TRadioButton* CommaRadBtn = nullptr;
     TRadioButton* OtherRadBtn = nullptr;
     TEdit* OtherEdt = nullptr;
+
+protected:
+    using TFormatDlgForm::TFormatDlgForm;
+    // The radios and the box in group; commas: the third radio's caption.
+    void NewSeparators(TGroupBox* group, const std::u16string& commas);
+    // Lays them out in group; the size to give the group.
+    SIZE LaySeparators(TGroupBox* group);
+    // Checks the radio of a separator code (any other below 32: tabs).
+    void ShowSeparator(int32_t separator);
+    // The box takes input only while "Other" is chosen; choosing it moves
+    // the focus there.
+    void OtherChanged(TObject* sender);
+    // True (after saying so, with the box focused) when "Other" is chosen
+    // and its box is empty.
+    bool OtherBlank();
+};
+
+// ---- Insert Table / Convert Text to Table ----
+
+class TInsTableForm : public TSeparatorForm {
+public:
+    TInsTableForm(TComponent* AOwner, const std::vector<std::u16string>& paragraphs, const TInsTableValues& values);
+
+    TGroupBox* SeparatePanel = nullptr;
     TGroupBox* SizePanel = nullptr;
     TValEdit* ColEdt = nullptr;
     TValEdit* RowEdt = nullptr;
@@ -92,15 +114,9 @@ bool ShowDeleteCellsDialog(bool& left);
 
 // ---- Convert Table to Text ----
 
-class TTableToTextForm : public TFormatDlgForm {
+class TTableToTextForm : public TSeparatorForm {
 public:
     TTableToTextForm(TComponent* AOwner, int32_t separator);
-    TRadioButton* ParRadBtn = nullptr;
-    TRadioButton* TabRadBtn = nullptr;
-    TRadioButton* CommaRadBtn = nullptr;
-    TRadioButton* OtherRadBtn = nullptr;
-    TEdit* Edt = nullptr;
-    void RadBtnClick(TObject* sender);
     // 2 paragraph marks, 44 commas, the box's character (9 below 32), else 9.
     int32_t Separator() const;
     void ButtonRowClick(TObject* sender) override;

@@ -204,15 +204,10 @@ void TEditTabsForm::DelTabStopBtnClick()
 void TEditTabsForm::ButtonRowClick(TObject* sender)
 {
     TFormatDlgForm::ButtonRowClick(sender);
-    if (ModalResult != mrOk)
+    if (!OkWithValidValues({DefaultFixed ? nullptr : DefTabStopUpDnEdt}))
         return;
-    if (!DefaultFixed) {
-        if (!DefTabStopUpDnEdt->Validate()) {
-            ModalResult = mrNone;
-            return;
-        }
+    if (!DefaultFixed)
         Record.DefaultTab = DefTabStopUpDnEdt->GetTwips();
-    }
     Record.TabTable = TabManager().FindOrAdd(Table);
 }
 
@@ -233,12 +228,8 @@ TEditTabStopForm::TEditTabStopForm(TComponent* AOwner, uint32_t word)
 void TEditTabStopForm::ButtonRowClick(TObject* sender)
 {
     TFormatDlgForm::ButtonRowClick(sender);
-    if (ModalResult != mrOk)
+    if (!OkWithValidValues({Edt}))
         return;
-    if (!Edt->Validate()) {
-        ModalResult = mrNone;
-        return;
-    }
     Word = PackTabStop(std::max(MinTabPosition, Edt->GetTwips()), tkLeft, tlNone);
 }
 

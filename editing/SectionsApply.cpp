@@ -15,6 +15,7 @@
 #include "document/UndoText.h"
 #include "editing/Editing.h"
 #include "editing/Format.h"
+#include "editing/Notes.h"
 #include "editing/OpsCommon.h"
 #include "editing/Sections.h"
 #include "editing/TableOps.h"
@@ -261,4 +262,16 @@ bool ApplySectionSettings(TDoc& doc, int choice, const TDocRange* range, const T
     EndOperation(&doc, op);
     doc.LeaveCriticalEdit();
     return changed;
+}
+
+bool ApplyNoteOptions(TDoc& doc, int choice, const TNoteSettings& footnotes, const TNoteSettings& endnotes,
+                      const TInsertNote_Options& options)
+{
+    const TCharFormat refFormats[2] = {options.FootnoteRefFormat, options.EndnoteRefFormat};
+    TSectionSettings settings;
+    settings.Kind = ssNoteSettings;
+    settings.Footnotes = &footnotes;
+    settings.Endnotes = &endnotes;
+    settings.RefFormats = refFormats;
+    return ApplySectionSettings(doc, choice, nullptr, settings);
 }

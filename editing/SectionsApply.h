@@ -6,6 +6,7 @@
 #include "document/Formats.h"
 
 class TDoc;
+struct TInsertNote_Options;
 struct TNoteSettings;
 struct TPageSetup;
 struct TSectionFormat;
@@ -24,3 +25,7 @@ struct TSectionSettings {
 // choice: a TApplyTo code; range, when given, is the part instead. True
 // when the step changed something (an empty step is discarded).
 bool ApplySectionSettings(TDoc& doc, int choice, const TDocRange* range, const TSectionSettings& settings);
+// The note settings and the reference marks' formats that the Footnote &
+// Endnote dialog gave, applied to the part choice names.
+bool ApplyNoteOptions(TDoc& doc, int choice, const TNoteSettings& footnotes, const TNoteSettings& endnotes,
+                      const TInsertNote_Options& options);

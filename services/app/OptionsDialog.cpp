@@ -958,10 +958,7 @@ bool LoadSettingsFile(const std::u16string& path)
 void TOptionsEditorForm::ButtonRowClick(TObject* sender)
 {
     TFormatDlgForm::ButtonRowClick(sender);
-    if (ModalResult != mrOk)
-        return;
-    if (!HistEdt->Validate() || !BellEdt->Validate() || (SafeguardChkBx->Checked() && !SafeguardEdt->Validate()))
-        ModalResult = mrNone;
+    OkWithValidValues({HistEdt, BellEdt, SafeguardChkBx->Checked() ? SafeguardEdt : nullptr});
 }
 
 void TOptionsEditorForm::ApplyOk()

@@ -343,9 +343,7 @@ TPlainTextForm::TPlainTextForm(TComponent* AOwner, int32_t encoding, int32_t lin
     TLayoutGrid inner(ScaleByUIFont(4));
     inner.Add(ShowRadio, 0, 0);
     inner.Add(AlwaysRadio, 1, 0);
-    const SIZE rs = inner.SizeHint();
-    radios->SetBounds(0, 0, rs.cx, rs.cy);
-    inner.Apply(RECT{0, 0, rs.cx, rs.cy});
+    const SIZE rs = FitGroup(radios, inner);
 
     TLayoutGrid grid(ScaleByUIFont(6));
     grid.Add(NewLabel(this, u"When saving plain text files with \"Save As\":"), 0, 0, 1, 2);

@@ -136,12 +136,8 @@ TScaleFontForm::TScaleFontForm(TComponent* AOwner, int32_t percent)
 void TScaleFontForm::ButtonRowClick(TObject* sender)
 {
     TFormatDlgForm::ButtonRowClick(sender);
-    if (ModalResult != mrOk)
+    if (!OkWithValidValues({ScaleEdt}))
         return;
-    if (!ScaleEdt->Validate()) {
-        ModalResult = mrNone;
-        return;
-    }
     Percent = ScaleEdt->ParseText(ScaleEdt->Text());
 }
 

@@ -67,9 +67,7 @@ TSpotlightForm::TSpotlightForm(TComponent* AOwner, int32_t bits, int32_t height)
     TLayoutGrid inner(ScaleByUIFont(12));
     inner.Add(LineRadio, 0, 0);
     inner.Add(ParRadio, 0, 1);
-    const SIZE rs = inner.SizeHint();
-    radios->SetBounds(0, 0, rs.cx, rs.cy);
-    inner.Apply(RECT{0, 0, rs.cx, rs.cy});
+    const SIZE rs = FitGroup(radios, inner);
     BlurChkBx = NewCheck(this, u"&Blurring outside the spotlight", 0, false);
     DimChkBx = NewCheck(this, u"&Dimming outside the spotlight:", 0, false);
     DimCmbBx = NewList(this, 0, {u"light", u"moderate", u"strong", u"heavy"});

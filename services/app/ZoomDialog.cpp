@@ -113,8 +113,7 @@ void TZoomForm::DefBtnClick()
 void TZoomForm::ButtonRowClick(TObject* sender)
 {
     TFormatDlgForm::ButtonRowClick(sender);
-    if (ModalResult == mrOk && !ZoomEdt->Validate())
-        ModalResult = mrNone;
+    OkWithValidValues({ZoomEdt});
 }
 
 void TZoomForm::Restore()

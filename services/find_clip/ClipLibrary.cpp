@@ -291,6 +291,17 @@ bool IsInClipLibraryFolder(const std::u16string& path)
     return path.size() > folder.size() && SameText(std::u16string_view(path).substr(0, folder.size()), folder);
 }
 
+bool ReadDocQuietly(TDoc& doc, const std::u16string& path)
+{
+    DocFileState(&doc).SuppressOpenError = true;
+    TDocOpeningOptions open;
+    open.FileName = path;
+    open.Format = dfmtDetect;
+    const bool ok = OpenDocCatching(doc, open);
+    doc.CloseFileHandle();
+    return ok;
+}
+
 TClipLibFolder* CurrentClipFolder(TClipLibFolder* root)
 {
     if (TClipLibFolder* panel = ClipServices.SelectedFolder())
@@ -477,12 +488,7 @@ void DrawPictureThumbnail(TBitmap& thumb, TBitmap& picture, int inner)
 bool DrawDocumentThumbnail(TBitmap& thumb, const std::u16string& path)
 {
     TDoc* doc = NewDocWithoutForm();
-    DocFileState(doc).SuppressOpenError = true;
-    TDocOpeningOptions open;
-    open.FileName = path;
-    open.Format = dfmtDetect;
-    const bool ok = OpenDocCatching(*doc, open);
-    doc->CloseFileHandle();
+    const bool ok = ReadDocQuietly(*doc, path);
     const int32_t first = ok ? doc->StoryFirstParagraph(stMain) : 0;
     TPar* par = ok ? doc->Par(first) : nullptr;
     if (!par || par->Length < 2) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 class TBitmap;
+class TDoc;
 
 struct TClipStamp {
     int64_t MTimeNs = 0;
@@ -91,6 +92,9 @@ bool ClipLibraryRefreshWanted();
 void ClearClipLibraryRefresh();
 // The path lies in the library folder or below it.
 bool IsInClipLibraryFolder(const std::u16string& path);
+// Reads a document file into doc, its format detected, with no message when
+// it fails, and lets go of the file; false when it did not open.
+bool ReadDocQuietly(TDoc& doc, const std::u16string& path);
 
 // One result of CollectClips: a clip's path, or a folder's path ending in '/'.
 struct TCollectedClip {

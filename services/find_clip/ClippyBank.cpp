@@ -23,6 +23,7 @@
 #include "foundation/Sounds.h"
 #include "platform/Clipboard.h"
 #include "platform/Unicode.h"
+#include "services/find_clip/ClipLibrary.h"
 #include "services/find_clip/Clipboard.h"
 
 
@@ -138,12 +139,7 @@ TClippyBank::TClippyBank(TDoc* source) : FSource(source)
     if (!FileExists(path))
         return;
     TDoc* loaded = NewBankDoc();
-    DocFileState(loaded).SuppressOpenError = true;
-    TDocOpeningOptions open;
-    open.FileName = path;
-    open.Format = dfmtDetect;
-    const bool ok = OpenDocCatching(*loaded, open);
-    loaded->CloseFileHandle();
+    const bool ok = ReadDocQuietly(*loaded, path);
     if (!ok) {
         FreeBankDoc(loaded);
         SetUnreadableBankAside(path);

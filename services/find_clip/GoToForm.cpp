@@ -22,6 +22,7 @@
 #include "layout/Line.h"
 #include "layout/PaintDocView.h"
 #include "platform/Input.h"
+#include "services/app/PrintLayout.h"
 #include "services/find_clip/FindCommands.h"
 #include "services/find_clip/FindMatch.h"
 #include "services/find_clip/FindReplaceForm.h"
@@ -165,14 +166,9 @@ bool GoToTargetIndex(const std::u16string& text, int32_t current, int32_t count,
     }
     const char16_t sign = text[0] == u'+' || text[0] == u'-' ? text[0] : 0;
     const std::u16string digits = sign ? text.substr(1) : text;
-    if (digits.empty() || digits.size() > 9)
-        return false;
     int32_t n = 0;
-    for (char16_t c : digits) {
-        if (c < u'0' || c > u'9')
-            return false;
-        n = n * 10 + (c - u'0');
-    }
+    if (digits.size() > 9 || !DecimalDigitsValue(digits, n))
+        return false;
     if (sign == u'+')
         target = std::min(count, current + n + 1) - 1;
     else if (sign == u'-')

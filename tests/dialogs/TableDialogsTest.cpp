@@ -170,16 +170,16 @@ TEST_F(TableDialogsTest, TableToTextPresetsAndResults)
                                     : f.OtherRadBtn->Checked() ? "other"
                                                                : "none";
         EXPECT_EQ(checked, c.Checked);
-        EXPECT_EQ(f.Edt->Enabled(), std::string(c.Checked) == "other");
+        EXPECT_EQ(f.OtherEdt->Enabled(), std::string(c.Checked) == "other");
         EXPECT_EQ(f.Separator(), c.Result);
     }
     // A control character in the box counts as tabs; an empty box is refused.
     TTableToTextForm f(nullptr, 2);
     f.OtherRadBtn->SetChecked(true);
-    EXPECT_TRUE(f.Edt->Enabled());
-    f.Edt->SetText(u"\x01");
+    EXPECT_TRUE(f.OtherEdt->Enabled());
+    f.OtherEdt->SetText(u"\x01");
     EXPECT_EQ(f.Separator(), 9);
-    f.Edt->SetText(u"");
+    f.OtherEdt->SetText(u"");
     f.Buttons()->OkButton->Click();
     EXPECT_EQ(f.ModalResult, mrNone);
     EXPECT_EQ(Boxes(), std::vector<std::string>{"This value cannot be blank."});
