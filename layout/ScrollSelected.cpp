@@ -182,13 +182,20 @@ bool IsSelectionFullyVisible(TDoc& doc)
 {
     const TCompoundFragment& sel = SelectionOf(doc);
     const TList& shapes = *doc.SelectionLists[slSelectedShapes];
-    int32_t furthest = sel.Active().End.Par;
-    for (int i = 0; i < shapes.Count(); ++i)
-        furthest = std::max(furthest, ShapeAnchorParOf(doc, int32_t(shapes.Int(i))));
-    EnsureParagraphLaidOut(doc, std::min(furthest, doc.ParCount() - 1));
+    // A range is judged on the visible pages alone, which it lays out itself:
+    // laying out pages up to the selection's end (all of them after Select
+    // All) cannot change its answer, and costs a full pagination per command
+    // state refresh.
     for (int i = 0; i < sel.Count(); ++i)
         if (!IsRangeOnScreen(doc, sel.GetRange(i)))
             return false;
+    if (shapes.Count() == 0)
+        return true;
+    // A shape is placed with its anchor paragraph.
+    int32_t furthest = 0;
+    for (int i = 0; i < shapes.Count(); ++i)
+        furthest = std::max(furthest, ShapeAnchorParOf(doc, int32_t(shapes.Int(i))));
+    EnsureParagraphLaidOut(doc, std::min(furthest, doc.ParCount() - 1));
     for (int i = 0; i < shapes.Count(); ++i)
         if (!IsShapeOnScreen(doc, int32_t(shapes.Int(i))))
             return false;

@@ -129,6 +129,21 @@ TEST_F(ScrollSelectedTest, TheSelectionIsOnScreenWhenEveryRangeIs)
     EXPECT_TRUE(IsSelectionOutOfView(*doc));
     SelectionOf(*doc).InsertRange(0, Range(3, 0, 3, 1));
     EXPECT_FALSE(IsSelectionOutOfView(*doc));
+    // The answer comes from the visible pages, before the pages holding the
+    // selection's end are laid out, and stays once they are.
+    struct TCase {
+        TDocRange Range;
+        bool Visible;
+    } cases[] = {{Range(3, 0, 150, 1), true}, {Range(150, 0, 190, 1), false}, {Range(0, 0, 199, 1), true}};
+    for (const TCase& c : cases) {
+        ClearPages(*doc);
+        SelectionOf(*doc).SetSingleRange(c.Range.Start.Par, c.Range.Start.Offset, c.Range.End.Par,
+                                         c.Range.End.Offset);
+        EXPECT_EQ(IsSelectionFullyVisible(*doc), c.Visible) << c.Range.End.Par;
+        EXPECT_LE(PageCount(*doc), GetLastVisiblePage(*doc) + 2);
+        PaginateAll(*doc);
+        EXPECT_EQ(IsSelectionFullyVisible(*doc), c.Visible) << c.Range.End.Par;
+    }
 }
 
 TEST_F(ScrollSelectedTest, TheEditedHeaderBoundsTheCurrentStoryAndSpotlightAsksForWholeRepaints)
