@@ -704,11 +704,7 @@ uint8_t WriteDocx(TDocSaver& saver)
     }
     if (result != 0) return result;
     if (saver.Options.Destination != 0) return 2;
-    for (size_t done = 0; done < archive.size();) {
-        const int32_t n = int32_t(std::min<size_t>(archive.size() - done, 1 << 20));
-        WriteBlock(saver, archive.data() + done, n);
-        done += size_t(n);
-    }
+    WriteBytes(saver, archive.data(), archive.size());
     return 0;
 }
 

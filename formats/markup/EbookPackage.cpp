@@ -354,27 +354,8 @@ void TEbookPackage::CollectClasses()
             }
         };
         auto walk = [&](TPar& par, TCharFormat& cur) {
-            int64_t n = 0;
-            for (const TContentItem& it : par.Items()) {
-                if (!it.IsCode()) {
-                    ++n;
-                    continue;
-                }
-                const uint8_t code = it.Code();
-                if (code < CharPropCount) {
-                    if (n > 0) count(cur, n);
-                    n = 0;
-                    cur[code] = it.Arg();
-                } else if (TPar::IsCharCode(code)) {
-                    ++n;
-                } else if (code == icMarkStart) {
-                    if (TField* m = FieldOfHandle(it.Arg()); m && m->Kind == mkNoteRef && (m->Flags & mfAutoNumber)) {
-                        const int kind = m->Partner && m->Partner->NoteKind == ntEndnote ? 1 : 0;
-                        NoteNumbers[m->Handle] = ++noteCount[kind];
-                    }
-                }
-            }
-            count(cur, std::max<int64_t>(n, 1));
+            auto value = [](uint8_t, int32_t arg) { return arg; };
+            count(cur, std::max<int64_t>(CountFormatRuns(par, cur, value, count, NoteNumbers, noteCount), 1));
         };
         TPar& par = *Doc.Par(i);
         if (IsHtmlListItem(i)) {
@@ -1389,60 +1370,50 @@ private:
             WriteParagraphs(first, end);
             return end + 1;
         }
-        auto columnOf = [&](int32_t x) { return grid.ColumnOf(x); };
-        const auto leftOf = TWebTableGrid::CellLeft;
-        const auto cellCount = TWebTableGrid::CellCount;
         const std::string none = std::to_string(P.ClassOfText(P.CellStyles, "border:none"));
         Body += "<table style=\"border-spacing:0;border-collapse:collapse\">\r\n";
         Wrote = true;
-        int32_t index = first;
-        for (int r = 0; r < rows.Count() && index <= end; ++r) {
+        bool cells = false;
+        auto rowStart = [&](int r) {
             const TTableRow& row = *rows.Obj<TTableRow>(r);
             Body += row.Height != 0 ? "<tr style=\"height:" + EbEmLength(std::abs(row.Height), 22) + "\">\r\n" : std::string("<tr>\r\n");
-            bool cells = false;
-            if (const int skip = columnOf(row.Left); skip > 0) {
+            cells = false;
+            if (const int skip = grid.ColumnOf(row.Left); skip > 0) {
                 Body += "<td colspan=\"" + std::to_string(skip) + "\" class=\"td" + none + "\"></td>\r\n";
                 cells = true;
             }
-            int column = columnOf(row.Left);
-            for (int c = 0; c < cellCount(row); ++c) {
-                int32_t cellLast = index;
-                while (cellLast < end && Doc.Par(cellLast)->LastChar() != chCellEnd && Doc.Par(cellLast)->LastChar() != chRowEnd)
-                    ++cellLast;
-                if (Doc.Par(cellLast)->LastChar() == chRowEnd) break;
-                const TTableCell& cell = row.Cells[c];
-                const int left = columnOf(leftOf(row, c)), right = columnOf(cell.RightEdge);
-                column = std::max(column, right);
-                if (cell.Merged && !cell.MergeStart) {
-                    for (int32_t q = index; q <= cellLast; ++q) CollectAnchors(q);
-                    index = cellLast + 1;
-                    continue;
-                }
-                const int span = cell.MergeStart && cell.Merged ? TWebTableGrid::MergedRows(rows, r, c) : 1;
-                const auto pad = TWebTableGrid::Padding;
-                std::string css = EbookPaddingCss(pad(cell.PaddingLeft, row.PaddingLeft), pad(cell.PaddingTop, row.PaddingTop),
-                                                  pad(cell.PaddingRight, row.PaddingRight), pad(cell.PaddingBottom, row.PaddingBottom));
-                if (cell.Shading != ColorAuto) css += "background:" + ColorToHTML(cell.Shading) + ";";
-                css += EbBordersCss(cell.Borders[cbLeft], cell.Borders[cbRight], cell.Borders[cbTop], cell.Borders[cbBottom]);
-                static const char* const valign[] = {"top", "middle", "bottom"};
-                Body += std::string("<td valign=\"") + valign[cell.VerticalAlign <= 2 ? cell.VerticalAlign : 2] + "\"";
-                if (span > 1) Body += " rowspan=\"" + std::to_string(span) + "\"";
-                if (right - left > 1) Body += " colspan=\"" + std::to_string(right - left) + "\"";
-                Body += " class=\"td" + std::to_string(P.ClassOfText(P.CellStyles, css)) + "\">\r\n";
-                WriteParagraphs(index, cellLast);
-                Body += "</td>\r\n";
-                cells = true;
-                index = cellLast + 1;
+        };
+        auto writeCell = [&](const TWebCell& at) {
+            if (at.MergedAway) {
+                for (int32_t q = at.First; q <= at.Last; ++q) CollectAnchors(q);
+                return;
             }
+            const TTableRow& row = at.Row;
+            const TTableCell& cell = row.Cells[at.Index];
+            const int span = cell.MergeStart && cell.Merged ? TWebTableGrid::MergedRows(rows, at.RowIndex, at.Index) : 1;
+            const auto pad = TWebTableGrid::Padding;
+            std::string css = EbookPaddingCss(pad(cell.PaddingLeft, row.PaddingLeft), pad(cell.PaddingTop, row.PaddingTop),
+                                              pad(cell.PaddingRight, row.PaddingRight), pad(cell.PaddingBottom, row.PaddingBottom));
+            if (cell.Shading != ColorAuto) css += "background:" + ColorToHTML(cell.Shading) + ";";
+            css += EbBordersCss(cell.Borders[cbLeft], cell.Borders[cbRight], cell.Borders[cbTop], cell.Borders[cbBottom]);
+            static const char* const valign[] = {"top", "middle", "bottom"};
+            Body += std::string("<td valign=\"") + valign[cell.VerticalAlign <= 2 ? cell.VerticalAlign : 2] + "\"";
+            if (span > 1) Body += " rowspan=\"" + std::to_string(span) + "\"";
+            if (at.Right - at.Left > 1) Body += " colspan=\"" + std::to_string(at.Right - at.Left) + "\"";
+            Body += " class=\"td" + std::to_string(P.ClassOfText(P.CellStyles, css)) + "\">\r\n";
+            WriteParagraphs(at.First, at.Last);
+            Body += "</td>\r\n";
+            cells = true;
+        };
+        auto rowEnd = [&](int, int column) {
             if (column < int(bounds.size()) - 1) {
                 Body += "<td colspan=\"" + std::to_string(int(bounds.size()) - 1 - column) + "\" class=\"td" + none + "\"></td>\r\n";
                 cells = true;
             }
             if (!cells) Body += "<td class=\"td" + none + "\"></td>\r\n";
             Body += "</tr>\r\n";
-            while (index <= end && Doc.Par(index)->LastChar() != chRowEnd) ++index;
-            ++index;
-        }
+        };
+        const int32_t index = grid.WalkCells(Doc, rows, first, end, rowStart, writeCell, rowEnd);
         Body += "</table>\r\n";
         return std::max(index, range.End.Par + 1);
     }

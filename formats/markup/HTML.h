@@ -4,6 +4,7 @@
 // of clipboard HTML (format code 0xF000, always from memory). Colours are
 // 0x00BBGGRR values of the document model.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -119,8 +120,26 @@ std::string BorderSidesCss(const TBorder& left, const TBorder& right, const TBor
                            bool (*same)(const TBorder& a, const TBorder& b));
 std::string PaddingCss(int32_t top, int32_t right, int32_t bottom, int32_t left);
 
+// The web writers' census of a paragraph's text: run(cur, chars) for each
+// stretch of text that a character format code ends, cur taking each code's
+// value as value gives it; automatic note references numbered into numbers
+// by their handles, counts holding the last footnote and endnote numbers.
+// Returns the chars after the last format code.
+int64_t CountFormatRuns(TPar& par, TCharFormat& cur, const std::function<int32_t(uint8_t, int32_t)>& value,
+                        const std::function<void(const TCharFormat&, int64_t)>& run,
+                        std::unordered_map<int32_t, int32_t>& numbers, int32_t (&counts)[2]);
+
 class TList;
 class TTableRow;
+// A cell the web writers reach: its row, its paragraphs and the grid columns
+// it spans; MergedAway for the continuation of a vertical merge.
+struct TWebCell {
+    const TTableRow& Row;
+    int RowIndex, Index;
+    int32_t First, Last;
+    int Left, Right;
+    bool MergedAway;
+};
 // A table's rows (TTableRow items) on the grid of their column edges, the
 // way the web writers lay a table out.
 struct TWebTableGrid {
@@ -129,9 +148,13 @@ struct TWebTableGrid {
     std::vector<int32_t> Bounds;
     // The index of the edge nearest x.
     int ColumnOf(int32_t x) const;
-    // The row's left edge for its first cell, else the cell before's right edge.
-    static int32_t CellLeft(const TTableRow& row, int cell);
-    static int CellCount(const TTableRow& row);
+    // Walks the rows from paragraph par while it stays within last: per row,
+    // row(r), then cell() for each of its cells up to the row end, then
+    // rowEnd(r, the rightmost column the cells reached). Returns the
+    // paragraph past the last row walked.
+    int32_t WalkCells(TDoc& doc, const TList& rows, int32_t par, int32_t last, const std::function<void(int)>& row,
+                      const std::function<void(const TWebCell&)>& cell,
+                      const std::function<void(int, int)>& rowEnd) const;
     // Rows the vertical merge starting at the cell of rows[row] spans, itself included.
     static int MergedRows(const TList& rows, int row, int cell);
     // A cell's padding on one side: its own, else the row's, else none.

@@ -278,6 +278,34 @@ TParFormat THtmlWriter::EffectiveParFormat(int32_t index) const
     return f;
 }
 
+int64_t CountFormatRuns(TPar& par, TCharFormat& cur, const std::function<int32_t(uint8_t, int32_t)>& value,
+                        const std::function<void(const TCharFormat&, int64_t)>& run,
+                        std::unordered_map<int32_t, int32_t>& numbers, int32_t (&counts)[2])
+{
+    int64_t chars = 0;
+    for (const TContentItem& it : par.Items()) {
+        if (!it.IsCode()) {
+            ++chars;
+            continue;
+        }
+        const uint8_t code = it.Code();
+        if (code < CharPropCount) {
+            if (chars > 0) run(cur, chars);
+            chars = 0;
+            cur[code] = value(code, it.Arg());
+        } else if (TPar::IsCharCode(code)) {
+            ++chars;
+        } else if (code == icMarkStart) {
+            TField* m = FieldOfHandle(it.Arg());
+            if (m && m->Kind == mkNoteRef && (m->Flags & mfAutoNumber)) {
+                const int kind = m->Partner && m->Partner->NoteKind == ntEndnote ? 1 : 0;
+                numbers[m->Handle] = ++counts[kind];
+            }
+        }
+    }
+    return chars;
+}
+
 void THtmlWriter::BuildStyleSheet()
 {
     TFrequencyMemList parFormats(sizeof(TParFormat));
@@ -290,28 +318,10 @@ void THtmlWriter::BuildStyleSheet()
             TPar& par = *Doc.Par(i);
             TCharFormat cur = DefaultCharFormat;
             cur[cpColor] = ResolveAutoColor(cur[cpColor], i);
-            int32_t count = 0;
-            for (const TContentItem& it : par.Items()) {
-                if (!it.IsCode()) {
-                    ++count;
-                    continue;
-                }
-                const uint8_t code = it.Code();
-                if (code < CharPropCount) {
-                    if (count > 0) charFormats.Add(&cur, count);
-                    count = 0;
-                    cur[code] = code == cpColor ? ResolveAutoColor(it.Arg(), i) : it.Arg();
-                } else if (TPar::IsCharCode(code)) {
-                    ++count;
-                } else if (code == icMarkStart) {
-                    TField* m = FieldOfHandle(it.Arg());
-                    if (m && m->Kind == mkNoteRef && (m->Flags & mfAutoNumber)) {
-                        const int kind = m->Partner && m->Partner->NoteKind == ntEndnote ? 1 : 0;
-                        NoteNumbers[m->Handle] = ++noteCount[kind];
-                    }
-                }
-            }
-            if (count > 0) charFormats.Add(&cur, count);
+            auto value = [&](uint8_t code, int32_t arg) { return code == cpColor ? ResolveAutoColor(arg, i) : arg; };
+            auto add = [&](const TCharFormat& f, int64_t chars) { charFormats.Add(&f, int32_t(chars)); };
+            if (const int64_t rest = CountFormatRuns(par, cur, value, add, NoteNumbers, noteCount); rest > 0)
+                add(cur, rest);
         }
     };
     walk(Doc.StoryFirstParagraph(stMain), Doc.StoryLastParagraph(stMain));

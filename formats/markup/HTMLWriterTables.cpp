@@ -233,12 +233,34 @@ int TWebTableGrid::ColumnOf(int32_t x) const
     return best;
 }
 
-int32_t TWebTableGrid::CellLeft(const TTableRow& row, int cell)
+int32_t TWebTableGrid::WalkCells(TDoc& doc, const TList& rows, int32_t par, int32_t last,
+                                 const std::function<void(int)>& row, const std::function<void(const TWebCell&)>& cell,
+                                 const std::function<void(int, int)>& rowEnd) const
 {
-    return cell == 0 ? row.Left : row.Cells[cell - 1].RightEdge;
+    for (int r = 0; r < rows.Count() && par <= last; ++r) {
+        const TTableRow& data = *rows.Obj<TTableRow>(r);
+        row(r);
+        int column = ColumnOf(data.Left);
+        for (int c = 0; c < CellCountOf(data); ++c) {
+            // The cell's paragraphs end with the one that holds its cell end.
+            int32_t cellLast = par;
+            while (cellLast < last && doc.Par(cellLast)->LastChar() != chCellEnd &&
+                   doc.Par(cellLast)->LastChar() != chRowEnd)
+                ++cellLast;
+            if (doc.Par(cellLast)->LastChar() == chRowEnd) break;
+            const TTableCell& own = data.Cells[c];
+            const int left = ColumnOf(CellLeft(data, c)), right = ColumnOf(own.RightEdge);
+            column = std::max(column, right);
+            cell(TWebCell{data, r, c, par, cellLast, left, right, own.Merged && !own.MergeStart});
+            par = cellLast + 1;
+        }
+        rowEnd(r, column);
+        // Past the row-end paragraph.
+        while (par <= last && doc.Par(par)->LastChar() != chRowEnd) ++par;
+        ++par;
+    }
+    return par;
 }
-
-int TWebTableGrid::CellCount(const TTableRow& row) { return std::clamp<int>(row.CellCount, 0, MaxTableCells); }
 
 int TWebTableGrid::MergedRows(const TList& rows, int row, int cell)
 {
@@ -247,7 +269,7 @@ int TWebTableGrid::MergedRows(const TList& rows, int row, int cell)
     for (int below = row + 1; below < rows.Count(); ++below) {
         const TTableRow& next = *rows.Obj<TTableRow>(below);
         bool found = false;
-        for (int k = 0; k < CellCount(next); ++k)
+        for (int k = 0; k < CellCountOf(next); ++k)
             if (NearlyEqualTwips(next.Cells[k].RightEdge, edge) && next.Cells[k].Merged && !next.Cells[k].MergeStart)
                 found = true;
         if (!found) break;
@@ -283,8 +305,6 @@ void THtmlWriter::WriteTable()
     const int columns = int(bounds.size()) - 1;
     const int32_t tableWidth = bounds.back() - bounds.front();
     auto columnOf = [&](int32_t x) { return grid.ColumnOf(x); };
-    const auto leftOf = TWebTableGrid::CellLeft;
-    const auto cellCount = TWebTableGrid::CellCount;
 
     const int rowCount = rows.Count();
     // Row spans of merge starts, by row and cell.
@@ -293,17 +313,17 @@ void THtmlWriter::WriteTable()
     int widthsRow = -1;
     for (int r = 0; r < rowCount; ++r) {
         const TTableRow& row = *rows.Obj<TTableRow>(r);
-        spans[size_t(r)].assign(size_t(cellCount(row)), 1);
-        for (int c = 0; c < cellCount(row); ++c) {
+        spans[size_t(r)].assign(size_t(CellCountOf(row)), 1);
+        for (int c = 0; c < CellCountOf(row); ++c) {
             if (!(row.Cells[c].MergeStart && row.Cells[c].Merged)) continue;
             const int span = TWebTableGrid::MergedRows(rows, r, c);
             spans[size_t(r)][size_t(c)] = span;
             if (span > 1 && row.Height != 0) heightCells = true;
         }
-        if (widthsRow < 0 && cellCount(row) == columns && columnOf(row.Left) == 0) {
+        if (widthsRow < 0 && CellCountOf(row) == columns && columnOf(row.Left) == 0) {
             bool each = true;
-            for (int c = 0; c < cellCount(row) && each; ++c)
-                each = columnOf(row.Cells[c].RightEdge) - columnOf(leftOf(row, c)) == 1;
+            for (int c = 0; c < CellCountOf(row) && each; ++c)
+                each = columnOf(row.Cells[c].RightEdge) - columnOf(CellLeft(row, c)) == 1;
             if (each) widthsRow = r;
         }
     }
@@ -328,51 +348,43 @@ void THtmlWriter::WriteTable()
     Emit(style + "\">\r\n");
 
     const int32_t lastPar = std::min(range.End.Par, Doc.ParCount() - 1);
-    for (int r = 0; r < rowCount && Index <= lastPar; ++r) {
+    auto rowStart = [&](int r) {
         const TTableRow& row = *rows.Obj<TTableRow>(r);
         Emit(row.Height != 0 ? "<tr style=\"height:" + TwipsToPt(std::abs(row.Height)) + "\">\r\n" : std::string("<tr>\r\n"));
         filler(0, columnOf(row.Left));
-        int column = columnOf(row.Left);
-        for (int c = 0; c < cellCount(row); ++c) {
-            // The cell's paragraphs end with the one that holds its cell end.
-            int32_t cellLast = Index;
-            while (cellLast < lastPar && Doc.Par(cellLast)->LastChar() != chCellEnd &&
-                   Doc.Par(cellLast)->LastChar() != chRowEnd)
-                ++cellLast;
-            if (Doc.Par(cellLast)->LastChar() == chRowEnd) break;
-            const TTableCell& cell = row.Cells[c];
-            const int left = columnOf(leftOf(row, c)), right = columnOf(cell.RightEdge);
-            column = std::max(column, right);
-            if (cell.Merged && !cell.MergeStart) {
-                Index = cellLast + 1;
-                continue;
-            }
-            static const char* const valign[] = {" valign=\"top\"", " valign=\"middle\"", " valign=\"bottom\""};
-            std::string td = "<td";
-            td += valign[cell.VerticalAlign <= 2 ? cell.VerticalAlign : 0];
-            if (cell.MergeStart && cell.Merged) td += " rowspan=\"" + std::to_string(spans[size_t(r)][size_t(c)]) + "\"";
-            if (right - left > 1) td += " colspan=\"" + std::to_string(right - left) + "\"";
-            td += " style=\"";
-            if (r == widthsRow) td += widthCss(cell.RightEdge - leftOf(row, c));
-            const auto pad = TWebTableGrid::Padding;
-            td += PaddingCss(pad(cell.PaddingTop, row.PaddingTop), pad(cell.PaddingRight, row.PaddingRight),
-                             pad(cell.PaddingBottom, row.PaddingBottom), pad(cell.PaddingLeft, row.PaddingLeft));
-            if (cell.Shading != ColorAuto) td += "background:" + ColorToHTML(cell.Shading) + ";";
-            td += BorderSetCss(cell.Borders[cbLeft], cell.Borders[cbRight], cell.Borders[cbTop], cell.Borders[cbBottom]);
-            Emit(td + "\">\r\n");
-            CellPar = Index;
-            WriteParagraphsUpTo(cellLast);
-            Emit("</td>\r\n");
-        }
+    };
+    auto writeCell = [&](const TWebCell& at) {
+        if (at.MergedAway) return;
+        const TTableRow& row = at.Row;
+        const TTableCell& cell = row.Cells[at.Index];
+        static const char* const valign[] = {" valign=\"top\"", " valign=\"middle\"", " valign=\"bottom\""};
+        std::string td = "<td";
+        td += valign[cell.VerticalAlign <= 2 ? cell.VerticalAlign : 0];
+        if (cell.MergeStart && cell.Merged)
+            td += " rowspan=\"" + std::to_string(spans[size_t(at.RowIndex)][size_t(at.Index)]) + "\"";
+        if (at.Right - at.Left > 1) td += " colspan=\"" + std::to_string(at.Right - at.Left) + "\"";
+        td += " style=\"";
+        if (at.RowIndex == widthsRow) td += widthCss(cell.RightEdge - CellLeft(row, at.Index));
+        const auto pad = TWebTableGrid::Padding;
+        td += PaddingCss(pad(cell.PaddingTop, row.PaddingTop), pad(cell.PaddingRight, row.PaddingRight),
+                         pad(cell.PaddingBottom, row.PaddingBottom), pad(cell.PaddingLeft, row.PaddingLeft));
+        if (cell.Shading != ColorAuto) td += "background:" + ColorToHTML(cell.Shading) + ";";
+        td += BorderSetCss(cell.Borders[cbLeft], cell.Borders[cbRight], cell.Borders[cbTop], cell.Borders[cbBottom]);
+        Emit(td + "\">\r\n");
+        Index = at.First;
+        CellPar = Index;
+        WriteParagraphsUpTo(at.Last);
+        Emit("</td>\r\n");
+    };
+    auto rowEnd = [&](int r, int column) {
         filler(column, columns);
         if (heightCells)
-            Emit("<td style=\"width:0;height:" + TwipsToPt(std::abs(row.Height)) + ";border:none\"></td>\r\n");
+            Emit("<td style=\"width:0;height:" + TwipsToPt(std::abs(rows.Obj<TTableRow>(r)->Height)) +
+                 ";border:none\"></td>\r\n");
         Emit("</tr>\r\n");
-        // Past the row-end paragraph.
-        while (Index <= lastPar && Doc.Par(Index)->LastChar() != chRowEnd) ++Index;
-        ++Index;
         FlushOut(false);
-    }
+    };
+    Index = grid.WalkCells(Doc, rows, Index, lastPar, rowStart, writeCell, rowEnd);
     if (widthsRow < 0) {
         Emit("<tr style=\"height:0;border:none\">\r\n");
         for (int c = 0; c < columns; ++c)

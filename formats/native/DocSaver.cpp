@@ -77,6 +77,16 @@ void WriteBlock(TDocSaver& saver, const void* bytes, int32_t n)
     if (n > 0) Put(saver, bytes, n);
 }
 
+void WriteBytes(TDocSaver& saver, const void* bytes, size_t n)
+{
+    const auto* p = static_cast<const uint8_t*>(bytes);
+    for (size_t done = 0; done < n;) {
+        const int32_t block = int32_t(std::min<size_t>(n - done, 1 << 20));
+        WriteBlock(saver, p + done, block);
+        done += size_t(block);
+    }
+}
+
 void FlushOutput(TDocSaver& saver)
 {
     if (saver.BufCount < 1 || saver.Options.Destination == 1) return;

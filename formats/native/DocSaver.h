@@ -75,6 +75,8 @@ public:
 void WriteByte(TDocSaver& saver, uint8_t b);
 void WriteWord(TDocSaver& saver, uint16_t w);
 void WriteBlock(TDocSaver& saver, const void* bytes, int32_t n);
+// Any length, in blocks of at most a megabyte.
+void WriteBytes(TDocSaver& saver, const void* bytes, size_t n);
 void FlushOutput(TDocSaver& saver);
 void UpdateSaveProgress(TDocSaver& saver);
 void ShowSavingStatus(TDocSaver& saver);

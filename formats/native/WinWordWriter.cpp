@@ -661,11 +661,7 @@ uint8_t WriteDoc(TDocSaver& saver)
     } catch (const std::exception&) {
         return 2;
     }
-    for (size_t done = 0; done < file.size();) {
-        const int32_t n = int32_t(std::min<size_t>(file.size() - done, 1 << 20));
-        WriteBlock(saver, file.data() + done, n);
-        done += size_t(n);
-    }
+    WriteBytes(saver, file.data(), file.size());
     return 0;
 }
 

@@ -295,6 +295,41 @@ TEST(Ebook, NoteNumbersLinkBothWays)
     EXPECT_NE(text.find("id=\"" + back[0] + "\""), std::string::npos) << text;
 }
 
+// A table on the grid of all its rows' edges: a vertical merge is one cell
+// spanning its rows, a row that starts further right is filled out to the
+// left, and each cell keeps its own text.
+TEST(Ebook, TableCellsSpanTheGrid)
+{
+    if (!zrv::test::HaveProgram("unzip")) GTEST_SKIP() << "unzip not installed";
+    const std::string cell = "\\pard\\intbl ";
+    const std::string rows = "\\trowd\\clvmgf\\cellx3000\\cellx6000" + cell + "Top merged\\cell" + cell + "Right one\\cell\\row " +
+                             "\\trowd\\clvmrg\\cellx3000\\cellx6000" + cell + "Hidden\\cell" + cell + "Right two\\cell\\row " +
+                             "\\trowd\\trleft3000\\cellx6000" + cell + "Shifted\\cell\\row ";
+    Book doc(Rtf(H1("Chapter") + rows + Body("After.")));
+    const std::string dir = Folder("tablegrid");
+    const std::string book = dir + "table.epub";
+    ASSERT_TRUE(ExportEbook(*doc.D, Utf8ToUtf16(book), Meta(u"Table")).Ok);
+    const std::string text = Entry(book, "Ops/001.html");
+    const size_t table = text.find("<table"), end = text.find("</table>");
+    ASSERT_NE(table, std::string::npos) << text;
+    ASSERT_NE(end, std::string::npos) << text;
+    const std::vector<std::string> trs = Matches(text.substr(table, end - table), "<tr[^>]*>([\\s\\S]*?)</tr>");
+    ASSERT_EQ(trs.size(), 3u) << text;
+    const std::vector<std::string> first = Matches(trs[0], "<td([^>]*)>");
+    ASSERT_EQ(first.size(), 2u) << trs[0];
+    EXPECT_NE(first[0].find("rowspan=\"2\""), std::string::npos) << trs[0];
+    EXPECT_NE(trs[0].find("Top merged"), std::string::npos);
+    EXPECT_LT(trs[0].find("Top merged"), trs[0].find("Right one"));
+    EXPECT_EQ(Matches(trs[1], "<td([^>]*)>").size(), 1u) << trs[1];
+    EXPECT_EQ(text.find("Hidden"), std::string::npos);
+    EXPECT_NE(trs[1].find("Right two"), std::string::npos);
+    const std::vector<std::string> last = Matches(trs[2], "<td([^>]*)>");
+    ASSERT_EQ(last.size(), 2u) << trs[2];
+    EXPECT_NE(last[0].find("colspan=\"1\""), std::string::npos) << trs[2];
+    EXPECT_NE(trs[2].find("Shifted"), std::string::npos);
+    EXPECT_NE(text.find("After."), std::string::npos);
+}
+
 namespace {
 
 // A 2x2 PNG shown 300 pixels each way: large enough to be a cover.
