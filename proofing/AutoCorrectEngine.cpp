@@ -306,6 +306,21 @@ void RuleReplace(TRuleContext& c)
     c.Pos.Offset += int32_t(repl.size()) - (me - ms);
 }
 
+// Reports the word and, unless probing, sets the case of from..to in its
+// paragraph as one change that starts at the word; true when it changed.
+bool ChangeWordCase(TRuleContext& c, const std::u16string& word, const TDocPiece& w, int32_t from, int32_t to,
+                    uint8_t mode)
+{
+    GetAutocorrectManager().Report.PromptWord = word;
+    if (!c.Commit())
+        return false;
+    c.BeginChange(w.Offset, to);
+    const TDocRange r = RangeOf(w.Par, from, to);
+    ChangeCase(c.Doc, &r, 0, mode);
+    c.EndChange(w.Offset, to);
+    return true;
+}
+
 void RuleTwoCaps(TRuleContext& c)
 {
     std::u16string word;
@@ -322,13 +337,7 @@ void RuleTwoCaps(TRuleContext& c)
         return;
     if (c.IsSymbolFontAt(w.Offset) || c.IsInField(w.Offset, 255))
         return;
-    GetAutocorrectManager().Report.PromptWord = word;
-    if (!c.Commit())
-        return;
-    c.BeginChange(w.Offset, w.Offset + 2);
-    const TDocRange r = RangeOf(w.Par, w.Offset + 1, w.Offset + 2);
-    ChangeCase(c.Doc, &r, 0, ccLower);
-    c.EndChange(w.Offset, w.Offset + 2);
+    ChangeWordCase(c, word, w, w.Offset + 1, w.Offset + 2, ccLower);
 }
 
 void RuleCapsLock(TRuleContext& c)
@@ -348,14 +357,7 @@ void RuleCapsLock(TRuleContext& c)
         return;
     if (c.IsSymbolFontAt(w.Offset) || c.IsInField(w.Offset, 255))
         return;
-    GetAutocorrectManager().Report.PromptWord = word;
-    if (!c.Commit())
-        return;
-    c.BeginChange(w.Offset, w.Offset + w.Length);
-    const TDocRange r = RangeOf(w.Par, w.Offset, w.Offset + w.Length);
-    ChangeCase(c.Doc, &r, 0, ccInvert);
-    c.EndChange(w.Offset, w.Offset + w.Length);
-    if (c.Mode & amTyping)
+    if (ChangeWordCase(c, word, w, w.Offset, w.Offset + w.Length, ccInvert) && (c.Mode & amTyping))
         AutocorrectServices.SwitchCapsLockOff();
 }
 
@@ -371,13 +373,7 @@ void RuleSentenceCaps(TRuleContext& c)
         return;
     if (!IsSentenceStart(c.Doc, At(w.Par, w.Offset)) || c.IsSymbolFontAt(w.Offset))
         return;
-    GetAutocorrectManager().Report.PromptWord = word;
-    if (!c.Commit())
-        return;
-    c.BeginChange(w.Offset, w.Offset + 1);
-    const TDocRange r = RangeOf(w.Par, w.Offset, w.Offset + 1);
-    ChangeCase(c.Doc, &r, 0, ccUpper);
-    c.EndChange(w.Offset, w.Offset + 1);
+    ChangeWordCase(c, word, w, w.Offset, w.Offset + 1, ccUpper);
 }
 
 void RuleOrdinals(TRuleContext& c)

@@ -145,6 +145,10 @@ struct TSpellWalk {
     void DialogDoubled(TDocPos& pos, TSpellchecker& sc, const TWordSpan& span, const std::string& word,
                        int32_t language);
     void DialogNoSpellchecker(const TWordSpan& span, int32_t language);
+    // The word before span, apart from it by spaces only, when the two make a
+    // doubled word: that word, its text and the text of the pair.
+    bool DoubledBefore(TSpellchecker& sc, const std::u16string& text, const TWordSpan& span, const std::string& word,
+                       TProofWord& prev, std::string& prevText, std::string& doubled);
     void Select(int32_t par, int32_t start, int32_t stop);
     void Replace(TDocPos& pos, TSpellchecker& sc, int32_t par, int32_t start, int32_t stop, const std::string& with);
 };
@@ -260,22 +264,9 @@ void TSpellWalk::CheckNextWord(TDocPos& pos)
     // 8. A doubled word.
     if (!(M.Options & soDoubledWords) || Mode == rsNextUnknown || Stop)
         return;
-    int32_t at = start;
-    while (at > 0 && text[size_t(at - 1)] == u' ')
-        --at;
-    if (at == start || at == 0)
-        return;
-    TDocPos before;
-    SetDocPos(w.Span.Par, at - 1, before);
     TProofWord prev;
-    int32_t prevLanguage = 0;
-    M.FindWordAt(Doc, before, prev, prevLanguage, &text);
-    if (prev.Span.Length <= 0 || prev.Address || prev.Span.Offset + prev.Span.Length != at)
-        return;
-    const std::string prevText =
-        sc->WideToAnsi(std::u16string_view(text).substr(size_t(prev.Span.Offset), size_t(prev.Span.Length)));
-    std::string doubled;
-    if (!IsDoubledWord(prev.Span, w.Span, prevText, word, Doc, doubled) ||
+    std::string prevText, doubled;
+    if (!DoubledBefore(*sc, text, w.Span, word, prev, prevText, doubled) ||
         sc->LookupWord(doubled, nullptr, nullptr, language) != crMisspelled ||
         sc->CheckPhrase(Doc, w.Span.Par, prev.Span.Offset, stop - prev.Span.Offset, language, nullptr, doubled, &text) !=
             crMisspelled)
@@ -290,6 +281,24 @@ void TSpellWalk::CheckNextWord(TDocPos& pos)
         }
         ++Problems;
     }
+}
+
+bool TSpellWalk::DoubledBefore(TSpellchecker& sc, const std::u16string& text, const TWordSpan& span,
+                               const std::string& word, TProofWord& prev, std::string& prevText, std::string& doubled)
+{
+    int32_t at = span.Offset;
+    while (at > 0 && text[size_t(at - 1)] == u' ')
+        --at;
+    if (at == span.Offset || at == 0)
+        return false;
+    TDocPos before;
+    SetDocPos(span.Par, at - 1, before);
+    int32_t prevLanguage = 0;
+    M.FindWordAt(Doc, before, prev, prevLanguage, &text);
+    if (prev.Span.Length <= 0 || prev.Address || prev.Span.Offset + prev.Span.Length != at)
+        return false;
+    prevText = sc.WideToAnsi(std::u16string_view(text).substr(size_t(prev.Span.Offset), size_t(prev.Span.Length)));
+    return IsDoubledWord(prev.Span, span, prevText, word, Doc, doubled);
 }
 
 void TSpellWalk::Select(int32_t par, int32_t start, int32_t stop)
@@ -380,22 +389,9 @@ void TSpellWalk::DialogDoubled(TDocPos& pos, TSpellchecker& sc, const TWordSpan&
     if (!(M.Options & soDoubledWords) || Stop)
         return;
     const std::u16string& text = ParText(span.Par);
-    int32_t at = span.Offset;
-    while (at > 0 && text[size_t(at - 1)] == u' ')
-        --at;
-    if (at == span.Offset || at == 0)
-        return;
-    TDocPos before;
-    SetDocPos(span.Par, at - 1, before);
     TProofWord prev;
-    int32_t prevLanguage = 0;
-    M.FindWordAt(Doc, before, prev, prevLanguage, &text);
-    if (prev.Span.Length <= 0 || prev.Address || prev.Span.Offset + prev.Span.Length != at)
-        return;
-    const std::string prevText =
-        sc.WideToAnsi(std::u16string_view(text).substr(size_t(prev.Span.Offset), size_t(prev.Span.Length)));
-    std::string doubled;
-    if (!IsDoubledWord(prev.Span, span, prevText, word, Doc, doubled))
+    std::string prevText, doubled;
+    if (!DoubledBefore(sc, text, span, word, prev, prevText, doubled))
         return;
     const int32_t start = prev.Span.Offset, stop = span.Offset + span.Length;
     TSuggestions list;
