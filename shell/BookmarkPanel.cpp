@@ -423,16 +423,14 @@ void TBookmarkPanel::DrawItem(int index, HDC dc, const RECT& rect, UINT state)
 
 TWinControl* CreateBookmarkPanel(TWinControl* host)
 {
-    auto* panel = new TBookmarkPanel(GetMainForm2() ? static_cast<TComponent*>(GetMainForm2()) : host);
-    panel->SetParent(host);
-    return panel;
+    return NewToolPanel<TBookmarkPanel>(host);
 }
 
 void RefreshBookmarksTool(TWinControl* control)
 {
     auto* panel = static_cast<TBookmarkPanel*>(control);
-    TDoc* doc = GetActiveDoc();
-    if (!doc || InTemporaryShow(*doc))
+    TDoc* doc = ToolPanelDoc();
+    if (!doc)
         return;
     panel->SetColor(TColor(ToolbarColors().BarColor));
     const std::vector<TBookmarkName>& names = GetBookmarkNames(*doc);

@@ -251,6 +251,19 @@ void ForgetToolPanel(const TWinControl* panel)
             p = nullptr;
 }
 
+TComponent* ToolPanelOwner(TWinControl* host)
+{
+    if (TMainForm* main = GetMainForm2())
+        return main;
+    return host;
+}
+
+TDoc* ToolPanelDoc()
+{
+    TDoc* doc = GetActiveDoc();
+    return doc && !InTemporaryShow(*doc) ? doc : nullptr;
+}
+
 // ---------------------------------------------------------------------------
 
 TControlBoard::TControlBoard(TComponent* owner, int boardIndex) : TCustomControl(owner), BoardIndex(boardIndex)

@@ -66,6 +66,18 @@ TBoardToolClass& BoardToolClass(int tool);
 TWinControl* ToolPanel(int tool);
 // A tool panel going away leaves the boards.
 void ForgetToolPanel(const TWinControl* panel);
+// The owner of a tool panel: the main window, or host while there is none.
+TComponent* ToolPanelOwner(TWinControl* host);
+// A tool panel of class T made inside host.
+template <class T> T* NewToolPanel(TWinControl* host)
+{
+    auto* panel = new T(ToolPanelOwner(host));
+    panel->SetParent(host);
+    return panel;
+}
+// The document a tool panel refreshes from: the active one, none while a
+// temporary show runs.
+TDoc* ToolPanelDoc();
 
 // A small button painted with the toolbar image of a (pseudo) command id.
 class TBoardHeaderButton : public TGraphicControl {

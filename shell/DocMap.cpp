@@ -794,8 +794,7 @@ void RefreshDocMapTool(TWinControl* panel)
 
 TWinControl* CreateDocMap(TWinControl* host)
 {
-    auto* map = new TDocMap(GetMainForm2() ? static_cast<TComponent*>(GetMainForm2()) : host);
-    map->SetParent(host);
+    auto* map = NewToolPanel<TDocMap>(host);
     map->PopupMenu = LoadPopupMenu("DOCMAP");
     return map;
 }

@@ -928,8 +928,7 @@ void InstallFindPanel()
 {
     TBoardToolClass& tool = BoardToolClass(ctFindReplace);
     tool.Create = [](TWinControl* host) -> TWinControl* {
-        auto* panel = new TFindPanel(GetMainForm2() ? static_cast<TComponent*>(GetMainForm2()) : host);
-        panel->SetParent(host);
+        auto* panel = NewToolPanel<TFindPanel>(host);
         MarkHotKeyPassThrough(panel);
         return panel;
     };

@@ -269,8 +269,7 @@ void InstallFormatPalettePanel()
     };
     TBoardToolClass& tool = BoardToolClass(ctFormatPalette);
     tool.Create = [](TWinControl* host) -> TWinControl* {
-        auto* panel = new TFormatPalManager(GetMainForm2() ? static_cast<TComponent*>(GetMainForm2()) : host);
-        panel->SetParent(host);
+        auto* panel = NewToolPanel<TFormatPalManager>(host);
         panel->ApplyColors();
         return panel;
     };

@@ -21,9 +21,7 @@ namespace {
 
 TWinControl* CreateIndexTool(TWinControl* host)
 {
-    auto* panel = new TIndexPanel(GetMainForm2() ? static_cast<TComponent*>(GetMainForm2()) : host);
-    panel->SetParent(host);
-    return panel;
+    return NewToolPanel<TIndexPanel>(host);
 }
 
 } // namespace
@@ -51,8 +49,8 @@ int ChooseIndexEntry(TDoc& doc, const std::vector<TField*>& entries, const TFiel
 void RefreshIndexTool(TWinControl* control)
 {
     auto* panel = static_cast<TIndexPanel*>(control);
-    TDoc* doc = GetActiveDoc();
-    if (!doc || InTemporaryShow(*doc))
+    TDoc* doc = ToolPanelDoc();
+    if (!doc)
         return;
     panel->SetColor(TColor(ToolbarColors().BarColor));
     const TList& list = IndexEntriesOf(*doc);

@@ -603,9 +603,7 @@ void ListPanelTitle(int index, int filter, const TAutoList& list, std::u16string
 
 TWinControl* CreateListsPanel(TWinControl* host)
 {
-    auto* panel = new TListManager(GetMainForm2() ? static_cast<TComponent*>(GetMainForm2()) : host);
-    panel->SetParent(host);
-    return panel;
+    return NewToolPanel<TListManager>(host);
 }
 
 void RefreshListsTool(TWinControl* control)

@@ -226,16 +226,14 @@ void TRevealToolPanel::LinkClicked(int32_t id, int32_t id2, const std::u16string
 
 TWinControl* CreateRevealToolPanel(TWinControl* host)
 {
-    auto* panel = new TRevealToolPanel(GetMainForm2() ? static_cast<TComponent*>(GetMainForm2()) : host);
-    panel->SetParent(host);
-    return panel;
+    return NewToolPanel<TRevealToolPanel>(host);
 }
 
 void RefreshRevealTool(TWinControl* control)
 {
     auto* panel = static_cast<TRevealToolPanel*>(control);
-    TDoc* doc = GetActiveDoc();
-    if (!doc || InTemporaryShow(*doc))
+    TDoc* doc = ToolPanelDoc();
+    if (!doc)
         return;
     panel->SetColor(TColor(ToolbarColors().BarColor));
     const bool otherDoc = panel->Doc != doc;

@@ -478,16 +478,14 @@ void SectionBoxTreeCommand(int32_t id)
 
 TWinControl* CreateSectionsToolPanel(TWinControl* host)
 {
-    auto* panel = new TSectionsToolPanel(GetMainForm2() ? static_cast<TComponent*>(GetMainForm2()) : host);
-    panel->SetParent(host);
-    return panel;
+    return NewToolPanel<TSectionsToolPanel>(host);
 }
 
 void RefreshSectionsTool(TWinControl* control)
 {
     auto* panel = static_cast<TSectionsToolPanel*>(control);
-    TDoc* doc = GetActiveDoc();
-    if (!doc || InTemporaryShow(*doc))
+    TDoc* doc = ToolPanelDoc();
+    if (!doc)
         return;
     UpdateSectionRanges(*doc);
     panel->SetColor(TColor(ToolbarColors().BarColor));

@@ -201,8 +201,7 @@ std::vector<int32_t> ChosenLockedRows(TDoc& doc)
 
 TWinControl* CreateSelPanel(TWinControl* host)
 {
-    auto* panel = new TSelPanel(GetMainForm2() ? static_cast<TComponent*>(GetMainForm2()) : host);
-    panel->SetParent(host);
+    auto* panel = NewToolPanel<TSelPanel>(host);
     panel->LayoutAllowed = true;
     return panel;
 }
@@ -210,8 +209,8 @@ TWinControl* CreateSelPanel(TWinControl* host)
 void RefreshSelectionTool(TWinControl* control)
 {
     auto* panel = static_cast<TSelPanel*>(control);
-    TDoc* doc = GetActiveDoc();
-    if (!doc || InTemporaryShow(*doc))
+    TDoc* doc = ToolPanelDoc();
+    if (!doc)
         return;
     RebuildFieldIndex(*doc);
     bool locked = false;

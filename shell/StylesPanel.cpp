@@ -529,8 +529,7 @@ namespace {
 
 TWinControl* CreateStylesPanel(TWinControl* host)
 {
-    auto* panel = new TStylePanel(GetMainForm2() ? static_cast<TComponent*>(GetMainForm2()) : host);
-    panel->SetParent(host);
+    auto* panel = NewToolPanel<TStylePanel>(host);
     panel->ApplyColors();
     return panel;
 }
