@@ -17,6 +17,8 @@ namespace {
 
 constexpr std::u16string_view kJoiners = u"!\"'(),.:;?`\u00AB\u00BB\u2018\u2019\u201C\u201D\u201E";
 constexpr std::u16string_view kQuotes = u"\"'`\u201E\u2018\u2019\u201C\u201D\u00AB\u00BB";
+// The characters at which the word finder cuts or trims a word.
+constexpr std::u16string_view kCutChars = u"-.\u000C\u000F\u00B4\"'`\u201E\u2018\u2019\u201C\u201D\u00AB\u00BB";
 
 bool IsQuote(char16_t c)
 {
@@ -228,7 +230,9 @@ TWordSpan TFinder::Tokenize(const TDocPos& pos, int32_t& baseStart, int32_t& bas
     auto sub = [&](int32_t a, int32_t b) { return text.substr(size_t(a - raw.Offset), size_t(b - a)); };
     auto at = [&](int32_t i) { return text[size_t(i - raw.Offset)]; };
     const bool english = PrimaryLanguage(Language) == LANG_ENGLISH;
-    bool whole = Known(text);
+    // A word without a cut character is taken as it stands, known or not, so
+    // it is not looked up (a long word typed key by key would be each time).
+    bool whole = text.find_first_of(kCutChars) == std::u16string::npos || Known(text);
     if (!whole && english && text.size() >= 2) {
         const char16_t last = text.back();
         if ((last == u'"' || last == u'\'' || last == u'`' || last == u'\u2018' || last == u'\u2019') &&

@@ -73,6 +73,10 @@ TEST_F(WordFinderTest, WordsAroundPositions)
         {u"un \u00E9tat-major fort", 1036, 5, "\xC3\xA9tat-major"},
         {u"a well-known book", 1033, 3, "well-known"},
         {u"\"quoted\" word", 1033, 3, "quoted"},
+        // Unknown words without punctuation are taken whole, however long.
+        {u"say aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaahello now", 1033, 20,
+         "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaahello"},
+        {u"un homme2b ici", 1036, 5, "homme2b"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Utf16ToUtf8(c.Text));
