@@ -194,7 +194,6 @@ TCustomizeToolbarsForm::TCustomizeToolbarsForm(TComponent* AOwner) : TStdDlgForm
     }
     CatCmbBx->SetItems(cats);
     CatCmbBx->SetItemIndex(0);
-    CatLbl = NewLabel(this, u"Command &category:", CatCmbBx);
     CmdLbl = NewLabel(this, u"Available commands:");
     InfoLbl2 = NewLabel(this, u"To resize the toolbar, grab && drag its red border.");
     InfoLbl3 = NewLabel(this, u"Use drag && drop to reorder icons on the toolbar.");
@@ -204,7 +203,6 @@ TCustomizeToolbarsForm::TCustomizeToolbarsForm(TComponent* AOwner) : TStdDlgForm
     DefBtn->SetParent(this);
     DefBtn->SetCaption(u"Restore &Default");
     DefBtn->OnClick = change;
-    RowLbl = NewLabel(this, u"Command &rows:", RowEdt);
 
     Catalogue = new TCommandBar(this);
     Catalogue->SetParent(this);
@@ -219,14 +217,12 @@ TCustomizeToolbarsForm::TCustomizeToolbarsForm(TComponent* AOwner) : TStdDlgForm
     left->Add(CustomizeContextChkBx, 4, 0);
     AddLabelledAbove(*left, u"Button &size:", BtnSizeCmbBx, 5, 0);
     TLayoutGrid* rows = left->AddGrid(7, 0);
-    rows->Add(RowLbl, 0, 0);
-    rows->Add(RowEdt, 0, 1, 1, 1, ScaleByUIFont(50));
+    RowLbl = AddLabelled(*rows, u"Command &rows:", RowEdt, 0, 0, 1, 1, ScaleByUIFont(50));
     AddLabelledAbove(*left, u"Icon &brightness:", BrightnessTrackBar, 8, 0);
     left->Add(MoreBtn, 10, 0);
     left->AddStretch(11, 0);
     TLayoutGrid* right = grid.AddGrid(0, 1);
-    right->Add(CatLbl, 0, 0);
-    right->Add(CatCmbBx, 1, 0);
+    CatLbl = AddLabelledAbove(*right, u"Command &category:", CatCmbBx, 0, 0);
     right->Add(CmdLbl, 2, 0);
     right->Add(Catalogue, 3, 0, 1, 1, ScaleByUIFont(402), ScaleByUIFont(223));
     right->Add(InfoLbl2, 4, 0);

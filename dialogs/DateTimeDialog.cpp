@@ -142,16 +142,8 @@ TDateTimeForm::TDateTimeForm(TComponent* AOwner, int32_t language)
     DefTimeFmtBtn = NewButton(this, u"Default &Time");
     EditBtn = NewButton(this, u"&Edit...");
     RestoreBtn = NewButton(this, u"&Restore...");
-    std::vector<TLanguageItem> languages;
-    const TLangManager& m = GetLangManager();
-    m.FillLanguageList(languages, false, language);
-    FHistoryLength = m.History.size();
-    std::vector<std::u16string> names;
-    for (const TLanguageItem& it : languages) {
-        names.push_back(it.Name);
-        FLanguages.push_back(it.Id);
-    }
-    LangCmbBx = NewList(this, 0, names);
+    LangCmbBx = NewLanguageList(this, false, language, FLanguages);
+    FHistoryLength = GetLangManager().History.size();
     LangCmbBx->DropDownCount = 16;
     std::vector<std::u16string> cases(FieldCaseNames, FieldCaseNames + FieldCaseCount);
     CaseLstBx = NewList(this, 0, cases);

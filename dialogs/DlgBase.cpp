@@ -5,6 +5,7 @@
 
 #include "dialogs/DialogRecall.h"
 #include "dialogs/Preview.h"
+#include "foundation/Languages.h"
 #include "foundation/Units.h"
 #include "platform/Bitmap.h"
 #include "platform/Brush.h"
@@ -128,6 +129,19 @@ TComboBox* TFormatDlgForm::NewList(TWinControl* parent, int index, const std::ve
     c->Tag = index;
     c->SetWidth(ScaleByUIFont(120));
     return c;
+}
+
+TComboBox* TFormatDlgForm::NewLanguageList(TWinControl* parent, bool withNone, int32_t id, std::vector<int32_t>& ids)
+{
+    std::vector<TLanguageItem> items;
+    GetLangManager().FillLanguageList(items, withNone, id);
+    std::vector<std::u16string> names;
+    ids.clear();
+    for (const TLanguageItem& it : items) {
+        names.push_back(it.Name);
+        ids.push_back(it.Id);
+    }
+    return NewList(parent, 0, names);
 }
 
 TButton* TFormatDlgForm::NewButton(TWinControl* parent, const std::u16string& caption)

@@ -44,6 +44,9 @@ public:
     // A measurement-unit edit over a range in twips (hundredths of the unit).
     TValEdit* NewUnitEdit(TWinControl* parent, int index, int32_t minTwips, int32_t maxTwips, int32_t step);
     TComboBox* NewList(TWinControl* parent, int index, const std::vector<std::u16string>& items);
+    // A list of the languages: the recent ones first, "<none>" when asked
+    // for, and id itself when it is not among them; ids gets each entry's.
+    TComboBox* NewLanguageList(TWinControl* parent, bool withNone, int32_t id, std::vector<int32_t>& ids);
     TButton* NewButton(TWinControl* parent, const std::u16string& caption);
     TGroupBox* NewGroup(TWinControl* parent, const std::u16string& caption);
     // A panel without a caption that holds a part of the form's controls.

@@ -321,17 +321,9 @@ TIndexForm::TIndexForm(TComponent* AOwner, TDoc& doc, const std::u16string& code
         value = 0;
         return true;
     };
-    std::vector<TLanguageItem> languages;
-    GetLangManager().FillLanguageList(languages, false, o.Language);
-    std::vector<std::u16string> names;
-    int chosen = -1;
-    for (const TLanguageItem& l : languages) {
-        if (l.Id == o.Language && chosen < 0)
-            chosen = int(names.size());
-        names.push_back(l.Name);
-        FLanguages.push_back(l.Id);
-    }
-    LangCmbBx = NewList(this, 0, names);
+    LangCmbBx = NewLanguageList(this, false, o.Language, FLanguages);
+    const auto found = std::find(FLanguages.begin(), FLanguages.end(), o.Language);
+    const int chosen = found == FLanguages.end() ? -1 : int(found - FLanguages.begin());
     HChkBx = NewCheck(this, u"Index &headings", 0, false);
     IDCmbBx = NewEditableList(this, this, IndexIdentifiers(doc));
     BookmarkCmbBx = NewEditableList(this, this, BookmarkNameList(doc));

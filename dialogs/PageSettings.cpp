@@ -227,16 +227,12 @@ TPageFormatForm::TPageFormatForm(TComponent* AOwner, const TPageSetup& record, T
     BottomEdt = NewUnitEdit(MarginsPage, 0, 0, MaxLength, 10);
     HeaderEdt = NewUnitEdit(MarginsPage, 0, 0, MaxLength, 10);
     FooterEdt = NewUnitEdit(MarginsPage, 0, 0, MaxLength, 10);
-    LeftLbl = NewLabel(MarginsPage, u"I&nside:", LeftEdt);
-    RightLbl = NewLabel(MarginsPage, u"&Outside:", RightEdt);
     MirrorChkBx = NewCheck(MarginsPage, u"&Mirror margins", 0, Work.MirrorMargins == UnsetByte);
     TLayoutGrid marginsGrid(ScaleByUIFont(6), ScaleByUIFont(8));
     AddLabelled(marginsGrid, u"&Top:", TopEdt, 0, 0, 1, 1, ScaleByUIFont(90));
     AddLabelled(marginsGrid, u"&Bottom:", BottomEdt, 0, 2, 1, 1, ScaleByUIFont(90));
-    marginsGrid.Add(LeftLbl, 1, 0);
-    marginsGrid.Add(LeftEdt, 1, 1, 1, 1, ScaleByUIFont(90));
-    marginsGrid.Add(RightLbl, 1, 2);
-    marginsGrid.Add(RightEdt, 1, 3, 1, 1, ScaleByUIFont(90));
+    LeftLbl = AddLabelled(marginsGrid, u"I&nside:", LeftEdt, 1, 0, 1, 1, ScaleByUIFont(90));
+    RightLbl = AddLabelled(marginsGrid, u"&Outside:", RightEdt, 1, 2, 1, 1, ScaleByUIFont(90));
     AddLabelled(marginsGrid, u"&Header:", HeaderEdt, 2, 0, 1, 1, ScaleByUIFont(90));
     AddLabelled(marginsGrid, u"&Footer:", FooterEdt, 2, 2, 1, 1, ScaleByUIFont(90));
     marginsGrid.Add(MirrorChkBx, 3, 0, 1, 4);

@@ -20,7 +20,6 @@ TEditTabsForm::TEditTabsForm(TComponent* AOwner, const TTabsRecord& record, int3
     TabStopLstBx->OnDblClick = [this](TObject*) { EditTabStopBtnClick(); };
     DefTabStopUpDnEdt = NewUnitEdit(this, 0, MinTabPosition, TabRightLimit, 10);
     DefTabStopUpDnEdt->SetTwips(Record.DefaultTab);
-    DefTabStopLbl = NewLabel(this, u"Default tab &positions:", DefTabStopUpDnEdt);
     TGroupBox* align = NewGroup(this, u"Alignment");
     TGroupBox* leader = NewGroup(this, u"Leader");
     LeftAlignRadBtn = NewRadio(align, u"&left");
@@ -64,8 +63,8 @@ TEditTabsForm::TEditTabsForm(TComponent* AOwner, const TTabsRecord& record, int3
     buttons->Add(AddTabStopBtn, 0, 0, 1, 1, 0, 0, false);
     buttons->Add(EditTabStopBtn, 0, 1, 1, 1, 0, 0, false);
     buttons->Add(DelTabStopBtn, 0, 2, 1, 1, 0, 0, false);
-    grid.Add(DefTabStopLbl, 4, 0);
-    grid.Add(DefTabStopUpDnEdt, 5, 0, 1, 1, ScaleByUIFont(90));
+    DefTabStopLbl =
+        AddLabelledAbove(grid, u"Default tab &positions:", DefTabStopUpDnEdt, 4, 0, 1, 1, ScaleByUIFont(90));
     if (DefaultFixed) {
         DefTabStopLbl->SetVisible(false);
         DefTabStopUpDnEdt->SetVisible(false);

@@ -26,7 +26,6 @@ TTextConvForm::TTextConvForm(const TTextConvParams& params)
     for (int32_t i = 0; i < 4; ++i)
         ends.push_back(zrv::platform::Utf8ToUtf16(LineEndName(i)));
     CRLFCmbBx = NewList(this, 0, ends);
-    CRLFLbl = NewLabel(this, u"&End lines with:", CRLFCmbBx);
 
     PreviewMemo = new TMemo(this);
     PreviewMemo->SetParent(this);
@@ -40,8 +39,7 @@ TTextConvForm::TTextConvForm(const TTextConvParams& params)
     TLayoutGrid grid(ScaleByUIFont(6));
     grid.Add(MainLbl, 0, 0, 1, 2);
     grid.Add(LstBx, 1, 0, 3, 1, ScaleByUIFont(230), ScaleByUIFont(108), false);
-    grid.Add(CRLFLbl, 1, 1);
-    grid.Add(CRLFCmbBx, 2, 1, 1, 1, 0, 0, false);
+    CRLFLbl = AddLabelledAbove(grid, u"&End lines with:", CRLFCmbBx, 1, 1, 1, 1, 0, 0, false);
     grid.AddStretch(3, 1);
     grid.Add(PreviewLbl, 4, 0, 1, 2);
     grid.Add(PreviewMemo, 5, 0, 1, 2, ScaleByUIFont(480), ScaleByUIFont(136));

@@ -245,16 +245,8 @@ TDefLangForm::TDefLangForm(TComponent* AOwner, TDoc* doc) : TFormatDlgForm(AOwne
 {
     const int32_t current = doc ? DocPropsOf(*doc).DefaultLanguage : 0;
     OnChkBx = NewCheck(this, u"Associate all new text with the following &language:", 0, false);
-    std::vector<TLanguageItem> items;
-    TLangManager& m = GetLangManager();
-    m.FillLanguageList(items, true, current);
-    HistoryLength = m.History.size();
-    std::vector<std::u16string> names;
-    for (const TLanguageItem& it : items) {
-        names.push_back(it.Name);
-        Ids.push_back(it.Id);
-    }
-    LangCmbBx = NewList(this, 0, names);
+    LangCmbBx = NewLanguageList(this, true, current, Ids);
+    HistoryLength = GetLangManager().History.size();
     LangCmbBx->ItemHeight = ScaleByUIFont(18);
     LangCmbBx->OnDrawItem = [this](int i, HDC dc, const RECT& r, UINT state) {
         if (i < 0 || size_t(i) >= Ids.size()) {
