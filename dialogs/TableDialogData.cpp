@@ -73,7 +73,7 @@ std::vector<std::u16string> SelectedParagraphParts(TDoc& doc)
         TPar* par = doc.Par(p);
         const char16_t* t = par->GetText();
         std::u16string text(t, size_t(std::max(par->Length - 1, 0)));
-        ReleaseParText();
+        par->ReleaseText();
         const size_t to = p == e.Par ? std::min(text.size(), size_t(std::max(e.Offset, 0))) : text.size();
         const size_t from = p == s.Par ? std::min(size_t(std::max(s.Offset, 0)), to) : 0;
         out.push_back(text.substr(from, to - from));

@@ -523,7 +523,7 @@ std::u16string TDoc::ProposeFileName(const std::u16string& defaultPath, bool kee
             continue;
         const char16_t* t = par->GetText();
         text.assign(t + start, t + end);
-        ReleaseParText();
+        par->ReleaseText();
         while (!text.empty() && (text.back() == u'!' || text.back() == u'.' || text.back() == u'?'))
             text.pop_back();
     }
@@ -598,7 +598,6 @@ void EmptyDocumentPools()
 void DocumentModuleEnd()
 {
     EmptyDocumentPools();
-    FreeParTextBuffers();
     FreeTabManager();
     delete MarkerIndexList;
     MarkerIndexList = nullptr;

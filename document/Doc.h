@@ -12,6 +12,7 @@
 
 #include "document/DocFlags.h"
 #include "document/Formats.h"
+#include "document/ParText.h"
 #include "foundation/Lists.h"
 #include "platform/Object.h"
 
@@ -87,6 +88,7 @@ public:
     TDoc& operator=(const TDoc&) = delete;
 
     int32_t Serial = 0;
+    TParTexts ParTexts;                   // the text the paragraphs lend; outlives them
     TListOf<TPar> Paragraphs;             // story after story
     int32_t StorySize[StoryCount] = {};
     TListOf<TSection> Sections;           // at least one once the section unit runs

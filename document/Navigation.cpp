@@ -131,9 +131,10 @@ std::u16string GetPieceText(TDoc* doc, const TDocPiece& piece, uint32_t flags)
     if (from == to)
         return {};
     struct TextLease {
+        TPar* Par;
         const char16_t* Text;
-        ~TextLease() { ReleaseParText(); }
-    } lease{par->GetText()};
+        ~TextLease() { Par->ReleaseText(); }
+    } lease{par, par->GetText()};
     std::u16string_view view(lease.Text + from, size_t(to - from));
     std::u16string out;
     if (flags & ptSymbolsAsStars) {

@@ -66,68 +66,24 @@ uint32_t CodePageOf(int32_t language)
     return cp ? cp : 1252;
 }
 
-// ---- text-buffer stack ----------------------------------------------------------
-
-std::vector<TMemory*>& TextBuffers()
-{
-    static struct TStack {
-        std::vector<TMemory*> v;
-        ~TStack()
-        {
-            for (TMemory* m : v)
-                delete m;
-        }
-    } stack;
-    return stack.v;
-}
-int TextDepth = 0;
-
 }
 
-TParTextCache ParTextCache;
-TParTextCache ParAnsiTextCache;
+// ---- lent text ------------------------------------------------------------------------
 
-namespace {
-
-// Where a paragraph's text comes from: the cache's buffer as it stands when
-// the cache holds the paragraph (hit), else the buffer to build it into, the
-// cache's while it fills and the next one of the stack otherwise.
-TMemory* TextBufferFor(TParTextCache& cache, const TPar* par, bool& hit)
+TMemory* TParTexts::BufferFor(TParTextCache& cache, const TPar* par, bool& hit)
 {
     hit = cache.Holder == par && cache.Buffer;
     if (hit) {
-        ++TextDepth;
+        ++FDepth;
         return cache.Buffer;
     }
     if (cache.Filling && cache.Buffer)
         return cache.Buffer;
     // Cache hits count in the depth without a buffer of the stack, so the
     // stack may be more than one short of it.
-    std::vector<TMemory*>& stack = TextBuffers();
-    while (int(stack.size()) <= TextDepth)
-        stack.push_back(new TMemory);
-    return stack[size_t(TextDepth++)];
-}
-
-}
-
-void ReleaseParText()
-{
-    if (TextDepth > 0)
-        --TextDepth;
-}
-
-int ParTextDepth()
-{
-    return TextDepth;
-}
-
-void FreeParTextBuffers()
-{
-    for (TMemory* m : TextBuffers())
-        delete m;
-    TextBuffers().clear();
-    TextDepth = 0;
+    while (int(FStack.size()) <= FDepth)
+        FStack.push_back(std::make_unique<TMemory>());
+    return FStack[size_t(FDepth++)].get();
 }
 
 // ---- TPar --------------------------------------------------------------------------
@@ -136,11 +92,8 @@ TPar::TPar(TDoc* doc) : Doc(doc) {}
 
 TPar::~TPar()
 {
-    // A cache may not keep answering for a paragraph made later at this address.
-    if (ParTextCache.Holder == this)
-        ParTextCache.Holder = nullptr;
-    if (ParAnsiTextCache.Holder == this)
-        ParAnsiTextCache.Holder = nullptr;
+    if (Doc)
+        Doc->ParTexts.Forget(this);
     if (Lines) {
         Lines->FreeEachObject();
         delete Lines;
@@ -374,10 +327,25 @@ void TPar::Normalize()
 
 // ---- reading ------------------------------------------------------------------------------
 
+TParTexts& TPar::Texts()
+{
+    if (Doc)
+        return Doc->ParTexts;
+    if (!FOwnTexts)
+        FOwnTexts = std::make_unique<TParTexts>();
+    return *FOwnTexts;
+}
+
+void TPar::ReleaseText()
+{
+    Texts().Release();
+}
+
 const char16_t* TPar::GetText()
 {
     bool hit;
-    TMemory* buf = TextBufferFor(ParTextCache, this, hit);
+    TParTexts& texts = Texts();
+    TMemory* buf = texts.BufferFor(texts.Text, this, hit);
     if (hit)
         return buf->Chars();
     buf->SetLength((Length + 1) * 2);
@@ -402,7 +370,8 @@ const char16_t* TPar::GetText()
 const char* TPar::GetAnsiText()
 {
     bool hit;
-    TMemory* buf = TextBufferFor(ParAnsiTextCache, this, hit);
+    TParTexts& texts = Texts();
+    TMemory* buf = texts.BufferFor(texts.Ansi, this, hit);
     if (hit)
         return reinterpret_cast<const char*>(buf->Data());
     buf->SetLength(0);

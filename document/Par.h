@@ -12,6 +12,7 @@ class TDoc;
 class TList;
 class TPar;
 class TContentItems;
+class TParTexts;
 
 // Paragraph flags.
 enum : uint16_t {
@@ -110,12 +111,17 @@ public:
 
     // ---- reading ---------------------------------------------------------
     // Borrowed text with a terminating zero; the caller gives it back with
-    // ReleaseParText once done (nested borrowers get distinct buffers).
+    // ReleaseText once done (nested borrowers get distinct buffers).
     const char16_t* GetText();
     // Borrowed single-byte text: each run in the ANSI code page of the
     // language in effect, character codes as their numbers; given back with
-    // ReleaseParText as well.
+    // ReleaseText as well.
     const char* GetAnsiText();
+    // Gives back the newest text lent by this paragraph's document.
+    void ReleaseText();
+    // The buffers the text is lent in: the document's, or the paragraph's
+    // own while it belongs to none.
+    TParTexts& Texts();
     char16_t CharAt(int32_t index) const;
     char GetAnsiChar(int32_t index) const;
     // The language (code 22) in effect at a character.
@@ -178,6 +184,8 @@ private:
     void DropRedundantCodes();
     void DropTrailingCodes();
     void FreeSpellState();
+
+    std::unique_ptr<TParTexts> FOwnTexts; // made when text is lent without a document
 };
 
 // One item of a content stream: a text unit or an inline code.
@@ -237,22 +245,3 @@ inline TContentItems TPar::Items(int32_t from) const
     return TContentItems(Content.Data(), Content.Length(), from);
 }
 
-// Gives back the newest buffer handed out by TPar::GetText.
-void ReleaseParText();
-int ParTextDepth();
-// The line builder's shared text cache: while Holder is set, its GetText
-// returns Buffer as it stands; while Filling is set, GetText builds into
-// Buffer without taking a buffer of the stack.
-struct TParTextCache {
-    TPar* Holder = nullptr;
-    TMemory* Buffer = nullptr;
-    bool Filling = false;
-    // The line builder's own buffer, which Buffer points to when the line
-    // builder filled it (others may lend one of theirs).
-    std::unique_ptr<TMemory> Own;
-};
-extern TParTextCache ParTextCache;
-// The same for the single-byte text of TPar::GetAnsiText.
-extern TParTextCache ParAnsiTextCache;
-// Frees the text-buffer stack (module end and tests).
-void FreeParTextBuffers();

@@ -52,7 +52,7 @@ std::u16string GetListNumberText(TDoc& doc, TPar& par)
     const char16_t* t = label.GetText();
     const int32_t keep = level.Follow == lfNothing ? label.Length : std::max(label.Length - 1, 0);
     std::u16string text(t, size_t(keep));
-    ReleaseParText();
+    label.ReleaseText();
     if (par.Length > 1 && level.Follow != lfNothing)
         text += u' ';
     return text;

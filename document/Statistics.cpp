@@ -41,7 +41,7 @@ std::u16string ParText(TPar& par)
 {
     const char16_t* text = par.GetText();
     std::u16string t(text, size_t(par.Length));
-    ReleaseParText();
+    par.ReleaseText();
     return t;
 }
 

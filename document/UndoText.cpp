@@ -961,7 +961,7 @@ std::u16string ParText(TPar* p)
 {
     const char16_t* t = p->GetText();
     std::u16string s(t, size_t(std::max(p->Length, 0)));
-    ReleaseParText();
+    p->ReleaseText();
     return s;
 }
 

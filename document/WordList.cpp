@@ -60,7 +60,7 @@ public:
             return;
         const char16_t* text = p.GetText();
         Text.assign(text, size_t(p.Length));
-        ReleaseParText();
+        p.ReleaseText();
         Language = DefaultCharFormat[cpLanguage];
         bool symbolFont = IsSymbolFontHandle(DefaultCharFormat[cpFont]);
         int32_t k = 0;

@@ -70,14 +70,13 @@ namespace {
 // buffers back in the order borrowed).
 class TParView {
 public:
-    TParView(TDoc& doc, int32_t par) : Par(par)
+    TParView(TDoc& doc, int32_t par) : Par(par), FPar(doc.Par(par))
     {
-        TPar* p = doc.Par(par);
-        Text = std::u16string_view(p->GetText(), size_t(std::max(p->Length, 0)));
-        if (p->Flags & pfSymbol)
-            Symbols.reset(p->GetSymbolCharIndexes());
+        Text = std::u16string_view(FPar->GetText(), size_t(std::max(FPar->Length, 0)));
+        if (FPar->Flags & pfSymbol)
+            Symbols.reset(FPar->GetSymbolCharIndexes());
     }
-    ~TParView() { ReleaseParText(); }
+    ~TParView() { FPar->ReleaseText(); }
     TParView(const TParView&) = delete;
     TParView& operator=(const TParView&) = delete;
 
@@ -93,6 +92,7 @@ public:
     bool Punct(int32_t i) const { return IsPunctuationSeparator(At(i)) || Symbol(i); }
 
 private:
+    TPar* FPar;
     std::unique_ptr<TList> Symbols;
 };
 

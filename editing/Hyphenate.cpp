@@ -117,7 +117,7 @@ bool ProbeLine(TDoc& doc, int32_t par, int32_t line, TCandidate& out)
         else
             out.Word.push_back(text[i]);
     }
-    ReleaseParText();
+    p.ReleaseText();
     return !out.Word.empty();
 }
 

@@ -40,7 +40,7 @@ inline std::u16string ParText(TDoc& doc, int32_t par, bool withEnd = false)
     TPar* p = doc.Par(par);
     const char16_t* t = p->GetText();
     std::u16string s(t, size_t(std::max(withEnd ? p->Length : p->Length - 1, 0)));
-    ReleaseParText();
+    p->ReleaseText();
     return s;
 }
 

@@ -99,7 +99,7 @@ std::u16string FieldResultText(TDoc& doc, const TField& f)
     TPar& p = *doc.Par(f.Range.Start.Par);
     const char16_t* t = p.GetText();
     std::u16string s(t + f.Range.Start.Offset, t + std::max(f.Range.Start.Offset, f.Range.End.Offset));
-    ReleaseParText();
+    p.ReleaseText();
     return s;
 }
 

@@ -202,13 +202,6 @@ void FreeLinePool()
         delete l;
     LinePool.clear();
     LinePool.shrink_to_fit();
-    for (TParTextCache* cache : {&ParTextCache, &ParAnsiTextCache}) {
-        if (cache->Buffer == cache->Own.get()) {
-            cache->Holder = nullptr;
-            cache->Buffer = nullptr;
-        }
-        cache->Own.reset();
-    }
 }
 
 void InstallLayoutServices()
@@ -304,45 +297,43 @@ void SetResolvedTab(TLine& line, int32_t charIndex, uint8_t kindLeader)
 
 namespace {
 
-void MakeHolder(TParTextCache& cache, TPar* par, bool ansi)
+void MakeHolder(TParTextCache& cache, TPar& par, bool ansi)
 {
-    if (cache.Holder == par && par)
+    if (cache.Holder == &par)
         return;
     cache.Holder = nullptr;
-    if (!par)
-        return;
     if (!cache.Own)
         cache.Own = std::make_unique<TMemory>();
     cache.Buffer = cache.Own.get();
     cache.Filling = true;
     if (ansi)
-        par->GetAnsiText();
+        par.GetAnsiText();
     else
-        par->GetText();
+        par.GetText();
     cache.Filling = false;
-    cache.Holder = par;
+    cache.Holder = &par;
 }
 
 }
 
-void CacheParagraphText(TPar* par)
+void CacheParagraphText(TPar& par)
 {
-    MakeHolder(ParTextCache, par, false);
+    MakeHolder(par.Texts().Text, par, false);
 }
 
-void ClearParagraphTextCache()
+void ClearParagraphTextCache(TDoc& doc)
 {
-    ParTextCache.Holder = nullptr;
+    doc.ParTexts.Text.Holder = nullptr;
 }
 
-void CacheParagraphAnsiText(TPar* par)
+void CacheParagraphAnsiText(TPar& par)
 {
-    MakeHolder(ParAnsiTextCache, par, true);
+    MakeHolder(par.Texts().Ansi, par, true);
 }
 
-void ClearParagraphAnsiTextCache()
+void ClearParagraphAnsiTextCache(TDoc& doc)
 {
-    ParAnsiTextCache.Holder = nullptr;
+    doc.ParTexts.Ansi.Holder = nullptr;
 }
 
 // ---- start, alignment, heights ----

@@ -181,8 +181,8 @@ void AppendLinePosition(TLine& line, int32_t x);
 void PositionsToWidths(const int32_t* positions, int16_t* widths, int32_t n);
 void WidenWidths(const int16_t* widths, int32_t* values, int32_t n);
 
-// ---- the paragraph text caches ----
-void CacheParagraphText(TPar* par);
-void ClearParagraphTextCache();
-void CacheParagraphAnsiText(TPar* par);
-void ClearParagraphAnsiTextCache();
+// ---- the paragraph text caches of the paragraph's document ----
+void CacheParagraphText(TPar& par);
+void ClearParagraphTextCache(TDoc& doc);
+void CacheParagraphAnsiText(TPar& par);
+void ClearParagraphAnsiTextCache(TDoc& doc);

@@ -52,7 +52,7 @@ std::vector<int16_t> MeasureAtZoom(TLine& line)
         const char16_t* text = p.GetText();
         BuildLine(line, cursor, text, nullptr);
         FinishLine(line, text);
-        ReleaseParText();
+        p.ReleaseText();
     } catch (...) {
         std::free(line.Positions);
         line.Positions = savedPositions;
@@ -146,7 +146,7 @@ void UpdateZoomedWidths(TLine& line)
         }
         cache[ci] = int32_t(h - t);
     }
-    ReleaseParText();
+    p.ReleaseText();
     // A lone section break measured again would take the room it was first
     // laid out with; its mark spans what its placement left it.
     if ((line.Flags & lfLoneSectionBreak) && line.Count == 1 && line.First >= 0 && line.First < p.Length)

@@ -22,11 +22,10 @@ TLine* FirstLabelLine(TPar& label)
     return label.Length > 0 && label.Lines && label.Lines->Count() > 0 ? label.Lines->Obj<TLine>(0) : nullptr;
 }
 
-// The label's text changes under the shared text cache.
+// The label's text changes under its document's text caches.
 void ForgetCachedText(TPar& label)
 {
-    if (ParTextCache.Holder == &label)
-        ClearParagraphTextCache();
+    label.Texts().Forget(&label);
 }
 
 void ShiftPositions(TLine& l, int32_t by)

@@ -166,10 +166,10 @@ bool LineMeets(TLine& line, const TCompoundFragment& f)
 
 void PaintOneLine(TLine& line, HDC dc, int32_t x, int32_t top, uint32_t passes)
 {
-    CacheParagraphText(line.Paragraph);
+    CacheParagraphText(*line.Paragraph);
     PaintLine(line, dc, x, passes, top + TwipsToPixelsY(*line.Paragraph->Doc, line.Top));
     // Held beyond this line the text would outlive an edit of the paragraph.
-    ClearParagraphTextCache();
+    ClearParagraphTextCache(*line.Paragraph->Doc);
 }
 
 // What lies behind a line box: its cell's shading, else the page.

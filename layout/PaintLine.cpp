@@ -1242,7 +1242,7 @@ void TLinePainter::Paint()
     }
     SetTextAlign(DC, oldAlign);
     SetBkMode(DC, oldMode);
-    ReleaseParText();
+    Par.ReleaseText();
     Text = nullptr;
     Line.Flags &= ~lfPainting;
     if (Mode == pmBackgrounds)
@@ -1277,7 +1277,7 @@ void PaintLine(TLine& line, HDC dc, int32_t x, uint32_t mode, int32_t y)
     } catch (...) {
         line.Flags &= ~lfPainting;
         if (p.Text)
-            ReleaseParText(); // else the text stays borrowed and its cache held
+            p.Par.ReleaseText(); // else the text stays borrowed and its cache held
         throw;
     }
 }

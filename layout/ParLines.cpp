@@ -303,9 +303,9 @@ void BreakLines(TPar& par, int32_t firstLine, int32_t width, TWrapContext* wrap)
     // The hyphenation of each line asks for the paragraph's words, and each
     // ask built the whole text again: while the builder's cache is free it
     // holds this paragraph, so those asks read the text built here.
-    const bool holdText = !ParTextCache.Holder;
+    const bool holdText = !doc.ParTexts.Text.Holder;
     if (holdText)
-        CacheParagraphText(&par);
+        CacheParagraphText(par);
     const char16_t* text = par.GetText();
     TContentCursor cursor{par.Content.Data(), par.Content.Length()};
     const int32_t count = LineCount(par);
@@ -373,9 +373,9 @@ void BreakLines(TPar& par, int32_t firstLine, int32_t width, TWrapContext* wrap)
                     break;
                 }
     }
-    ReleaseParText();
+    par.ReleaseText();
     if (holdText)
-        ClearParagraphTextCache();
+        ClearParagraphTextCache(doc);
 }
 
 int32_t LineIndexOfChar(TPar& par, int32_t c, int32_t lowest, bool preferPrevious)

@@ -72,7 +72,7 @@ std::u16string TRuleContext::ParText() const
     TPar* p = Doc.Par(Pos.Par);
     const char16_t* t = p->GetText();
     std::u16string s(t, size_t(std::max(p->Length, 0)));
-    ReleaseParText();
+    p->ReleaseText();
     if (Mode & amProbe) {
         FText = s;
         FTextKept = true;
@@ -679,7 +679,7 @@ void OperationAutoCorrectAt(TDoc* doc, TOperationCall& call)
         while (s > 0 && !SpaceChars->Contains(t[s - 1]) && !(t[s - 1] >= 2 && t[s - 1] <= 9))
             --s;
         const std::u16string before(t + s, size_t(e - s));
-        ReleaseParText();
+        par->ReleaseText();
         addressLike = !before.empty() && LooksLikeWebAddress(before);
     }
     const TCharFormat typing = doc->CurCharFormat;
@@ -691,7 +691,7 @@ void OperationAutoCorrectAt(TDoc* doc, TOperationCall& call)
         const char16_t* t = par->GetText();
         while (back.Offset > 0 && IsWordSeparator(t[back.Offset - 1]))
             --back.Offset;
-        ReleaseParText();
+        par->ReleaseText();
         const TDocPiece w = GetWordAt(*doc, back);
         wordAt = w.Length > 0 ? At(w.Par, w.Offset) : back;
     }

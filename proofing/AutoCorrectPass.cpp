@@ -131,30 +131,34 @@ TAutocorrectLangOptions& LanguageOfDoc(TDoc& doc)
 // line builder uses too (no holder is left behind).
 class TParTextHold {
 public:
-    TParTextHold() : FSavedBuffer(ParTextCache.Buffer), FSavedFilling(ParTextCache.Filling) {}
+    explicit TParTextHold(TDoc& doc)
+        : FCache(doc.ParTexts.Text), FSavedBuffer(FCache.Buffer), FSavedFilling(FCache.Filling)
+    {
+    }
     ~TParTextHold()
     {
-        ParTextCache.Buffer = FSavedBuffer;
-        ParTextCache.Filling = FSavedFilling;
-        ParTextCache.Holder = nullptr;
+        FCache.Buffer = FSavedBuffer;
+        FCache.Filling = FSavedFilling;
+        FCache.Holder = nullptr;
     }
     TParTextHold(const TParTextHold&) = delete;
     TParTextHold& operator=(const TParTextHold&) = delete;
     void Hold(TPar* par)
     {
         // Unchanged since the last decoding (every change drops the hold first).
-        if (ParTextCache.Holder == par && ParTextCache.Buffer == &FBuffer && !ParTextCache.Filling)
+        if (FCache.Holder == par && FCache.Buffer == &FBuffer && !FCache.Filling)
             return;
-        ParTextCache.Holder = nullptr;
-        ParTextCache.Buffer = &FBuffer;
-        ParTextCache.Filling = true;
+        FCache.Holder = nullptr;
+        FCache.Buffer = &FBuffer;
+        FCache.Filling = true;
         par->GetText();
-        ParTextCache.Filling = false;
-        ParTextCache.Holder = par;
+        FCache.Filling = false;
+        FCache.Holder = par;
     }
-    void Drop() { ParTextCache.Holder = nullptr; }
+    void Drop() { FCache.Holder = nullptr; }
 
 private:
+    TParTextCache& FCache;
     TMemory* FSavedBuffer;
     bool FSavedFilling;
     TMemory FBuffer;
@@ -176,7 +180,7 @@ bool ProcessParagraphForPass(TPass& pass, int32_t i)
 {
     DocServices.Progress(pass.Done++);
     TDoc& doc = pass.Doc;
-    TParTextHold hold;
+    TParTextHold hold(doc);
     for (int sweep = 0; sweep < 2 && !pass.Stopped; ++sweep) {
         hold.Hold(doc.Par(i));
         int32_t len = ParLength(doc, i);
@@ -192,7 +196,7 @@ bool ProcessParagraphForPass(TPass& pass, int32_t i)
             } else {
                 TPar* par = doc.Par(i);
                 const char16_t before2 = par->GetText()[o - 2];
-                ReleaseParText();
+                par->ReleaseText();
                 if (IsWordSeparator(before2)) {
                     rules = {arReplace};
                     if (o == len - 1)
@@ -294,7 +298,7 @@ bool ProcessParagraphForPass(TPass& pass, int32_t i)
             if (o < len - 1) {
                 TPar* par = doc.Par(i);
                 const char16_t ch = par->GetText()[o];
-                ReleaseParText();
+                par->ReleaseText();
                 if (IsWordSeparator(ch) && GetFileNameAt(doc, At(i, o)).Length <= 0) {
                     ++o;
                 } else {

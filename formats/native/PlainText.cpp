@@ -566,7 +566,7 @@ std::u16string ListPrefix(TPar* par)
     TPar* label = par->LabelPar;
     const char16_t* t = label->GetText();
     std::u16string text(t, size_t(label->Length));
-    ReleaseParText();
+    label->ReleaseText();
     while (!text.empty() && (text.back() == chTab || text.back() == u' ' || text.back() == chParMark)) text.pop_back();
     if (text.empty()) return u"";
     char16_t first = text[0];
@@ -634,7 +634,7 @@ uint8_t WritePlainText(TDocSaver& saver)
                 }
             }
             out.Text(text + runStart, to - runStart);
-            ReleaseParText();
+            par->ReleaseText();
             out.Flush();
             ++saver.ParCounter;
             UpdateSaveProgress(saver);

@@ -503,7 +503,7 @@ bool DrawDocumentThumbnail(TBitmap& thumb, const std::u16string& path)
             glyph = text[i] < 32 ? GlyphDisplayChar(text[i]) : text[i];
             break;
         }
-    ReleaseParText();
+    par->ReleaseText();
     TCharFormat f;
     FormatAtByte(*par, 0, f);
     std::u16string face = u"Arial";

@@ -257,7 +257,7 @@ void ShowClipNamePopup(TClipLibFolder* folder)
     const int32_t from = std::max(0, caret.Offset - ClipNameLookBack);
     const char16_t* text = par->GetText();
     const std::u16string before(text + from, text + std::min(caret.Offset, par->Length));
-    ReleaseParText();
+    par->ReleaseText();
     TClipNameScan scan;
     if (!ScanClipName(before, scan)) {
         Hide();

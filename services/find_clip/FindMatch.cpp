@@ -133,7 +133,7 @@ const std::u16string& TSearchTexts::Of(int32_t par)
     FNext = (FNext + 1) % std::size(FSlots);
     const char16_t* text = p->GetText();
     slot.Text.assign(text, size_t(p->Length));
-    ReleaseParText();
+    p->ReleaseText();
     slot.Par = p;
     slot.Length = p->Length;
     return slot.Text;

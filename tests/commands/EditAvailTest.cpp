@@ -150,7 +150,7 @@ TEST_F(EditAvailTest, RulesAndReasons)
         const int32_t last = doc->ParCount() - 1;
         const int32_t fromPar = c.fromPar < 0 ? last : c.fromPar, toPar = c.toPar < 0 ? last : c.toPar;
         Select(*doc, fromPar, c.from, toPar, c.to);
-        const int textsTaken = ParTextDepth();
+        const int textsTaken = doc->ParTexts.Depth();
         const bool enabled = IsCommandEnabled(c.id);
         EXPECT_EQ(enabled, c.reason == nullptr);
         if (c.reason && *c.reason) {
@@ -158,7 +158,7 @@ TEST_F(EditAvailTest, RulesAndReasons)
         }
         // Asked at every interface update: a paragraph text it took and kept
         // would pile up buffers for as long as the program runs.
-        EXPECT_EQ(ParTextDepth(), textsTaken);
+        EXPECT_EQ(doc->ParTexts.Depth(), textsTaken);
         TearDown();
         SetUp();
     }

@@ -29,7 +29,7 @@ std::string ParText(TDoc& doc, int32_t p)
 {
     const char16_t* t = doc.Par(p)->GetText();
     std::u16string s(t, size_t(doc.Par(p)->Length));
-    ReleaseParText();
+    doc.Par(p)->ReleaseText();
     // Marks and breaks read as the characters typed for them.
     for (char16_t& c : s)
         c = c == 2 ? u'\r' : c == 8 ? u'\f' : c;

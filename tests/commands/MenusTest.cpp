@@ -384,7 +384,7 @@ TEST_F(FieldMenuRulesTest, FieldAndHistoryItemsShowOnlyWhereTheyServe)
     TMenuItem* clearSearches = Item(popup.Items(), "Clear Search &History", 3669);
     TMenuItem* clearLanguages = Item(popup.Items(), "&Clear Language History", cmClearLanguageHistory);
     const std::u16string text = doc->Par(0)->GetText();
-    ReleaseParText();
+    doc->Par(0)->ReleaseText();
     const int32_t page = int32_t(text.find(u"1")), link = int32_t(text.find(u"link")), end = int32_t(text.find(u"end"));
     ASSERT_TRUE(page > 0 && link > page && end > link);
     struct TCase {

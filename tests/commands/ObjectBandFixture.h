@@ -29,7 +29,7 @@ inline std::string ParText(TDoc& doc, int32_t p)
 {
     const char16_t* t = doc.Par(p)->GetText();
     std::u16string s(t, size_t(doc.Par(p)->Length));
-    ReleaseParText();
+    doc.Par(p)->ReleaseText();
     std::string out;
     for (char16_t c : s)
         if (c >= 32)

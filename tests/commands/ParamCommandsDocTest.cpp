@@ -116,7 +116,7 @@ TEST_F(ParamCommandsDocTest, LayoutConversionTakesTheGivenLayouts)
     SelectionChanged(*doc);
     auto text = [&] {
         const std::u16string t(doc->Par(0)->GetText(), 4);
-        ReleaseParText();
+        doc->Par(0)->ReleaseText();
         return t;
     };
     TLayoutChoice layouts{lcCurrentToPrevious, 0, 1}; // the command always takes the indexes

@@ -239,7 +239,7 @@ TEST_F(TableDialogCommandsTest, InsertHorizontalLineAsksUnlessTheOptionSaysNot)
         const char16_t* t = doc->Par(p)->GetText();
         for (int i = 0; i < doc->Par(p)->Length; ++i)
             objects += t[i] == chObject;
-        ReleaseParText();
+        doc->Par(p)->ReleaseText();
     }
     EXPECT_EQ(objects, 1);
     ASSERT_GE(texts.size(), 3u);

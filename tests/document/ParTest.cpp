@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "document/Doc.h"
 #include "document/Fields.h"
 #include "document/Par.h"
 #include "document/Shapes.h"
@@ -216,7 +217,7 @@ TEST_F(ParTest, TextAndOffsets)
     EXPECT_EQ(p.Length, 4);
     const char16_t* t = p.GetText();
     EXPECT_EQ(std::u16string(t), std::u16string(u"ab\t\x02"));
-    ReleaseParText();
+    p.ReleaseText();
     struct Case { int32_t index; int32_t offset; int32_t after; char16_t ch; };
     const Case cases[] = {
         {0, 0, 2, u'a'}, {1, 2, 4, u'b'}, {2, 4, 13, u'\t'}, {3, 13, 22, u'\x02'},
@@ -246,7 +247,7 @@ TEST_F(ParTest, ExtractedCharactersOfCodes)
     EXPECT_EQ(p.Length, 6);
     const char16_t* t = p.GetText();
     EXPECT_EQ(std::u16string(t), std::u16string(u"\x07\x04\x0A\x05\x0B\x03"));
-    ReleaseParText();
+    p.ReleaseText();
     EXPECT_EQ(p.GetEndingSection(), 42);
     EXPECT_TRUE(p.HasPageOrColumnBreak(true));
     EXPECT_FALSE(p.HasPageOrColumnBreak(false));
@@ -264,49 +265,94 @@ TEST_F(ParTest, ExtractedCharactersOfCodes)
 
 TEST_F(ParTest, NestedTextBorrowersGetDistinctBuffers)
 {
-    TPar a(nullptr), b(nullptr);
-    Fill(a, {u"one", Mark});
-    Fill(b, {u"two", Mark});
-    const int depth = ParTextDepth();
-    const char16_t* ta = a.GetText();
-    const char16_t* tb = b.GetText();
+    std::unique_ptr<TDoc> doc(NewDocWithoutForm());
+    TParTexts& texts = doc->ParTexts;
+    std::unique_ptr<TPar> a(NewParagraph(doc.get())), b(NewParagraph(doc.get()));
+    Fill(*a, {u"one", Mark});
+    Fill(*b, {u"two", Mark});
+    const char16_t* ta = a->GetText();
+    const char16_t* tb = b->GetText();
     EXPECT_NE(ta, tb);
     EXPECT_EQ(std::u16string(ta), u"one\x02");
     EXPECT_EQ(std::u16string(tb), u"two\x02");
-    EXPECT_EQ(ParTextDepth(), depth + 2);
-    ReleaseParText();
-    ReleaseParText();
-    EXPECT_EQ(ParTextDepth(), depth);
-    EXPECT_EQ(b.GetText(), ta); // the buffer at that depth is reused
-    ReleaseParText();
+    EXPECT_EQ(texts.Depth(), 2);
+    b->ReleaseText();
+    a->ReleaseText();
+    EXPECT_EQ(texts.Depth(), 0);
+    EXPECT_EQ(b->GetText(), ta); // the buffer at that depth is reused
+    b->ReleaseText();
 
     // The line builder's cache: its holder gets the cache as it stands.
     TMemory cache;
     cache.SetWideText(std::u16string_view(u"cached\0", 7));
-    ParTextCache.Holder = &a;
-    ParTextCache.Buffer = &cache;
-    EXPECT_EQ(a.GetText(), cache.Chars());
-    EXPECT_EQ(ParTextDepth(), depth + 1);
-    ReleaseParText();
-    ParTextCache.Holder = nullptr;
-    ParTextCache.Filling = true;
-    EXPECT_EQ(std::u16string(b.GetText()), u"two\x02");
-    EXPECT_EQ(ParTextDepth(), depth);
+    texts.Text.Holder = a.get();
+    texts.Text.Buffer = &cache;
+    EXPECT_EQ(a->GetText(), cache.Chars());
+    EXPECT_EQ(texts.Depth(), 1);
+    a->ReleaseText();
+    texts.Text.Holder = nullptr;
+    texts.Text.Filling = true;
+    EXPECT_EQ(std::u16string(b->GetText()), u"two\x02");
+    EXPECT_EQ(texts.Depth(), 0);
     EXPECT_EQ(std::u16string(cache.Chars()), u"two\x02");
-    ParTextCache = TParTextCache{};
+    texts.Text = TParTextCache{};
 
     // A paragraph read while the cache's holder is borrowed takes a buffer
-    // of its own, though the hit left the stack short of the depth.
-    FreeParTextBuffers();
-    ParTextCache.Holder = &a;
-    ParTextCache.Buffer = &cache;
-    const int before = ParTextDepth();
-    EXPECT_EQ(a.GetText(), cache.Chars());
-    EXPECT_EQ(std::u16string(b.GetText()), u"two\x02");
-    EXPECT_EQ(ParTextDepth(), before + 2);
-    ReleaseParText();
-    ReleaseParText();
-    ParTextCache = TParTextCache{};
+    // of its own, though the hit left the stack (a new document's, empty)
+    // short of the depth.
+    std::unique_ptr<TDoc> fresh(NewDocWithoutForm());
+    std::unique_ptr<TPar> c(NewParagraph(fresh.get())), d(NewParagraph(fresh.get()));
+    Fill(*c, {u"one", Mark});
+    Fill(*d, {u"two", Mark});
+    fresh->ParTexts.Text.Holder = c.get();
+    fresh->ParTexts.Text.Buffer = &cache;
+    EXPECT_EQ(c->GetText(), cache.Chars());
+    EXPECT_EQ(std::u16string(d->GetText()), u"two\x02");
+    EXPECT_EQ(fresh->ParTexts.Depth(), 2);
+    d->ReleaseText();
+    c->ReleaseText();
+    fresh->ParTexts.Text = TParTextCache{};
+}
+
+// Each document lends from buffers of its own, and a paragraph of none from
+// its own: texts of two documents given back out of order never hand one
+// borrower's buffer to another.
+TEST_F(ParTest, DocumentsLendTextFromTheirOwnBuffers)
+{
+    std::unique_ptr<TDoc> one(NewDocWithoutForm()), two(NewDocWithoutForm());
+    std::unique_ptr<TPar> p(NewParagraph(one.get())), p2(NewParagraph(one.get())), q(NewParagraph(two.get()));
+    TPar loose(nullptr);
+    Fill(*p, {u"first", Mark});
+    Fill(*p2, {u"again", Mark});
+    Fill(*q, {u"second", Mark});
+    Fill(loose, {u"third", Mark});
+    const char16_t* tp = p->GetText();
+    const char16_t* tq = q->GetText();
+    p->ReleaseText(); // the first document's text goes back before the second's
+    EXPECT_EQ(one->ParTexts.Depth(), 0);
+    EXPECT_EQ(two->ParTexts.Depth(), 1);
+    EXPECT_EQ(p2->GetText(), tp);
+    const char16_t* tl = loose.GetText();
+    EXPECT_EQ(std::u16string(tl), u"third\x02");
+    EXPECT_EQ(std::u16string(tq), u"second\x02") << "the second document's borrower keeps its text";
+    EXPECT_NE(&loose.Texts(), &one->ParTexts);
+    EXPECT_EQ(loose.Texts().Depth(), 1);
+    loose.ReleaseText();
+    p2->ReleaseText();
+    q->ReleaseText();
+    EXPECT_EQ(one->ParTexts.Depth(), 0);
+    EXPECT_EQ(two->ParTexts.Depth(), 0);
+    EXPECT_EQ(loose.Texts().Depth(), 0);
+
+    // A paragraph that dies leaves its document's caches without a holder.
+    one->ParTexts.Text.Holder = p.get();
+    one->ParTexts.Ansi.Holder = p.get();
+    two->ParTexts.Text.Holder = q.get();
+    p.reset();
+    EXPECT_EQ(one->ParTexts.Text.Holder, nullptr);
+    EXPECT_EQ(one->ParTexts.Ansi.Holder, nullptr);
+    EXPECT_EQ(two->ParTexts.Text.Holder, q.get());
+    two->ParTexts.Text.Holder = nullptr;
 }
 
 TEST_F(ParTest, StreamsNeverHoldCodeBoundaryUnitsAndToleratesCutCodes)
@@ -332,7 +378,7 @@ TEST_F(ParTest, SingleByteTextFollowsTheLanguage)
              C{cpLanguage, 1033}, u"\u4E2D", Mark});
     const char* t = p.GetAnsiText();
     EXPECT_EQ(std::string(t), std::string("\xE9\xE6?\x09\x0A?\x02"));
-    ReleaseParText();
+    p.ReleaseText();
     EXPECT_EQ(p.LanguageAt(0), 1033);
     EXPECT_EQ(p.LanguageAt(1), 1049);
     EXPECT_EQ(p.LanguageAt(5), 1033);
@@ -397,7 +443,7 @@ TEST_F(ParTest, ArbitraryBytesAreReadSafely)
         (void)p.CharAt(int32_t(next() % 50));
         (void)p.ByteOffsetOfChar(int32_t(next() % 50));
         (void)p.GetText();
-        ReleaseParText();
+        p.ReleaseText();
         p.ContentChanged();
         p.Normalize();
         // The tidy stream is well formed: whole items up to its end, Length characters.

@@ -209,7 +209,7 @@ TEST_F(HeaderPageNumberTest, EveryPageLaysItsHeaderOutWithItsOwnNumber)
     auto headerText = [&] {
         const char16_t* t = h->GetText();
         std::u16string s(t, size_t(h->Length - 1));
-        ReleaseParText();
+        h->ReleaseText();
         return s;
     };
     // The shared story reads as on the last page laid out.
@@ -278,7 +278,7 @@ protected:
         TPar* p = doc->Par(par);
         const char16_t* t = p->GetText();
         std::u16string s(t, size_t(std::max(p->Length - 1, 0)));
-        ReleaseParText();
+        p->ReleaseText();
         return s;
     }
     void Type(char16_t c)

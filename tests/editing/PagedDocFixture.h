@@ -87,7 +87,7 @@ protected:
         TPar* p = doc->Par(par);
         const char16_t* t = p->GetText();
         std::u16string s(t, size_t(p->Length - 1));
-        ReleaseParText();
+        p->ReleaseText();
         return s;
     }
     bool ownsManager = false;

@@ -220,7 +220,7 @@ TEST_F(ParagraphsTest, SplitAtLineEnds)
     // Smart cut and paste (on by default) drops the spaces at the seams.
     EXPECT_EQ(Texts(), (std::vector<std::u16string>{u"aaaa", u"bbbb", u"cccc", u"x"}));
     ExpectOneStepRestoring(before, 0);
-    ClearParagraphTextCache();
+    ClearParagraphTextCache(*doc);
     SetLayoutMeasurer(nullptr);
 }
 

@@ -80,7 +80,7 @@ protected:
                 const char16_t* t = label->GetText();
                 for (int32_t k = 0; k < label->Length && t[k] >= u' '; ++k)
                     number += t[k];
-                ReleaseParText();
+                label->ReleaseText();
                 EXPECT_EQ(L(p, 0).Pos(0), Lp(720)) << "the text stands after the number's room";
             } else if (p->Lines && p->Lines->Count() > 0 && GetParAttr(p->Format, ppList) != 0) {
                 ADD_FAILURE() << "a list paragraph shows no number";

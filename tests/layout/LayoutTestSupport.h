@@ -48,7 +48,6 @@ protected:
     }
     void TearDown() override
     {
-        ClearParagraphTextCache();
         delete doc;
         SetLayoutMeasurer(nullptr);
         LineServices = savedServices;

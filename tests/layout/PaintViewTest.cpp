@@ -1002,12 +1002,12 @@ TEST_F(PagePaintTest, APaintThatThrowsLeavesTheViewFreeToPaintAgain)
         OverlaysHidden = DCsReleased = 0;
         ThrowsLeft = 1;
         const int depth = doc->FlagStackDepth();
-        const int textDepth = ParTextDepth();
+        const int textDepth = doc->ParTexts.Depth();
         const bool caret = doc->Flag(dfCaretMayShow);
         EXPECT_THROW(PaintView(*doc), std::bad_alloc);
         EXPECT_EQ(ThrowsLeft, 0);
         EXPECT_EQ(doc->FlagStackDepth(), depth);
-        EXPECT_EQ(ParTextDepth(), textDepth) << "the line's text is given back";
+        EXPECT_EQ(doc->ParTexts.Depth(), textDepth) << "the line's text is given back";
         EXPECT_EQ(doc->Flag(dfCaretMayShow), caret);
         EXPECT_EQ(ViewPaintRegions.Selection, nullptr);
         EXPECT_FALSE(ViewPaintRegions.InViewPaint);

@@ -187,39 +187,41 @@ namespace {
 
 class TextCacheTest : public LayoutFixture {};
 
-TEST_F(TextCacheTest, CachedTextIsBuiltOnceAndDroppedWithThePool)
+TEST_F(TextCacheTest, CachedTextIsBuiltOnceAndKeptByItsDocument)
 {
     TPar* p = AddPar({u"abc", Mark});
-    CacheParagraphText(p);
+    CacheParagraphText(*p);
+    EXPECT_EQ(doc->ParTexts.Text.Holder, p);
+    p->AppendText(u"d"); // a change the holder must clear the cache for
     const char16_t* t = p->GetText();
-    ReleaseParText();
-    EXPECT_EQ(std::u16string(t, 3), u"abc");
-    EXPECT_EQ(ParTextCache.Holder, p);
+    p->ReleaseText();
+    EXPECT_EQ(std::u16string(t), u"abc\x02");
     FreeLinePool();
-    EXPECT_EQ(ParTextCache.Holder, nullptr) << "no holder may point into a freed buffer";
-    const char16_t* again = p->GetText();
-    EXPECT_EQ(std::u16string(again, 3), u"abc");
-    ReleaseParText();
-    ClearParagraphTextCache();
+    EXPECT_EQ(p->GetText(), t) << "the document's cache outlives the line pool";
+    p->ReleaseText();
+    ClearParagraphTextCache(*doc);
+    EXPECT_EQ(std::u16string(p->GetText()), u"abc\x02" u"d");
+    p->ReleaseText();
+    EXPECT_EQ(doc->ParTexts.Depth(), 0);
 }
 
 TEST_F(TextCacheTest, SingleByteTextIsCachedUntilCleared)
 {
     TPar* p = AddPar({u"abc", Mark});
-    CacheParagraphAnsiText(p);
+    CacheParagraphAnsiText(*p);
     p->AppendText(u"d"); // a change the holder must clear the cache for
     EXPECT_STREQ(p->GetAnsiText(), "abc\x02");
-    ReleaseParText();
-    EXPECT_EQ(ParTextDepth(), 0);
-    ClearParagraphAnsiTextCache();
+    p->ReleaseText();
+    EXPECT_EQ(doc->ParTexts.Depth(), 0);
+    ClearParagraphAnsiTextCache(*doc);
     EXPECT_STREQ(p->GetAnsiText(), "abc\x02" "d");
-    ReleaseParText();
+    p->ReleaseText();
     // A paragraph freed while it holds the cache leaves no holder behind.
     TPar* q = NewParagraph(doc);
     q->AppendText(u"x");
-    CacheParagraphAnsiText(q);
+    CacheParagraphAnsiText(*q);
     delete q;
-    EXPECT_EQ(ParAnsiTextCache.Holder, nullptr);
+    EXPECT_EQ(doc->ParTexts.Ansi.Holder, nullptr);
 }
 
 }

@@ -260,7 +260,7 @@ TEST_F(ClipLibPanelTest, AClipDroppedIntoADocumentIsInsertedThere)
     for (int32_t p = 0; p < Doc->ParCount(); ++p) {
         TPar* par = Doc->Par(p);
         text.append(par->GetText(), size_t(par->Length));
-        ReleaseParText();
+        par->ReleaseText();
     }
     EXPECT_NE(Utf16ToUtf8(text).find("Alpha clip"), std::string::npos) << Utf16ToUtf8(text);
     // A drag of another instance's clip type is refused.

@@ -123,7 +123,7 @@ std::u16string AllText(TDoc* doc)
     for (int32_t i = 0; i < doc->ParCount(); ++i) {
         TPar* p = doc->Par(i);
         text.append(p->GetText(), size_t(p->Length));
-        ReleaseParText();
+        p->ReleaseText();
         text += u'|';
     }
     return text;

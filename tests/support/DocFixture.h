@@ -61,7 +61,7 @@ inline std::u16string ParText(TPar& p, bool withEnd = false)
 {
     const char16_t* t = p.GetText();
     std::u16string s(t, size_t(withEnd ? p.Length : std::max(p.Length - 1, 0)));
-    ReleaseParText();
+    p.ReleaseText();
     return s;
 }
 

@@ -116,7 +116,7 @@ inline std::u16string DocText(TDoc* doc)
         TPar* par = doc->Par(p);
         const char16_t* t = par->GetText();
         all.append(t, size_t(par->Length));
-        ReleaseParText();
+        par->ReleaseText();
         all.push_back(u'|');
     }
     return all;
