@@ -782,6 +782,9 @@ void RestartBackgroundSpellcheck(TDoc& doc)
     st.Status = bsRunning;
     SetDocPos(WalkStartParagraph(doc), 0, st.Progress);
     st.TypedWordPending = false;
+    // Other than a word character going in, a change may let the walk mark the word.
+    if (!st.TypingInWord)
+        st.WrappedPartRepainted = TWordSpan{0, 0, 0};
     DocEvents.ViewChanged.Raise(doc, vcMainWindow);
 }
 
@@ -799,6 +802,8 @@ namespace {
 void RememberWord(TDoc& doc, const TProofWord& w, bool repaintPrevious)
 {
     TSpellDocState& st = SpellStateOf(doc);
+    const TWordSpan repainted = st.WrappedPartRepainted;
+    st.WrappedPartRepainted = TWordSpan{0, 0, 0};
     st.PendingWord = w.Span;
     st.TypedWordPending = w.Span.Length > 0;
     if (st.TypedWordPending && repaintPrevious && w.Span.Par == doc.Caret.Par) {
@@ -809,9 +814,17 @@ void RememberWord(TDoc& doc, const TProofWord& w, bool repaintPrevious)
             const int32_t wordLine = LineIndexOfChar(*par, w.Span.Offset, 0, false);
             if (wordLine < caretLine && caretLine > 0) {
                 TLine* before = par->Lines->Obj<TLine>(caretLine - 1);
-                TDocRange r;
-                SetDocRange(w.Span.Par, w.Span.Offset, w.Span.Par, before->First + before->Count, r);
-                RepaintRange(doc, r);
+                const TWordSpan part{w.Span.Par, w.Span.Offset, before->First + before->Count - w.Span.Offset};
+                // A key typed after the same part leaves it as the last repaint
+                // drew it, unless a check came between (which forgets that
+                // repaint); a word longer than a line would have all its lines
+                // repainted at every key.
+                if (part.Length != repainted.Length || part.Par != repainted.Par || part.Offset != repainted.Offset) {
+                    TDocRange r;
+                    SetDocRange(part.Par, part.Offset, part.Par, part.Offset + part.Length, r);
+                    RepaintRange(doc, r);
+                }
+                st.WrappedPartRepainted = part;
             }
         }
     }
@@ -846,6 +859,7 @@ void RememberTypedWordAtCaret(TDoc& doc, const TProofWord& atCaret)
 void CheckTypedWord(TDoc& doc, bool repaint)
 {
     TSpellDocState& st = SpellStateOf(doc);
+    st.WrappedPartRepainted = TWordSpan{0, 0, 0};
     if (st.TypedWordPending) {
         const TWordSpan w = st.PendingWord;
         TPar* par = doc.Par(w.Par);

@@ -45,6 +45,8 @@ struct TSpellDocState {
     bool TypedWordPending = false;
     TDocPos Progress{};
     TWordSpan PendingWord{0, 0, 0};
+    // The pending word's part on the lines before the caret's, as repainted last.
+    TWordSpan WrappedPartRepainted{0, 0, 0};
     uint32_t RememberedAt = 0;
     bool TypedWordCheck = false;
     bool RepaintPending = false;

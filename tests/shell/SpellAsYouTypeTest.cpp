@@ -5,7 +5,10 @@
 
 #include "foundation/Options.h"
 
+#include "document/Fragment.h"
 #include "document/Par.h"
+#include "document/Selection.h"
+#include "document/Undo.h"
 #include "editing/Hooks.h"
 #include "document/DocDeps.h"
 #include "layout/Caret.h"
@@ -101,10 +104,12 @@ protected:
             Pump();
         }
     }
-    // Red pixels of the window under characters [from, to) of paragraph 0.
-    int RedUnder(int32_t from, int32_t to)
+    // Red pixels of the window under characters [from, to) of paragraph 0,
+    // after a repaint of the whole window or as the window shows them now.
+    int RedUnder(int32_t from, int32_t to, bool repaint = true)
     {
-        Form->RepaintView();
+        if (repaint)
+            Form->RepaintView();
         Pump();
         TIntRect a, b;
         EXPECT_TRUE(GetCaretPixelRect(*Doc, TDocPos{0, from, 0, 0}, a));
@@ -162,6 +167,62 @@ TEST_F(SpellAsYouTypeTest, AWordEndedByASpaceIsMarkedAtOnceAndTheWordBeingTypedI
     // A space ends it.
     Type(u" ");
     EXPECT_GT(RedUnder(4, 9), 4);
+}
+
+// Repaints of the start of paragraph 0 on their own.
+int g_wordStartRepaints = 0;
+void (*g_repaint)(TDoc&, const TCompoundFragment*) = nullptr;
+void CountWordStartRepaints(TDoc& doc, const TCompoundFragment* f)
+{
+    if (f && f->Count() == 1 && f->GetRange(0).Start.Par == 0 && f->GetRange(0).Start.Offset == 0)
+        ++g_wordStartRepaints;
+    g_repaint(doc, f);
+}
+
+TEST_F(SpellAsYouTypeTest, AWordTypedPastItsLineLosesItsZigZagAboveWithOneRepaint)
+{
+    // A misspelt word three lines long, marked.
+    const std::string word(260, 'q');
+    ASSERT_TRUE(Open(Write("w.rtf", "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Serif;}}\\f0\\fs24\\lang1033 "
+                                     "\\pard " + word + "\\par}")));
+    Doc = GetActiveDoc();
+    Form = FormOf(Doc);
+    SetFocus(Form->Handle());
+    Pump();
+    struct TRestore {
+        int32_t Flags = GetOptionsHolder()->AutocorrectFlags;
+        ~TRestore() { GetOptionsHolder()->AutocorrectFlags = Flags; }
+    } restore;
+    GetOptionsHolder()->AutocorrectFlags = 0;
+    MoveCaretTo(*Doc, 0, 260, 0);
+    Type(u" ");
+    ASSERT_GE(Doc->Par(0)->Lines->Count(), 3);
+    ASSERT_GT(RedUnder(0, 20), 4);
+    // Typing at its end: the lines above lose the zig-zag at the first key,
+    // and later keys that leave them as they were do not repaint them again.
+    MoveCaretTo(*Doc, 0, 260, 0);
+    g_repaint = SelectionServices.Repaint;
+    SelectionServices.Repaint = CountWordStartRepaints;
+    g_wordStartRepaints = 0;
+    Type(u"q");
+    EXPECT_EQ(g_wordStartRepaints, 1);
+    EXPECT_EQ(RedUnder(0, 20, false), 0);
+    Type(u"qqq");
+    EXPECT_EQ(g_wordStartRepaints, 1);
+    EXPECT_EQ(RedUnder(0, 20, false), 0);
+    // Once the word was checked, or text changed otherwise than by typing in
+    // it, it is repainted at the next key again.
+    CaretServices.CheckTypedWord(*Doc);
+    g_wordStartRepaints = 0;
+    Type(u"q");
+    EXPECT_EQ(g_wordStartRepaints, 1);
+    EXPECT_EQ(SpellStateOf(*Doc).PendingWord.Length, 265);
+    UndoStep(Doc, true);
+    MoveCaretTo(*Doc, 0, 260, 0);
+    g_wordStartRepaints = 0;
+    Type(u"q");
+    EXPECT_EQ(g_wordStartRepaints, 1);
+    SelectionServices.Repaint = g_repaint;
 }
 
 TEST_F(SpellAsYouTypeTest, TheCaretWordCommandsActOnTheWordUnderTheCaret)
