@@ -974,7 +974,7 @@ void WriteXmlNode(TMemory* out, const TXML* node, const TXML* root, bool lineBre
     out->AddData(s.data(), int32_t(s.size()));
 }
 
-void SaveXml(TXML* root, std::string_view header, int32_t sizeHint, bool inMemory)
+void SaveXml(TXML* root, std::string_view header, int32_t sizeHint, TPendingXmlPart* inMemory)
 {
     std::string out;
     if (sizeHint > int32_t(header.size()))
@@ -990,8 +990,8 @@ void SaveXml(TXML* root, std::string_view header, int32_t sizeHint, bool inMemor
         zrv::platform::WriteFileReplacing(root->FileName, "", 0);
         auto data = std::make_unique<TMemory>();
         data->SetData(out.data(), int32_t(out.size()));
-        PendingXmlPart.Data = std::move(data);
-        PendingXmlPart.File = root->FileName;
+        inMemory->Data = std::move(data);
+        inMemory->File = root->FileName;
         return;
     }
     zrv::platform::WriteFileReplacing(root->FileName, out.data(), out.size());

@@ -13,6 +13,7 @@
 #include "foundation/Lists.h"
 
 class TMemory;
+struct TPendingXmlPart;
 
 // One element. Its list items are its child elements in document order.
 class TXML : public TList {
@@ -126,7 +127,7 @@ TXML* LoadXmlFile(const std::u16string& path, TList* trees = nullptr, const TXml
 void WriteXmlNode(TMemory* out, const TXML* node, const TXML* root, bool lineBreaks = false);
 void WriteXmlNodeTo(std::string& out, const TXML* node, const TXML* root, bool lineBreaks = false);
 // Writes header and tree to root->FileName (folders created, written to a new
-// file that replaces the old one). In memory mode an empty file is created
-// and the bytes wait in PendingXmlPart.Data for the ZIP writer. Raises
-// EFCreateError / EWriteError when the file cannot be written.
-void SaveXml(TXML* root, std::string_view header, int32_t sizeHint, bool inMemory);
+// file that replaces the old one). Given inMemory, an empty file is created
+// and the bytes wait there for the ZIP writer. Raises EFCreateError /
+// EWriteError when the file cannot be written.
+void SaveXml(TXML* root, std::string_view header, int32_t sizeHint, TPendingXmlPart* inMemory);

@@ -27,7 +27,6 @@ using zrv::platform::Utf16ToUtf8;
 using zrv::platform::Utf8ToUtf16;
 
 TZipUiHooks ZipUiHooks;
-TPendingXmlPart PendingXmlPart;
 
 namespace {
 
@@ -496,9 +495,9 @@ bool TZipFile::AddFile(const std::u16string& sourcePath, const std::u16string& e
     if (fd < 0) {
         ReportZipError("Cannot open file \"" + path + "\".");
         FError = 1;
-        if (sourcePath == PendingXmlPart.File && !PendingXmlPart.File.empty()) {
-            PendingXmlPart.File.clear();
-            PendingXmlPart.Data.reset();
+        if (Pending && sourcePath == Pending->File && !Pending->File.empty()) {
+            Pending->File.clear();
+            Pending->Data.reset();
         }
         return false;
     }
@@ -506,10 +505,10 @@ bool TZipFile::AddFile(const std::u16string& sourcePath, const std::u16string& e
     source.mtime = st.st_mtime;
     source.attributes = WindowsAttributes(st);
     bool ok;
-    if (!PendingXmlPart.File.empty() && sourcePath == PendingXmlPart.File) {
+    if (Pending && !Pending->File.empty() && sourcePath == Pending->File) {
         // The part that SaveXml kept in memory; consumed whatever the outcome.
-        const std::unique_ptr<TMemory> data = std::move(PendingXmlPart.Data);
-        PendingXmlPart.File.clear();
+        const std::unique_ptr<TMemory> data = std::move(Pending->Data);
+        Pending->File.clear();
         static const uint8_t empty = 0;
         source.memory = data && data->Length() > 0 ? data->Data() : &empty;
         source.size = data ? uint64_t(data->Length()) : 0;
@@ -602,6 +601,7 @@ bool ZipFolder(const std::u16string& folder, const std::u16string& archivePath, 
 {
     TZipFile zip;
     zip.ShowProgress = options.ShowProgress;
+    zip.Pending = options.Pending;
     if (!zip.Open(archivePath))
         return false;
     if (!options.MimetypeText.empty()) {

@@ -63,6 +63,13 @@ private:
     std::unordered_map<std::u16string, int32_t> FItems; // folded path -> index
 };
 
+// An XML part held in memory by SaveXml until the ZIP writer takes it: the
+// file it stands for and its bytes.
+struct TPendingXmlPart {
+    std::u16string File;
+    std::unique_ptr<TMemory> Data;
+};
+
 // What ZipFolder does beyond zipping the files below the folder as they are.
 struct TZipFolderOptions {
     std::string MimetypeText;               // stored first as "mimetype" when not empty
@@ -70,15 +77,9 @@ struct TZipFolderOptions {
     std::vector<std::u16string> SourcePaths;
     bool StorePictures = false;             // store .jpg, .jpeg and .png instead of deflating
     bool ShowProgress = true;               // progress per file in the status bar
+    TPendingXmlPart* Pending = nullptr;     // zipped in place of its (empty) file, then emptied
 };
 
-// An XML part held in memory by SaveXml until the ZIP writer takes it: the
-// file it stands for and its bytes.
-struct TPendingXmlPart {
-    std::u16string File;
-    std::unique_ptr<TMemory> Data;
-};
-extern TPendingXmlPart PendingXmlPart;
 
 // CRC-32 of the ZIP format continued over the bytes; a new CRC starts at 0.
 uint32_t UpdateCrc32(uint32_t crc, const void* bytes, size_t count);
@@ -106,6 +107,7 @@ public:
 
     uint8_t StoreOnly = 0;
     uint8_t ShowProgress = 1; // progress per file in the status bar
+    TPendingXmlPart* Pending = nullptr; // AddFile takes it in place of its file
     uint8_t Error() const { return FError; }
     int32_t EntryCount() const { return FCount; }
     // Names of the entries added so far, in order.

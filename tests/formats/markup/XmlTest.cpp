@@ -417,10 +417,9 @@ TEST_F(XmlTest, LoadAndSaveFiles)
 
     a->FileName = Utf8ToUtf16(dir + "/new/sub/b.xml");
     a->AddAttr("k", "v");
-    SaveXml(a, "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n", 0, false);
+    SaveXml(a, "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n", 0, nullptr);
     EXPECT_EQ(ReadBytes(dir + "/new/sub/b.xml"),
               "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<a k=\"v\">x</a>");
-    EXPECT_TRUE(PendingXmlPart.File.empty());
     ReleaseXmlTree(a);
     delete trees;
 
@@ -434,7 +433,7 @@ TEST_F(XmlTest, LoadAndSaveFiles)
     c->Name = "c";
     WriteBytes(dir + "/plainfile", "");
     c->FileName = Utf8ToUtf16(dir + "/plainfile/c.xml");
-    EXPECT_THROW(SaveXml(c, "", 0, false), EStreamError);
+    EXPECT_THROW(SaveXml(c, "", 0, nullptr), EStreamError);
     ReleaseXmlTree(c);
 }
 
@@ -476,7 +475,7 @@ TEST_P(XmlContentTest, ReadAndWrittenBack)
 
     const std::string dir = ScratchDir();
     root->FileName = Utf8ToUtf16(dir + "/out/content.xml");
-    SaveXml(root, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n", 1 << 16, false);
+    SaveXml(root, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n", 1 << 16, nullptr);
     ReleaseXmlTree(root);
     ClearXmlAttrLists();
     if (HaveProgram("xmllint"))

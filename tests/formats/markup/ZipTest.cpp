@@ -436,15 +436,17 @@ TEST_F(ZipTest, SourcesFromOtherFilesAndPendingXml)
     root->Name = "w:document";
     root->AddChild("w:body")->Text = u"in memory";
     root->FileName = U(src + "word/document.xml");
-    SaveXml(root, "<?xml version=\"1.0\"?>", 1000, true);
+    TPendingXmlPart pending;
+    SaveXml(root, "<?xml version=\"1.0\"?>", 1000, &pending);
     ReleaseXmlTree(root);
     ClearXmlAttrLists();
-    EXPECT_EQ(Utf16ToUtf8(PendingXmlPart.File), src + "word/document.xml");
+    EXPECT_EQ(Utf16ToUtf8(pending.File), src + "word/document.xml");
     EXPECT_EQ(ReadBytes(src + "word/document.xml"), "");
 
+    options.Pending = &pending;
     ASSERT_TRUE(ZipFolder(U(src), U(dir + "/o.docx"), options));
-    EXPECT_TRUE(PendingXmlPart.File.empty());
-    EXPECT_EQ(PendingXmlPart.Data.get(), nullptr);
+    EXPECT_TRUE(pending.File.empty());
+    EXPECT_EQ(pending.Data.get(), nullptr);
     Reader r(dir + "/o.docx", dir + "/x/");
     ASSERT_TRUE(ExtractZipEntry(r.zip.get(), U(dir + "/x/word/document.xml"), u""));
     EXPECT_EQ(ReadBytes(dir + "/x/word/document.xml"), "<?xml version=\"1.0\"?><w:document><w:body>in memory</w:body></w:document>");
