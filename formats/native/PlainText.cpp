@@ -2,6 +2,7 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -537,8 +538,21 @@ struct TTextOut {
     }
     void Text(const char16_t* t, int32_t n)
     {
+        const bool bytewise = Encoding != teUtf16 && Encoding != teUtf16BE;
         for (int32_t i = 0; i < n; ++i) {
             char16_t c = t[i];
+            if (bytewise && c < 0x80) {
+                // ASCII, most of any text, is the same byte in every byte
+                // encoding: a run of it is copied at once.
+                int32_t j = i + 1;
+                while (j < n && t[j] < 0x80)
+                    ++j;
+                const size_t at = Bytes.size();
+                Bytes.resize(at + size_t(j - i));
+                std::copy(t + i, t + j, Bytes.begin() + ptrdiff_t(at));
+                i = j - 1;
+                continue;
+            }
             // A surrogate pair is one character: four bytes of UTF-8.
             if ((Encoding == teUtf8 || Encoding == teUtf8Bom) && c >= 0xD800 && c < 0xDC00 && i + 1 < n &&
                 t[i + 1] >= 0xDC00 && t[i + 1] < 0xE000) {
