@@ -33,32 +33,11 @@ int32_t Len(TDoc& doc, int32_t par)
     return doc.GetParLength(par);
 }
 
-TDocPos CellStart(TDoc& doc, int32_t par)
-{
-    TDocRange c;
-    GetCellRange(doc, par, c);
-    return c.Start;
-}
-
-TDocPos CellEnd(TDoc& doc, int32_t par)
-{
-    TDocRange c;
-    GetCellRange(doc, par, c);
-    return c.End;
-}
-
-TDocPos RowStart(TDoc& doc, int32_t par)
-{
-    TDocRange r;
-    GetRowRange(doc, par, r);
-    return r.Start;
-}
-
+// The row's end past its row-end paragraph's mark.
 TDocPos RowEnd(TDoc& doc, int32_t par)
 {
-    TDocRange r;
-    GetRowRange(doc, par, r);
-    return DocPosAt(r.End.Par, Len(doc, r.End.Par));
+    const int32_t last = RowRangeOf(doc, par).End.Par;
+    return DocPosAt(last, Len(doc, last));
 }
 
 bool SameRow(TDoc& doc, int32_t p, int32_t q)
@@ -90,7 +69,7 @@ void Adjust(TDoc& doc, TDocPos& start, TDocPos& end, bool cellAware)
     if (CompareDocPos(end, start) < 0)
         std::swap(start, end);
     if (start.Offset == Len(doc, start.Par) && start.Par < last) {
-        if (!ParInTable(doc, start.Par) || CellEnd(doc, start.Par).Par != start.Par)
+        if (!ParInTable(doc, start.Par) || CellRangeOf(doc, start.Par).End.Par != start.Par)
             start = DocPosAt(start.Par + 1, 0);
     }
     if (end.Offset == 0 && end.Par > 0 && (!cellAware || !ParInTable(doc, end.Par)))
@@ -112,17 +91,18 @@ bool JoinFirstPass(TDoc& doc, const TDocRange& a, const TDocRange& b)
         return false;
     if (InSameCell(doc, a.Start.Par, b.Start.Par) && InSameCell(doc, a.End.Par, b.End.Par))
         return true;
-    return SameRow(doc, a.Start.Par, b.End.Par) && SameDocPos(a.Start, CellStart(doc, a.Start.Par)) &&
-           SameDocPos(b.End, CellEnd(doc, b.End.Par));
+    return SameRow(doc, a.Start.Par, b.End.Par) && SameDocPos(a.Start, CellRangeOf(doc, a.Start.Par).Start) &&
+           SameDocPos(b.End, CellRangeOf(doc, b.End.Par).End);
 }
 
 bool JoinSecondPass(TDoc& doc, const TDocRange& a, const TDocRange& b)
 {
     if (ParInTable(doc, a.End.Par) &&
-        !(CompareDocPos(a.Start, RowStart(doc, a.End.Par)) <= 0 && SameDocPos(a.End, RowEnd(doc, a.End.Par))))
+        !(CompareDocPos(a.Start, RowRangeOf(doc, a.End.Par).Start) <= 0 && SameDocPos(a.End, RowEnd(doc, a.End.Par))))
         return false;
     if (ParInTable(doc, b.Start.Par) &&
-        !(SameDocPos(b.Start, RowStart(doc, b.Start.Par)) && CompareDocPos(b.End, RowEnd(doc, b.Start.Par)) >= 0))
+        !(SameDocPos(b.Start, RowRangeOf(doc, b.Start.Par).Start) &&
+          CompareDocPos(b.End, RowEnd(doc, b.Start.Par)) >= 0))
         return false;
     return true;
 }
@@ -281,7 +261,7 @@ bool IsWholeCellsFragment(TDoc& doc, const TCompoundFragment& f)
     for (int i = 0; i < f.Count(); ++i) {
         const TDocRange& r = f.GetRange(i);
         if (ParInTable(doc, r.Start.Par) && ParInTable(doc, r.End.Par) && InSameCell(doc, r.Start.Par, r.End.Par) &&
-            !SameDocPos(r.End, CellEnd(doc, r.End.Par)))
+            !SameDocPos(r.End, CellRangeOf(doc, r.End.Par).End))
             return false;
     }
     return true;
@@ -373,7 +353,7 @@ void NormalizeSelection(TDoc& doc)
             // Two paragraphs of one cell stay a text range.
             if (!oneCell) {
                 if (startIn)
-                    r.Start = RowStart(doc, r.Start.Par);
+                    r.Start = RowRangeOf(doc, r.Start.Par).Start;
                 if (endIn)
                     r.End = RowEnd(doc, r.End.Par);
             }

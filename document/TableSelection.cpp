@@ -48,20 +48,6 @@ void SetRanges(TCompoundFragment& f, const std::vector<TDocRange>& ranges)
         f.GetRange(int(i)) = ranges[i];
 }
 
-TDocRange CellOf(TDoc& doc, int32_t par)
-{
-    TDocRange c;
-    GetCellRange(doc, par, c);
-    return c;
-}
-
-TDocRange RowOf(TDoc& doc, int32_t par)
-{
-    TDocRange r;
-    GetRowRange(doc, par, r);
-    return r;
-}
-
 // Splits one range at the rows it crosses; pieces come out in document order.
 void SplitRangeByRows(TDoc& doc, TDocRange r, std::vector<TDocRange>& out)
 {
@@ -83,7 +69,7 @@ void SplitRangeByRows(TDoc& doc, TDocRange r, std::vector<TDocRange>& out)
             pieces.push_back(Range(DocPosAt(t + 1, 0), r.End));
             r.End = ParEnd(doc, t);
         }
-        const TDocRange row = RowOf(doc, r.End.Par);
+        const TDocRange row = RowRangeOf(doc, r.End.Par);
         if (CompareDocPos(r.Start, row.Start) < 0) {
             TDocPos e = r.End;
             if (e.Par == row.End.Par)
@@ -147,7 +133,7 @@ void ForEachCell(TDoc& doc, const TDocRange& r, F&& f)
             ++p;
             continue;
         }
-        const TDocRange cell = CellOf(doc, p);
+        const TDocRange cell = CellRangeOf(doc, p);
         f(cell);
         p = cell.End.Par + 1;
     }
@@ -201,11 +187,11 @@ void SplitFragmentByCells(TDoc& doc, TCompoundFragment& f)
             f.DeleteRange(i);
             continue;
         }
-        const TDocRange startCell = CellOf(doc, r.Start.Par);
+        const TDocRange startCell = CellRangeOf(doc, r.Start.Par);
         r.Start = startCell.Start;
         std::vector<TDocRange> split; // cells after the first, last first
         for (;;) {
-            const TDocRange endCell = CellOf(doc, r.End.Par);
+            const TDocRange endCell = CellRangeOf(doc, r.End.Par);
             r.End = endCell.End;
             if (endCell.Start.Par <= startCell.Start.Par)
                 break;
@@ -229,7 +215,7 @@ TList* GetSelectedCellStarts(TDoc& doc)
     auto* list = new TList;
     if (!HasSelection(doc)) {
         if (ParInTable(doc, doc.Caret.Par) && !IsRowEndMark(doc, doc.Caret.Par))
-            list->Add(CellOf(doc, doc.Caret.Par).Start.Par);
+            list->Add(CellRangeOf(doc, doc.Caret.Par).Start.Par);
         return list;
     }
     TLease rows(SplitFragmentByRows(doc, SelectionOf(doc)));
@@ -267,19 +253,19 @@ uint8_t GetTableSelectionKind(TDoc& doc)
         bool widened = false;
         for (int i = 0; i < wide.F->Count(); ++i) {
             TDocRange& r = wide.F->GetRange(i);
-            if (!ParInTable(doc, r.End.Par) || !SameDocPos(r.End, CellOf(doc, r.End.Par).End))
+            if (!ParInTable(doc, r.End.Par) || !SameDocPos(r.End, CellRangeOf(doc, r.End.Par).End))
                 continue;
-            const TDocRange row = RowOf(doc, r.Start.Par);
-            int32_t p = CellOf(doc, r.Start.Par).Start.Par;
+            const TDocRange row = RowRangeOf(doc, r.Start.Par);
+            int32_t p = CellRangeOf(doc, r.Start.Par).Start.Par;
             while (p > row.Start.Par && IsContinuation(doc, p - 1)) {
-                p = CellOf(doc, p - 1).Start.Par;
+                p = CellRangeOf(doc, p - 1).Start.Par;
                 r.Start = DocPosAt(p, 0);
                 widened = true;
             }
-            const TDocRange endRow = RowOf(doc, r.End.Par);
+            const TDocRange endRow = RowRangeOf(doc, r.End.Par);
             int32_t q = r.End.Par;
             while (q + 1 < endRow.End.Par && IsContinuation(doc, q + 1)) {
-                q = CellOf(doc, q + 1).End.Par;
+                q = CellRangeOf(doc, q + 1).End.Par;
                 r.End = ParEnd(doc, q);
                 widened = true;
             }
@@ -297,7 +283,7 @@ uint8_t GetTableSelectionKind(TDoc& doc)
     std::vector<int32_t> distinct;
     for (int i = 0; i < S.Count() && wholeRows; ++i) {
         const TDocRange& r = S.GetRange(i);
-        const TDocRange row = RowOf(doc, r.Start.Par);
+        const TDocRange row = RowRangeOf(doc, r.Start.Par);
         wholeRows = SameDocPos(r.Start, row.Start) && SameDocPos(r.End, ParEnd(doc, row.End.Par - 1));
         if (std::find(distinct.begin(), distinct.end(), row.Start.Par) == distinct.end())
             distinct.push_back(row.Start.Par);
@@ -307,13 +293,13 @@ uint8_t GetTableSelectionKind(TDoc& doc)
 
     // The block is looked for within the selected rows: over the whole table
     // a block of some rows could never equal the selection.
-    const int32_t firstRow = RowOf(doc, S.GetRange(0).Start.Par).Start.Par;
+    const int32_t firstRow = RowRangeOf(doc, S.GetRange(0).Start.Par).Start.Par;
     TDocRange bounds;
     SetDocRangeFromPos(S.GetRange(0).Start, S.GetRange(S.Count() - 1).End, bounds);
     TCompoundFragment* block = nullptr;
     for (int i = 0; i < S.Count(); ++i) {
         const TDocRange& r = S.GetRange(i);
-        if (RowOf(doc, r.Start.Par).Start.Par != firstRow)
+        if (RowRangeOf(doc, r.Start.Par).Start.Par != firstRow)
             break;
         if (block && block->IndexOfContainingRange(r) >= 0)
             continue;
@@ -346,11 +332,11 @@ void CanMergeCells(TDoc& doc, TMergeCheck& check)
         check.Reason = mrRowEndsOnly;
         return;
     }
-    const int32_t firstCell = CellOf(doc, S.GetRange(0).Start.Par).Start.Par;
+    const int32_t firstCell = CellRangeOf(doc, S.GetRange(0).Start.Par).Start.Par;
     bool oneCell = true;
     for (int i = 0; i < S.Count() && oneCell; ++i)
-        oneCell = CellOf(doc, S.GetRange(i).Start.Par).Start.Par == firstCell &&
-                  CellOf(doc, S.GetRange(i).End.Par).Start.Par == firstCell;
+        oneCell = CellRangeOf(doc, S.GetRange(i).Start.Par).Start.Par == firstCell &&
+                  CellRangeOf(doc, S.GetRange(i).End.Par).Start.Par == firstCell;
     if (oneCell)
         return;
 
@@ -429,7 +415,8 @@ TCompoundFragment* GetMergeBlock(TDoc& doc, const TDocRange& tableRange)
     for (int i = 0; i < S.Count(); ++i) {
         const TDocRange& r = S.GetRange(i);
         if (!ParInTable(doc, r.Start.Par) || !ParInTable(doc, r.End.Par) ||
-            !SameDocPos(r.Start, CellOf(doc, r.Start.Par).Start) || !SameDocPos(r.End, CellOf(doc, r.End.Par).End))
+            !SameDocPos(r.Start, CellRangeOf(doc, r.Start.Par).Start) ||
+            !SameDocPos(r.End, CellRangeOf(doc, r.End.Par).End))
             return fail();
     }
     for (int i = S.Count() - 1; i >= 1; --i) {
@@ -454,9 +441,9 @@ TCompoundFragment* GetMergeBlock(TDoc& doc, const TDocRange& tableRange)
                 return;
             hasMergeStart = true;
             std::unique_ptr<TList> below(GetContinuationCells(doc, cell.Start.Par));
-            TDocRange row = RowOf(doc, cell.Start.Par);
+            TDocRange row = RowRangeOf(doc, cell.Start.Par);
             for (int k = 0; k < below->Count() && row.End.Par < tableRange.End.Par; ++k) {
-                row = RowOf(doc, row.End.Par + 1);
+                row = RowRangeOf(doc, row.End.Par + 1);
                 TDocRange c;
                 GetNextCellRange(doc, row.Start.Par, int32_t(below->Int(k)), c);
                 added.push_back(c);
@@ -470,7 +457,8 @@ TCompoundFragment* GetMergeBlock(TDoc& doc, const TDocRange& tableRange)
         return fail();
 
     for (int i = 1; i < S.Count(); ++i)
-        if (RowOf(doc, S.GetRange(i).Start.Par).Start.Par != RowOf(doc, S.GetRange(i - 1).End.Par).End.Par + 1)
+        if (RowRangeOf(doc, S.GetRange(i).Start.Par).Start.Par !=
+            RowRangeOf(doc, S.GetRange(i - 1).End.Par).End.Par + 1)
             return fail();
     bool continuationFirst = false;
     ForEachCell(doc, S.GetRange(0), [&](const TDocRange& cell) {

@@ -161,6 +161,20 @@ bool IsEmptyCellRange(const TDocRange& range)
     return range.Start.Par == range.End.Par && range.End.Offset == 1;
 }
 
+TDocRange CellRangeOf(TDoc& doc, int32_t par)
+{
+    TDocRange r;
+    GetCellRange(doc, par, r);
+    return r;
+}
+
+TDocRange RowRangeOf(TDoc& doc, int32_t par)
+{
+    TDocRange r;
+    GetRowRange(doc, par, r);
+    return r;
+}
+
 void GetRowRange(TDoc& doc, int32_t par, TDocRange& range)
 {
     TTableCaches& c = Caches(doc);

@@ -46,6 +46,9 @@ void GetNextCellRange(TDoc& doc, int32_t par, int32_t n, TDocRange& range);
 bool InSameCell(TDoc& doc, int32_t p, int32_t q);
 bool IsEmptyCellRange(const TDocRange& range);
 void GetRowRange(TDoc& doc, int32_t par, TDocRange& range);
+// The two ranges as values.
+TDocRange CellRangeOf(TDoc& doc, int32_t par);
+TDocRange RowRangeOf(TDoc& doc, int32_t par);
 TTableRow* GetRowData(TDoc& doc, int32_t par);
 void GetCellBounds(TDoc& doc, int32_t par, int32_t& left, int32_t& right);
 void GetTableRange(TDoc& doc, int32_t par, TDocRange& range);

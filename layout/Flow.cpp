@@ -111,14 +111,6 @@ bool InTable(TDoc& doc, int32_t par)
     return ParInTable(doc, par);
 }
 
-// The paragraphs of the cell that holds par, a paragraph in a table.
-TDocRange CellOf(TDoc& doc, int32_t par)
-{
-    TDocRange r;
-    GetCellRange(doc, par, r);
-    return r;
-}
-
 bool SameList(const TPar& a, const TPar& b)
 {
     const int32_t la = ParAttr(a, ppList);
@@ -164,7 +156,7 @@ void ComputeSpacing(TBox* lineBox, int32_t idx, bool atTop, int32_t& before, int
     const bool inTable = InTable(doc, idx);
     const bool firstOfStory = idx == doc.StoryFirstParagraph(story);
     const bool lastOfStory = idx == doc.StoryLastParagraph(story);
-    const bool firstOfCell = inTable && CellOf(doc, idx).Start.Par == idx;
+    const bool firstOfCell = inTable && CellRangeOf(doc, idx).Start.Par == idx;
     TPar* prev = !firstOfStory && idx > 0 ? doc.Par(idx - 1) : nullptr;
     TPar* visible = prev ? PreviousVisiblePar(doc, idx, doc.StoryFirstParagraph(story)) : nullptr;
     TPar* next = !lastOfStory && idx + 1 < doc.ParCount() ? doc.Par(idx + 1) : nullptr;
@@ -210,7 +202,7 @@ void ComputeSpacing(TBox* lineBox, int32_t idx, bool atTop, int32_t& before, int
         if (!inTable && next && InTable(doc, idx + 1)) {
             after = va == SpaceAuto ? 280 : va;
         } else {
-            const bool endOfCell = inTable && CellOf(doc, idx).End.Par == idx;
+            const bool endOfCell = inTable && CellRangeOf(doc, idx).End.Par == idx;
             if (contextual && next && !endOfCell && ParAttr(*next, ppStyle) == ParAttr(p, ppStyle))
                 after = 0;
             else if (va == SpaceAuto)

@@ -102,7 +102,18 @@ private:
             --par;
         return GetParAttr(Doc.Par(par)->Format, ppStyle);
     }
-    void StyleFormats(int32_t style, TCharFormat& cf, TParFormat& pf);
+    // The style's resolved formats, kept for the next paragraph of the style.
+    const TCharFormat& StyleCharFormat(int32_t style)
+    {
+        LoadStyle(style);
+        return StyleChars;
+    }
+    const TParFormat& StyleParFormat(int32_t style)
+    {
+        LoadStyle(style);
+        return StylePars;
+    }
+    void LoadStyle(int32_t style);
 
     TDoc& Doc;
     TCensusState& State;
@@ -112,17 +123,15 @@ private:
     TParFormat StylePars{};
 };
 
-void TCensus::StyleFormats(int32_t style, TCharFormat& cf, TParFormat& pf)
+void TCensus::LoadStyle(int32_t style)
 {
-    if (style != CachedStyle) {
-        CachedStyle = style;
-        SetCharFormatUndefined(StyleChars);
-        SetParFormatUndefined(StylePars);
-        if (Doc.StyleList && style >= 0 && style < Doc.StyleList->Count())
-            ResolveStyleFormats(*Doc.StyleList->Style(style), &StyleChars, &StylePars, rsListIndents);
-    }
-    cf = StyleChars;
-    pf = StylePars;
+    if (style == CachedStyle)
+        return;
+    CachedStyle = style;
+    SetCharFormatUndefined(StyleChars);
+    SetParFormatUndefined(StylePars);
+    if (Doc.StyleList && style >= 0 && style < Doc.StyleList->Count())
+        ResolveStyleFormats(*Doc.StyleList->Style(style), &StyleChars, &StylePars, rsListIndents);
 }
 
 void TCensus::Record(int record, int32_t kind, int32_t value, int32_t key, int32_t style, int32_t par,
@@ -182,12 +191,8 @@ void TCensus::Run(int32_t par, int32_t from, int32_t to, const TCharFormat& form
 {
     TCharFormat f = Typing ? Doc.CurCharFormat : format;
     const int32_t style = CensusOptions.StyleRelative ? StyleOf(par) : 0;
-    if (CensusOptions.StyleRelative) {
-        TCharFormat sc{};
-        TParFormat sp{};
-        StyleFormats(style, sc, sp);
-        UndefineEqualCharProps(f, sc);
-    }
+    if (CensusOptions.StyleRelative)
+        UndefineEqualCharProps(f, StyleCharFormat(style));
     for (int i = 0; i < CharPropCount; ++i) {
         if (i == 8 || f[i] == Unset)
             continue;
@@ -203,12 +208,8 @@ void TCensus::Piece(int32_t par, int32_t from, int32_t to)
     // Paragraph properties over the piece.
     TParFormat pf = p.Format;
     const int32_t style = CensusOptions.StyleRelative ? StyleOf(par) : 0;
-    if (CensusOptions.StyleRelative) {
-        TCharFormat sc{};
-        TParFormat sp{};
-        StyleFormats(style, sc, sp);
-        UndefineEqualParProps(pf, sp);
-    }
+    if (CensusOptions.StyleRelative)
+        UndefineEqualParProps(pf, StyleParFormat(style));
     for (int i = 0; i < ParPropCount; ++i) {
         if (!CensusParProp(i) || IsParAttrUndefined(pf, i))
             continue;

@@ -292,20 +292,10 @@ void TDocxReader::ReadParagraph(const TXML* node, TDocxBlock& b)
     par = L.CurPar;
     if ((DropKind == 1 || DropKind == 2) && par->Length > 0 && b.TableDepth == 0 && !InNote && !InHeader &&
         !(PasteTarget & (ptNoteOrHeaderStory | ptTableCell))) {
-        auto* settings = new TDropCapSettings;
-        settings->Position = uint8_t(DropKind);
-        settings->Lines = uint8_t(std::clamp(DropLines, 0, 10));
-        settings->Distance = int16_t(std::clamp(DropDistance, 0, 31680));
-        const int32_t spacing = GetParAttr(par->Format, ppLineSpacing);
-        if (GetParAttr(par->Format, ppLineMultiple) == 0 && spacing < 0) settings->LineHeight = spacing;
-        TField* drop = NewFieldOfKind(mkDropCap);
-        drop->Object = settings;
-        Doc.Markers->Add(drop);
-        InsertFormatCode(par->Content, 0, icMarkStart, drop->Handle);
-        par->AppendCode(icMarkEnd, drop->Handle);
+        AddDropCapMarker(L, *par, uint8_t(DropKind), uint8_t(std::clamp(DropLines, 0, 10)),
+                         int16_t(std::clamp(DropDistance, 0, 31680)), par->Format);
         AppendFormatChanges(par->Content, DefaultCharFormat, nullptr);
         par->ContentChanged();
-        Doc.SetFlag(dfFieldIndexStale, true);
         DropKind = 0;
     } else if (pPr->FindChild("w:rPr")->FindChild("w:del") != NullXmlNode && next->Name == "w:p" &&
                pPr->FindChild("w:sectPr") == NullXmlNode) {

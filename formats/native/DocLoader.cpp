@@ -306,6 +306,26 @@ void CloseOpenMarkers(TDocLoader& loader)
     loader.Doc->SetFlag(dfFieldIndexStale, true);
 }
 
+TField* AddDropCapMarker(TDocLoader& loader, TPar& par, uint8_t position, uint8_t lines, int16_t distance,
+                         const TParFormat& format)
+{
+    auto* settings = new TDropCapSettings;
+    settings->Position = position;
+    settings->Lines = lines;
+    settings->Distance = distance;
+    const int32_t spacing = GetParAttr(format, ppLineSpacing);
+    if (spacing != PropUndefined && spacing < 0 && GetParAttr(format, ppLineMultiple) == 0)
+        settings->LineHeight = spacing;
+    TField* f = NewFieldOfKind(mkDropCap);
+    f->Object = settings;
+    loader.Doc->Markers->Add(f);
+    InsertFormatCode(par.Content, 0, icMarkStart, f->Handle);
+    par.AppendCode(icMarkEnd, f->Handle);
+    par.ContentChanged();
+    loader.Doc->SetFlag(dfFieldIndexStale, true);
+    return f;
+}
+
 int32_t MapToggleValue(int32_t value) { return value == 129 ? 127 : value; }
 
 int FindStyleById(const TObject* styleList, int32_t id)

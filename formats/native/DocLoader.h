@@ -126,6 +126,10 @@ TField* BeginField(TDocLoader& loader, std::u16string_view instruction, int type
 TField* CreateFieldFromCode(TDocLoader& loader, int type, std::u16string code, bool skipIndexFields);
 // Ends every open marker in the current paragraph, the last opened first.
 void CloseOpenMarkers(TDocLoader& loader);
+// The paragraph, whole, becomes a drop cap of that look; the exact line
+// spacing of format (negative, not in multiples) becomes the cap's line height.
+TField* AddDropCapMarker(TDocLoader& loader, TPar& par, uint8_t position, uint8_t lines, int16_t distance,
+                         const TParFormat& format);
 // Index of the current paragraph in the paragraph list being filled.
 int32_t CurParIndex(const TDocLoader& loader);
 

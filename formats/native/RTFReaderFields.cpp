@@ -282,20 +282,8 @@ bool CloseRtfDropCap(TRtfState& s)
     if ((s.DropCapPos != 1 && s.DropCapPos != 2) || par->Length == 0 || GetParAttr(par->Format, ppInTable) > 0 ||
         (s.Flags & (rgNote | rgHeader)) || RtfTargetIsStoryOrCell(s))
         return false;
-    auto* settings = new TDropCapSettings;
-    settings->Position = uint8_t(s.DropCapPos);
-    settings->Lines = uint8_t(std::clamp(s.DropCapLines, 0, 10));
-    settings->Distance = int16_t(s.DropCapDistance);
-    int32_t spacing = GetParAttr(par->Format, ppLineSpacing);
-    if (!IsParAttrUndefined(par->Format, ppLineSpacing) && spacing < 0 && GetParAttr(par->Format, ppLineMultiple) == 0)
-        settings->LineHeight = spacing;
-    TField* f = NewFieldOfKind(mkDropCap);
-    f->Object = settings;
-    s.L.Doc->Markers->Add(f);
-    InsertFormatCode(par->Content, 0, icMarkStart, f->Handle);
-    par->AppendCode(icMarkEnd, f->Handle);
-    par->ContentChanged();
-    s.L.Doc->SetFlag(dfFieldIndexStale, true);
+    AddDropCapMarker(s.L, *par, uint8_t(s.DropCapPos), uint8_t(std::clamp(s.DropCapLines, 0, 10)),
+                     int16_t(s.DropCapDistance), par->Format);
     s.Flags |= rgDropCapClosed;
     // One drop cap per paragraph: the letter and the text after it now share it.
     s.DropCapPos = s.DropCapLines = s.DropCapHeight = s.DropCapDistance = 0;

@@ -393,19 +393,8 @@ void EndParagraph(TWwReader& r, bool mark)
     const int32_t dcs = r.ParRec.Tap.Dcs;
     if (WwDefined(dcs) && ((dcs & 7) == 1 || (dcs & 7) == 2) && par->Length > 0 && !ParInTable(r) && r.Story == 0 &&
         !InStoryOrCellTarget(r)) {
-        auto* settings = new TDropCapSettings;
-        settings->Position = uint8_t(dcs & 7);
-        settings->Lines = uint8_t((dcs >> 3) & 0x1F);
-        settings->Distance = int16_t(WwDefined(r.ParRec.Tap.DcsDistance) ? r.ParRec.Tap.DcsDistance : 0);
-        const int32_t spacing = GetParAttr(r.ParRec.F, ppLineSpacing);
-        if (GetParAttr(r.ParRec.F, ppLineMultiple) == 0 && WwDefined(spacing) && spacing < 0) settings->LineHeight = spacing;
-        TField* f = NewFieldOfKind(mkDropCap);
-        f->Object = settings;
-        r.L.Doc->Markers->Add(f);
-        InsertFormatCode(par->Content, 0, icMarkStart, f->Handle);
-        par->AppendCode(icMarkEnd, f->Handle);
-        par->ContentChanged();
-        r.L.Doc->SetFlag(dfFieldIndexStale, true);
+        AddDropCapMarker(r.L, *par, uint8_t(dcs & 7), uint8_t((dcs >> 3) & 0x1F),
+                         int16_t(WwDefined(r.ParRec.Tap.DcsDistance) ? r.ParRec.Tap.DcsDistance : 0), r.ParRec.F);
         // The next paragraph of the file continues this one.
         r.ParRec.Tap.Dcs = WwUndefined;
         return;
