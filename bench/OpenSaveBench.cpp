@@ -74,11 +74,17 @@ const std::string& Text500PagesFile()
 
 TDoc* OpenText(const std::string& path)
 {
+    // Reading is timed, not the encoding question: a benchmark run earlier
+    // may have installed the dialogs, which would wait for an answer.
+    auto* const ask = ShowTextConversionDialog;
+    ShowTextConversionDialog = nullptr;
     TDoc* doc = NewDocWithoutForm();
     TDocOpeningOptions o;
     o.FileName = zrv::platform::Utf8ToUtf16(path);
     o.Format = dfmtDetect;
-    if (!doc->Open(o)) std::abort();
+    const bool opened = doc->Open(o);
+    ShowTextConversionDialog = ask;
+    if (!opened) std::abort();
     return doc;
 }
 
