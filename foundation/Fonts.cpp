@@ -311,6 +311,14 @@ bool TSharedFont::Matches(const TCharFormat& format, int32_t pixelHeight) const
 
 int32_t TSharedFont::MeasureCharWidth(uint32_t ch)
 {
+    // A wide character measured before answers from its list, without the
+    // measuring context.
+    auto it = WideChars.end();
+    if (ch >= 256) {
+        it = std::lower_bound(WideChars.begin(), WideChars.end(), ch);
+        if (it != WideChars.end() && *it == ch)
+            return WideWidths[size_t(it - WideChars.begin())];
+    }
     HDC dc = MeasureDC();
     if (GetCurrentObject(dc, OBJ_FONT) != Font) {
         SelectObject(dc, Font);
@@ -329,10 +337,7 @@ int32_t TSharedFont::MeasureCharWidth(uint32_t ch)
         Widths[ch] = abcWidth(ch);
         return Widths[ch];
     }
-    auto it = std::lower_bound(WideChars.begin(), WideChars.end(), ch);
-    size_t at = size_t(it - WideChars.begin());
-    if (it != WideChars.end() && *it == ch)
-        return WideWidths[at];
+    const size_t at = size_t(it - WideChars.begin());
     int32_t em = Metrics.tmHeight - Metrics.tmInternalLeading;
     int32_t w;
     switch (ch) {
