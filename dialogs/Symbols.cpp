@@ -175,14 +175,6 @@ TInsertSymbolForm::TInsertSymbolForm(TComponent* AOwner, int mode, const std::ve
     SpecialPage->SetPageControl(Pages);
     SpecialPage->SetCaption(u"Special Characters");
 
-    auto label = [this](TWinControl* parent, const char16_t* caption, TWinControl* focus) {
-        auto* l = new TLabel(this);
-        l->SetParent(parent);
-        l->SetCaption(caption);
-        l->FocusControl = focus;
-        l->AdjustBounds();
-        return l;
-    };
     auto button = [this](TWinControl* parent, const char16_t* caption, int width) {
         auto* b = new TButton(this);
         b->SetParent(parent);
@@ -195,7 +187,7 @@ TInsertSymbolForm::TInsertSymbolForm(TComponent* AOwner, int mode, const std::ve
     FontCmbBx->DropDownCount = 20;
     FontCmbBx->SetParent(MapPage);
     FontCmbBx->OnChange = [this](TObject*) { FontCmbBxChange(); };
-    FontLbl = label(MapPage, u"&Font:", FontCmbBx);
+    FontLbl = NewLabel(MapPage, u"&Font:", FontCmbBx);
     // The previews show the chosen character, or a blank in a font without it.
     DialogHooks().AttachFontPreview(FontCmbBx, 32, 1, [this](const std::u16string& font) {
         const int32_t code = CharMap ? CharMap->CurrentCode : 0;
@@ -206,7 +198,7 @@ TInsertSymbolForm::TInsertSymbolForm(TComponent* AOwner, int mode, const std::ve
     SubsetCmbBx->DropDownCount = 20;
     SubsetCmbBx->SetParent(MapPage);
     SubsetCmbBx->OnChange = [this](TObject*) { SubsetCmbBxChange(); };
-    SubsetLbl = label(MapPage, u"&Subset:", SubsetCmbBx);
+    SubsetLbl = NewLabel(MapPage, u"&Subset:", SubsetCmbBx);
     CharMap = new TCharMap(this, this, 5);
     CharMap->SetParent(MapPage);
     if (offered)
@@ -223,12 +215,12 @@ TInsertSymbolForm::TInsertSymbolForm(TComponent* AOwner, int mode, const std::ve
     DelFavBtn->Hint = u"Delete Favorite symbol";
     DelFavBtn->ShowHint = true;
     DelFavBtn->OnClick = [this](TObject*) { DelFavBtnClick(); };
-    FavLbl = label(MapPage, u"Fa&vorite symbols:", FavCharMap);
+    FavLbl = NewLabel(MapPage, u"Fa&vorite symbols:", FavCharMap);
     CodeEdt = new TEdit(this);
     CodeEdt->SetParent(MapPage);
     CodeEdt->SetBounds(0, 0, ScaleByUIFont(70), ScaleByUIFont(21));
     CodeEdt->OnChange = [this](TObject*) { CodeEdtChange(); };
-    auto* codeLbl = label(MapPage, u"Symbol &code:", CodeEdt);
+    auto* codeLbl = NewLabel(MapPage, u"Symbol &code:", CodeEdt);
     DecBtn = new TRadioButton(this);
     DecBtn->SetParent(MapPage);
     DecBtn->SetCaption(u"&decimal");
@@ -242,7 +234,7 @@ TInsertSymbolForm::TInsertSymbolForm(TComponent* AOwner, int mode, const std::ve
     HotKeyEdt->SetReadOnly(true);
     HotKeyEdt->SetColor(clBtnFace);
     HotKeyEdt->SetBounds(0, 0, ScaleByUIFont(110), ScaleByUIFont(21));
-    HotKeyLbl = label(MapPage, u"Hot key:", nullptr);
+    HotKeyLbl = NewLabel(MapPage, u"Hot key:", nullptr);
     HotKeyBtn = button(MapPage, u"Cha&nge...", 75);
     HotKeyBtn->OnClick = [this](TObject*) { HotKeyBtnClick(); };
 

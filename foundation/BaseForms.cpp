@@ -291,7 +291,7 @@ int GetNonWorkAreaHeight()
 // pixels at 96 DPI.
 int GetPaddedBorderWidth() { return MulDiv(4, zrv::platform::ScreenDpi(), 96); }
 
-TLabel* TStdDlgForm::NewLabel(TWinControl* parent, const std::u16string& caption, TWinControl* focus)
+TLabel* TFormEx::NewLabel(TWinControl* parent, const std::u16string& caption, TWinControl* focus)
 {
     auto* l = new TLabel(this);
     l->SetParent(parent);

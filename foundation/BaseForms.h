@@ -51,6 +51,8 @@ public:
     // True when every number edit among the components is valid; the first
     // invalid one reports itself.
     virtual bool ValidateNumberEdits();
+    // A label on parent, sized to its caption; its access key gives focus the focus.
+    TLabel* NewLabel(TWinControl* parent, const std::u16string& caption, TWinControl* focus = nullptr);
 
 protected:
     void WndProc(TMessage& m) override;
@@ -100,8 +102,6 @@ public:
     // another sender (then the result is OK).
     virtual void ButtonRowClick(TObject* sender);
 
-    // A label on parent, sized to its caption; its access key gives focus the focus.
-    TLabel* NewLabel(TWinControl* parent, const std::u16string& caption, TWinControl* focus = nullptr);
     // A control with its label in a grid: the label (on the control's parent,
     // its access key giving the control the focus) at row, column, and the
     // control in the cell that follows, placed as TLayoutGrid::Add places it.
