@@ -53,8 +53,9 @@ public:
     void GetValidValue(int32_t& v) const;
     void RefreshText();
     void ReadValue();
-    // After the form is built from its description.
-    void Loaded();
+    // After the form is built from its description. Virtual: dialogs keep
+    // their number edits as TValEdit and call it after placing them.
+    virtual void Loaded();
     static bool IsAutoText(const std::u16string& text);
 
 protected:
@@ -78,7 +79,7 @@ public:
     TUpDown* UpDown() const { return FUpDown; }
     void Step(int32_t d);
     // Also puts the arrows beside the edit and links their clicks.
-    void Loaded();
+    void Loaded() override;
 
 protected:
     bool DoKeyDown(WORD& key, TShiftState shift) override;

@@ -265,6 +265,23 @@ TEST_F(PageNumbersTest, ContinueOrStartAt)
     EXPECT_EQ(f.FormatCmbBx->Items()[4], u"I, II, III, IV, V, VI, VII, ...");
 }
 
+// A start edit placed inside a group keeps its arrows beside it there, not
+// where the form's own layout first put them.
+TEST_F(NotesTest, StartArrowsStandBesideTheEditInItsGroup)
+{
+    TPageNumbering r;
+    auto notes = Form(nullptr);
+    TPgnFmtForm pages(nullptr, r);
+    for (TValEdit* e : {notes->StartEdt, pages.StartEdt}) {
+        auto* u = dynamic_cast<TUpDownEdit*>(e);
+        ASSERT_NE(u, nullptr);
+        EXPECT_NE(u->Parent(), u->Owner());
+        EXPECT_EQ(u->UpDown()->Parent(), u->Parent());
+        EXPECT_EQ(u->UpDown()->Left(), u->Left() + u->Width() + 1);
+        EXPECT_EQ(u->UpDown()->Top(), u->Top());
+    }
+}
+
 TEST_F(PageNumbersTest, OkWithoutChangesKeepsTheRecord)
 {
     zrv::test::WhenShown<TPgnFmtForm>(
