@@ -521,25 +521,25 @@ std::u16string FormatBarHint(int32_t command)
     const bool replacement = command % 2 == 0;
     const TFindFormatWords w = DescribeFindFormat(SearchOptions.Format(replacement), replacement);
     switch (command) {
-    case 12001:
-    case 12002:
+    case cmFindFontFormat:
+    case cmReplaceFontFormat:
         if (!w.Font.empty())
             return w.Font;
         return replacement ? u"No font format specified to format found text with"
                            : u"No font format specified to search for";
-    case 9001:
-    case 9002:
+    case cmFindParaFormat:
+    case cmReplaceParaFormat:
         if (!w.Paragraph.empty())
             return w.Paragraph;
         return replacement ? u"No paragraph format specified to format found text with"
                            : u"No paragraph format specified to search for";
-    case 9301:
-    case 9302:
+    case cmFindStyle:
+    case cmReplaceStyle:
         if (!w.Style.empty())
             return w.Style;
         return replacement ? u"No style specified to apply to found text" : u"No style specified to search for";
-    case 12441:
-    case 12442:
+    case cmFindLanguage:
+    case cmReplaceLanguage:
         if (!w.Language.empty())
             return w.Language;
         return replacement ? u"No language specified to mark found text with" : u"No language specified to search for";

@@ -12,6 +12,7 @@
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
+#include "resources/CommandIds.h"
 #include "services/find_clip/FindWindow.h"
 
 class TDoc;
@@ -85,7 +86,8 @@ private:
 };
 
 // The commands of the format bars: search side, replacement side.
-constexpr int32_t FormatBarCommands[2][4] = {{12001, 9001, 9301, 12441}, {12002, 9002, 9302, 12442}};
+constexpr int32_t FormatBarCommands[2][4] = {{cmFindFontFormat, cmFindParaFormat, cmFindStyle, cmFindLanguage},
+                                             {cmReplaceFontFormat, cmReplaceParaFormat, cmReplaceStyle, cmReplaceLanguage}};
 // A format bar button's hint: what the pattern holds of its part, or that
 // it holds nothing.
 std::u16string FormatBarHint(int32_t command);
