@@ -1,5 +1,6 @@
 #include "commands/EditBand.h"
 
+#include "services/app/SoundEvents.h"
 #include "services/find_clip/Clipboard.h"
 #include "services/find_clip/ClippyBank.h"
 #include "services/find_clip/ClipCommands.h"
@@ -64,18 +65,6 @@ constexpr char16_t SpecialChars[28] = {0x000D, 0x000B, 0x000C, 0x0009, 0x00A9, 0
                                        0x2026, 0x2014, 0x2013, 0x0027, 0x2018, 0x2019, 0x201C, 0x201D, 0x00AB, 0x00BB,
                                        0x201E, 0x201C, 0x000F, 0x00A7, 0x00B6, 0x2003, 0x2002, 0x2005};
 
-// Sound events of the band.
-enum : int {
-    sndAutoCorrect = 2200,
-    sndDeletion = 2300,
-    sndCopy = 2320,
-    sndPaste = 2340,
-    sndCut = 2360,
-    sndInsertMode = 2520,
-    sndUndo = 2540,
-    sndRedo = 2560,
-    sndEnter = 12400,
-};
 
 
 const char* const NoteEndMessage =
@@ -148,7 +137,7 @@ void RunAutoCorrect(TDoc& doc, const TDocPos& at, char16_t ch)
     const uint32_t before = GetLastOperationId(&doc);
     PerformOperation(&doc, TOpAutoCorrectAt{.Character = ch, .Position = pos});
     if (GetLastOperationId(&doc) != before)
-        Sound(sndAutoCorrect);
+        Sound(seAutocorrect);
 }
 
 // A selection that ends after the paragraph mark before a table is cut back
@@ -171,7 +160,7 @@ void InsertBreak(TDoc& doc, int32_t id)
     // Enter on a row end adds a row rather than a paragraph.
     if (id == cmInsertParagraphEndMark && !HasSelection(doc) && IsRowEndMark(doc, doc.Caret.Par)) {
         EnterAtRowEnd(doc);
-        Sound(sndEnter);
+        Sound(seCarriageReturn);
         return;
     }
     const char16_t ch = SpecialChars[id - cmInsertParagraphEndMark];
@@ -191,7 +180,7 @@ void InsertBreak(TDoc& doc, int32_t id)
     }
     TypeTextOp(doc, text);
     if (id == cmInsertParagraphEndMark)
-        Sound(sndEnter);
+        Sound(seCarriageReturn);
     if (single)
         RunAutoCorrect(doc, remembered, ch);
     if (splitStep && GetLastOperationId(&doc) != splitStep)
@@ -224,7 +213,7 @@ void InsertSectionBreak(TDoc& doc, int32_t id)
     TMemory text;
     AddSectionBreakText(text, uint8_t(id - cmInsertSectionBreakContinuous));
     TypeBufferOp(doc, text);
-    Sound(sndEnter);
+    Sound(seCarriageReturn);
     if (splitStep && GetLastOperationId(&doc) != splitStep)
         ChainLastOperation(&doc);
 }
@@ -236,7 +225,7 @@ void DeleteRange(TDoc& doc, const TDocPos& start, const TDocPos& end, uint32_t f
     TCompoundFragment* f = NewCompoundFragmentFromRange(TDocRange{start, end});
     PerformOperation(&doc, TOpDeleteFragments{.Fragment = f, .Flags = flags});
     ReleaseCompoundFragment(f);
-    Sound(sndDeletion);
+    Sound(seDelete);
 }
 
 // The screen line the caret stands on: its first and last offsets.
@@ -628,7 +617,7 @@ bool DeleteSelection(TDoc& doc, bool wholeWords)
     ReleaseCompoundFragment(f);
     if (wholeStory)
         doc.PopFlag();
-    Sound(sndDeletion);
+    Sound(seDelete);
     return between;
 }
 
@@ -699,7 +688,7 @@ void ExecuteEditCommand(int32_t id)
         switch (id) {
         case cmCopy:
             if (Copy(doc))
-                Sound(sndCopy);
+                Sound(seCopy);
             RefreshMainUI();
             break;
         case cmPaste:
@@ -709,7 +698,7 @@ void ExecuteEditCommand(int32_t id)
         case cmPasteCells:
         case cmPasteAsCellContents:
             PasteFromClipboard(doc, id);
-            Sound(sndPaste);
+            Sound(sePaste);
             break;
         case cmCut:
             if (!Copy(doc))
@@ -719,7 +708,7 @@ void ExecuteEditCommand(int32_t id)
             else if (DeleteSelection(doc, true))
                 JoinTablesAtCaret(doc);
             if (!HasSelection(doc))
-                Sound(sndCut);
+                Sound(seCut);
             break;
         case cmPasteSpecial:
         case cmClipartGallery:
@@ -754,7 +743,7 @@ void ExecuteEditCommand(int32_t id)
             GetCommandManager()->InsertModeOverwrite ^= true;
             RecreateSystemCaret(doc);
             RefreshMainUI();
-            Sound(sndInsertMode);
+            Sound(seInsertMode);
             break;
         case cmSelectAll:
         case cmInvertSelection:
@@ -802,19 +791,19 @@ void ExecuteEditCommand(int32_t id)
         case cmSwapFootnotesAndEndnotes: ConvertNotes(doc, SelectedNoteBodies(doc, 3)); break;
         case cmUndo:
             UndoStep(&doc, true);
-            Sound(sndUndo);
+            Sound(seUndo);
             break;
         case cmRedo:
             RedoStep(&doc);
-            Sound(sndRedo);
+            Sound(seRedo);
             break;
         case cmUndoAll:
             UndoAll(&doc);
-            Sound(sndUndo);
+            Sound(seUndo);
             break;
         case cmRedoAll:
             RedoAll(&doc);
-            Sound(sndRedo);
+            Sound(seRedo);
             break;
         default:
             if ((id >= cmJoinParagraphs && id <= cmMoveParagraphsDown) || id == cmConvertToNextKeyboardLayout ||

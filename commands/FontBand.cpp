@@ -16,11 +16,9 @@
 #include "foundation/Languages.h"
 #include "foundation/Options.h"
 #include "resources/CommandIds.h"
+#include "services/app/SoundEvents.h"
 
 namespace {
-
-// Sound events of the band.
-enum : int { sndBold = 4200, sndItalic = 4220, sndUnderline = 4240 };
 
 // Name indexes of the language step and of the two colourings.
 constexpr uint8_t onChangeLanguage = 38, onHighlight = 11, onFontColor = 12;
@@ -270,12 +268,12 @@ void ExecuteFontCommand(int32_t id)
     int sound = 0;
     if (id >= cmUnderline && id <= cmHeavyWaveUnderline) {
         w.Choose(cpUnderline, UnderlineKindOf(id), ulNone);
-        sound = sndUnderline;
+        sound = seUnderline;
     } else {
         switch (id) {
         case cmPasteFontFormat: w.Work = FormatBrush().CharFormat; break;
-        case cmBold: w.Toggle(cpBold); sound = sndBold; break;
-        case cmItalic: w.Toggle(cpItalic); sound = sndItalic; break;
+        case cmBold: w.Toggle(cpBold); sound = seBold; break;
+        case cmItalic: w.Toggle(cpItalic); sound = seItalic; break;
         case cmStrikeout: w.Toggle(cpStrike); break;
         case cmDoubleStrikeout: w.Toggle(cpDoubleStrike); break;
         case cmSuperscript: w.Choose(cpVertScript, 1, 0); break;

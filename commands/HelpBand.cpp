@@ -11,6 +11,7 @@
 #include "foundation/Shell.h"
 #include "platform/Unicode.h"
 #include "resources/CommandIds.h"
+#include "services/app/SoundEvents.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ void ExecuteHelpCommand(int32_t id)
     else if (id == cmCheckForUpdates)
         RunCommandRoutine(id);
     else if (id == cmAboutScrivora) {
-        PlayCommandSound(9000);
+        PlayCommandSound(seAbout);
         RunCommandRoutine(id);
     }
 }

@@ -56,6 +56,7 @@
 #include "proofing/SpellBackground.h"
 #include "proofing/Spellcheck.h"
 #include "resources/CommandIds.h"
+#include "services/app/SoundEvents.h"
 #include "shell/DocForm.h"
 #include "shell/DocFormMouse.h"
 #include "shell/DocFormMouseInternal.h"
@@ -72,11 +73,6 @@ namespace {
 
 // The program state word: hot keys are suspended while a long analysis pumps messages.
 constexpr uint16_t psKeyLock = 0x8000;
-
-// Sound events.
-constexpr int32_t seKeystroke = 12000, seCapsLock = 12420, seNumLock = 12430, seOvertyping = 12460,
-                  seLockWarning = 12470, seMarginBell = 12500, seCarriageReturn = 12400,
-                  sePossibleMisspelling = 2180, seCompletionShown = 2190, seAutoCorrect = 2200;
 
 bool KeyLocked() { return ProgramState().StateFlags & psKeyLock; }
 
@@ -153,8 +149,8 @@ bool MisspellingEndsBeforeCaret(TDoc& doc)
 void SpellAfterTyping(TDoc& doc, char16_t code, bool wordChar)
 {
     if (!wordChar || code == u'\'' || code == 0x2019) {
-        if (MisspellingEndsBeforeCaret(doc) && HasSound(sePossibleMisspelling))
-            Play(sePossibleMisspelling, true);
+        if (MisspellingEndsBeforeCaret(doc) && HasSound(seMisspelledWord))
+            Play(seMisspelledWord, true);
     }
     if (!wordChar) {
         // The separator ended the word: it is checked now that the caret is past it.
@@ -191,15 +187,15 @@ void SpellAfterTyping(TDoc& doc, char16_t code, bool wordChar)
 int32_t KeySoundEvent(int32_t key)
 {
     if (key == 32)
-        return 12300;
+        return seSpace;
     if (key >= '0' && key <= '9')
-        return 12200 + (key - '0');
+        return seKey0 + (key - '0');
     if (key >= 'A' && key <= 'Z')
-        return 12100 + (key - 'A');
+        return seKeyA + (key - 'A');
     if (key >= 'a' && key <= 'z')
-        return 12100 + (key - 'a');
+        return seKeyA + (key - 'a');
     if (key == 96)
-        return 12200;
+        return seKey0;
     return 0;
 }
 
@@ -215,7 +211,7 @@ void AcceptCompletionList(TDoc& doc)
         return;
     AddEditingTime(doc);
     DocPropsOf(doc).TypedChars += typed;
-    Play(seAutoCorrect, true);
+    Play(seAutocorrect, true);
     DocEvents.ViewChanged.Raise(doc, vcTypingPopups);
 }
 
@@ -645,7 +641,7 @@ void TDocForm::TypeChar(char16_t code, int32_t* result)
     bool autocorrected = false;
     if (changed && CanUse() && !multi && AutoCorrectAfterTyping(doc, code, CaretOf(doc)) && CanUse()) {
         autocorrected = true;
-        Play(seAutoCorrect, true);
+        Play(seAutocorrect, true);
     }
     if (changed && CanUse())
         SpellAfterTyping(doc, code, wordChar);
@@ -966,7 +962,7 @@ void InstallDocFormKeys()
         x = int(p.x);
         return true;
     };
-    CompletionServices.SuggestionSound = [] { Play(seCompletionShown, false); };
+    CompletionServices.SuggestionSound = [] { Play(seVudovUzoz, false); };
     CompletionServices.Accept = [] {
         if (TDoc* doc = GetActiveDoc())
             AcceptCompletionList(*doc);

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-// The events the sound unit itself treats apart.
+// The events the program plays by name (the others by their command's id).
 enum : int32_t {
     seStart = 200,
     seExit = 220,
@@ -20,13 +20,24 @@ enum : int32_t {
     seDelete = 2300,
     seCopy = 2320,
     sePaste = 2340,
+    seCut = 2360,
+    seInsertMode = 2520,
+    seUndo = 2540,
+    seRedo = 2560,
+    seBold = 4200,
+    seItalic = 4220,
+    seUnderline = 4240,
+    seAbout = 9000,
     seKeystroke = 12000,
     seKeyA = 12100,
     seKey0 = 12200,
     seSpace = 12300,
     seCarriageReturn = 12400,
+    seCapsLock = 12420,
+    seNumLock = 12430,
     seLastTypingOverride = 12450, // the keystroke's own file answers up to here
     seOvertyping = 12460,
+    seLockWarning = 12470,
     seMarginBell = 12500,
     seMouseClick = 13000,
     seMouseDoubleClick = 13100,
