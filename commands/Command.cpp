@@ -60,7 +60,7 @@ bool IsFormatBrushCommand(int32_t id)
 int32_t CommandAlias(int32_t id)
 {
     if (id == cmPanelNewBookmark)
-        return 4531;
+        return cmNewBookmark;
     if (id == cmPanelNewIndexEntry)
         return cmNewIndexEntry;
     return id;
@@ -227,14 +227,14 @@ std::u16string GetVarCommandCaption(int kind, const std::u16string& parameter)
 int32_t ChoosePasteCommand()
 {
     if (!IsCommandEnabled(cmPasteCells))
-        return 3360;
+        return cmPaste;
     const uint8_t shape = GetCommandManager()->ClipboardTableShape;
     if (shape == 1 && IsCommandEnabled(cmPasteAsNewColumns))
-        return 3382;
+        return cmPasteAsNewColumns;
     TDoc* doc = GetCommandTargetDoc();
     if ((shape != 2 && shape != 3) || (doc && !HasSelection(*doc) && IsAtRowEnd(*doc)))
-        return 3383;
-    return 3381;
+        return cmPasteCells;
+    return cmPasteAsNewRows;
 }
 
 std::u16string GetPasteCommandCaption(int32_t id)

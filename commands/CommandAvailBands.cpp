@@ -84,7 +84,7 @@ bool PasteEnabled(int32_t id, TDoc& doc)
     const bool pending = CommandHooks().PendingPaste();
     if (!m.ClipboardHasData && !pending)
         return Refuse(urNoClipboardData);
-    if (id < 3381 || id > 3384)
+    if (id < cmPasteAsNewRows || id > cmPasteAsCellContents)
         return true;
     const uint8_t shape = m.ClipboardTableShape;
     if (shape == 255 || HasSelection(doc) || !IsCaretInTable(doc))

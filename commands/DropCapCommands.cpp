@@ -60,7 +60,7 @@ void RunDialog(TDoc& doc, int32_t id, TDropCapSettings& record, std::u16string& 
             g->DropCapFont = font;
         }
     if (record.Position == 0) {
-        ExecuteDropCapCommand(doc, 15132);
+        ExecuteDropCapCommand(doc, cmRemoveDropCap);
         return;
     }
     FormatDropCaps(doc, caps, &record, &font);
@@ -83,7 +83,7 @@ void InsertDropCap(TDoc& doc)
     TDocRange whole{};
     SetDocPos(par, 0, whole.Start);
     SetDocPos(par, std::max(0, doc.GetParLength(par) - 1), whole.End);
-    RunDialog(doc, 3595, record, font, LettersOf(doc, whole), nullptr);
+    RunDialog(doc, cmInsertDropCap, record, font, LettersOf(doc, whole), nullptr);
 }
 
 void FormatSelectedDropCaps(TDoc& doc)
@@ -114,7 +114,7 @@ void FormatSelectedDropCaps(TDoc& doc)
             record.Distance = UnsetWord;
     }
     std::u16string font;
-    RunDialog(doc, 15130, record, font, LettersOf(doc, caps.front()->Range), &caps);
+    RunDialog(doc, cmDropCapFormat, record, font, LettersOf(doc, caps.front()->Range), &caps);
 }
 
 void SelectDropCaps(TDoc& doc)

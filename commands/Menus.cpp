@@ -224,8 +224,13 @@ void UpdateItem(TMenuItem* item, bool mainMenu)
     std::u16string caption = item->Caption;
     TDoc* doc = GetCommandTargetDoc();
     static const std::set<int32_t> CheckIds = {
-        121,  290,  291,  825,  828,  861,  862,  865,  875,  1430, 3485, 3486, cmFindPanelInsteadOfDialog, 4534, 4535, 5315, 5316,
-        6000, 6020, 6131, 6132, 6141, 6500, 6510, 7000, 7200, 7300, 7340, 8110, 8120, 8125, 15088, 15095, 15096, 16100};
+        cmReadOnlyDocument, cmPrintPreview, cmClosePrintPreview, cmSpellcheckAsYouType, cmUnderlineMisspellings, 861,
+        862, 865, cmToggleAutomaticHyphenation, cmSelectedReadOnly, cmDaridoZodaCollects, cmCollectPlainText,
+        cmFindPanelInsteadOfDialog, cmSortBookmarksByName, cmSortBookmarksByLocation,
+        cmSortIndexEntriesAlphabetically, cmSortIndexEntriesByLocation, cmSpecialSymbols, cmPageMarginBorders,
+        cmDocBarExtensions, cmDocBarSortButtons, cmStatusBarMaximumWidth, cmVederadUvuva, cmHoverPreviews,
+        cmFullScreen, cmHeaderFooter, cmShowDocumentText, cmSameAsPrevious, cmShowWhiteSpace, cmSpotlight, cmSplit,
+        cmEditWrapPoints, cmMoveWithText, cmFixedOnPage, cmGridlines};
     auto inRange = [id](int32_t a, int32_t b) { return id >= a && id <= b; };
     if (CheckIds.count(id) || inRange(cmMouseToolOff, cmFormatPicker) ||
         inRange(cmCompactButtonSpacing, cmShowPreviews) || inRange(1601, 1605) || inRange(cmFindWholeWords, cmFindWildcards) ||
@@ -268,7 +273,7 @@ void UpdateItem(TMenuItem* item, bool mainMenu)
     case 150330: visible = Available(cmThesaurus); break;
     case 1600:
     case cmInsertClip: item->Default = true; break;
-    case cmPaste: caption = WithKey(GetPasteCommandCaption(ChoosePasteCommand()), 3360); break;
+    case cmPaste: caption = WithKey(GetPasteCommandCaption(ChoosePasteCommand()), cmPaste); break;
     case cmToggleOverwrite: checked = !GetCommandManager()->InsertModeOverwrite; break;
     case cmUndo:
     case cmRedo: {
@@ -282,12 +287,16 @@ void UpdateItem(TMenuItem* item, bool mainMenu)
     case cmConvertToFootnote: case cmConvertToEndnote: case cmDeleteFootnote: case cmDeleteEndnote:
     case cmSelectFootnoteReference: case cmSelectEndnoteReference: case cmSelectFootnote: case cmSelectEndnote:
         if (doc) {
-            // The first form for one note; 5057 counts the endnotes it converts, 5058 the footnotes.
+            // The first form for one note; converting to footnotes counts the endnotes, to endnotes the footnotes.
             static const std::map<int32_t, std::pair<int, const char16_t*>> Captions = {
-                {5057, {2, u"&Convert To Footnote"}}, {5058, {1, u"&Convert To Endnote"}},
-                {5063, {1, u"&Delete Footnote"}},     {5064, {2, u"&Delete Endnote"}},
-                {5080, {1, u"&Select Footnote Reference"}}, {5081, {2, u"&Select Endnote Reference"}},
-                {5085, {1, u"Se&lect Footnote"}},     {5086, {2, u"Selec&t Endnote"}}};
+                {cmConvertToFootnote, {2, u"&Convert To Footnote"}},
+                {cmConvertToEndnote, {1, u"&Convert To Endnote"}},
+                {cmDeleteFootnote, {1, u"&Delete Footnote"}},
+                {cmDeleteEndnote, {2, u"&Delete Endnote"}},
+                {cmSelectFootnoteReference, {1, u"&Select Footnote Reference"}},
+                {cmSelectEndnoteReference, {2, u"&Select Endnote Reference"}},
+                {cmSelectFootnote, {1, u"Se&lect Footnote"}},
+                {cmSelectEndnote, {2, u"Selec&t Endnote"}}};
             const auto& [kinds, one] = Captions.at(id);
             caption = one;
             if (SelectedNoteBodies(*doc, kinds).size() > 1)

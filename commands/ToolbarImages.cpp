@@ -14,6 +14,7 @@
 #include "platform/SysMetrics.h"
 #include "platform/Theme.h"
 #include "platform/vcl/Menus.h"
+#include "resources/CommandIds.h"
 
 namespace {
 
@@ -24,13 +25,23 @@ struct TAlias {
 };
 // Sorted by command.
 constexpr TAlias kAliases[] = {
-    {291, 7410},     {4230, 3640},    {4231, 150200},  {4232, 150230},  {4233, 150233},  {4234, 100},
-    {4235, 3630},    {4236, 4540},    {4237, 4531},    {4238, 5051},    {4239, 5052},    {4242, 15900},
-    {4548, 7410},    {5315, 4534},    {8122, 7410},    {8128, 7410},    {9001, 9000},    {9002, 9000},
-    {9301, 9300},    {9302, 9300},    {9502, 9332},    {9503, 9334},    {9504, 9335},    {9505, 6582},
-    {9506, 6583},    {9535, 9335},    {9560, 9334},    {9562, 9330},    {9609, 9310},    {12001, 12000},
-    {12002, 12000},  {12441, 12440},  {12442, 12440},  {15641, 15662},  {15642, 15663},  {15825, 9508},
-    {90402, 90020},  {90403, 90040},  {150232, 5295},  {150234, 9300},  {150235, 9315},  {150238, 3640},
+    {cmClosePrintPreview, cmCloseHeaderFooter}, {cmBrowseFind, cmFind}, {cmBrowseGraphic, 150200},
+    {cmBrowseHeading, cmToolHeadings}, {cmBrowseSection, cmToolSections}, {cmBrowsePage, cmNewDocument},
+    {cmBrowseField, cmInsertField}, {cmBrowseHyperlink, cmInsertHyperlink}, {cmBrowseBookmark, cmNewBookmark},
+    {cmBrowseFootnote, cmInsertFootnote}, {cmBrowseEndnote, cmInsertEndnote}, {cmBrowseTable, cmInsertTable},
+    {cmCloseHyperlinkHistory, cmCloseHeaderFooter}, {cmSortIndexEntriesAlphabetically, cmSortBookmarksByName},
+    {cmCloseSpotlight, cmCloseHeaderFooter}, {cmCloseSplit, cmCloseHeaderFooter},
+    {cmFindParaFormat, cmParagraphFormat}, {cmReplaceParaFormat, cmParagraphFormat}, {cmFindStyle, cmStyle},
+    {cmReplaceStyle, cmStyle}, {cmAddGalleryFormat, cmNewListForSelection},
+    {cmEditGalleryFormat, cmEditHighlightedListFormat}, {cmDeleteGalleryFormat, cmRemoveHighlightedListFormat},
+    {cmMoveGalleryItemLeft, cmPromoteHeading}, {cmMoveGalleryItemRight, cmDemoteHeading},
+    {cmRemoveBullets, cmRemoveHighlightedListFormat}, {cmEditListFormat, cmEditHighlightedListFormat},
+    {cmSelectList, cmSelectListInDocument}, {cmUpdateStyleToSelection, cmUpdateStyle},
+    {cmFindFontFormat, cmFontFormat}, {cmReplaceFontFormat, cmFontFormat}, {cmFindLanguage, cmLanguage},
+    {cmReplaceLanguage, cmLanguage}, {cmMergeSectionIntoPrevious, cmMergeWithPreviousSection},
+    {cmMergeSectionIntoNext, cmMergeWithNextSection}, {cmRestoreDefaultFormatPalette, cmRestoreDefaultListGallery},
+    {cmTileHorizontally, cmTileHorizontal}, {cmTileVertically, cmTileVertical}, {cmToolIndex, cmIndex},
+    {cmToolStyles, cmStyle}, {cmToolLists, cmList}, {cmToolFindReplace, cmFind},
 };
 static_assert(std::size(kAliases) == 42);
 

@@ -47,44 +47,88 @@ int32_t Scaled(int16_t width) { return width * g_metrics.TableDpi / 96; }
 
 constexpr int32_t S = cmToolbarSeparator, RB = cmToolbarRowBreak;
 
-const int32_t kFile[] = {100, 120, 180, 1260, 200, 300, 240, 260, 290, 280, 125, 265, 12310, 123, 231, 230, 202, 220,
-                         1311, 1312, 233, 160};
-const int32_t kEdit[] = {3840, 3860, 3640, 3420, 3340, 3360, 3200, 3740, 8050, 3920, 3500, 3680, 3925, 3745,
-                         5250, 4040, 3930, 3931, 3880, 3900, 4500, 6400, 3440, 3445, 3460, 3480, 3485};
-const int32_t kFont[] = {212100, 212200, 12120, 12140, 12160, 12170, 704, 705, 702, 12180, 12200, 12380, 12400,
-                         12215, 12210, 12150, 12171, 12360, 12340, 12240, 12220, 12020, 12040, 12320, 12000};
-const int32_t kParagraph[] = {209050, 9080, 9081, 9082, 9083, 9320, 9321, 9322, 9120, 9100, 9170, 9235, 9180,
-                              9200, 9220, 9300, 9270, 9271, 9272, 9310, 9020, 9040, 9260, 9285, 9000};
-const int32_t kInsert[] = {3580, 3540, 3560, 3620, 3600, 15600, 5050, 4540, 4531, 15900, 3520,
-                           4600, 5300, 5295, 5051, 5052, 3630, 5000, 3590, 15750, 5100, 3595};
-const int32_t kView[] = {6000, 7000, 6500, 7200, 6060, 6065, 6020, 8120, 90400, 90000, 90020, 90040, 8125, 8110};
-const int32_t kTools[] = {800, 12440, 870, 850, 863, 600, 880, 890, 1200, 4120};
-const int32_t kHyperlinkHistory[] = {4546, 4547, 4548};
-const int32_t kHyperlink[] = {4541, 4545, 4550, 4555, 4560, 4565, 4561};
-const int32_t kToc[] = {4601, 4650, 4640, 4645, 4620, 4655, 4630};
-const int32_t kIndex[] = {5330, 5334, 5332, 5333, 5331, 5335};
-const int32_t kProject[] = {1313, 1314, 1316, 1315};
-const int32_t kHeaderFooter[] = {7400, 7401, 7350, 3570, 3571, 15700, 7340, 7300, 7410};
-const int32_t kBulleted[] = {9560, 9562, 9564, 9370, 9371, 9380, 9340, 9341, 9535, 9530, 9531, 9532};
-const int32_t kNumbered[] = {9561, 9563, 9565, 9372, 9373, 9381, 9342, 9343, 9536, 9350, 9351};
-const int32_t kSideBySide[] = {90405, 90401, 90402, 90403, 90406, 90407};
-const int32_t kTable[] = {16000, 15950, 16100, 16170, 16110, 15940, 16180,
-                          16111, 16150, 16156, 16155, 16190, 16112, 16160};
-const int32_t kPicture[] = {15001, 3700, 15045, 15046, 15049, 15047, 15092, 15093};
-const int32_t kHorizontalLine[] = {15110, 15115, 15120};
-const int32_t kFootnote[] = {5074, 5075, 5080, 5085, 5058, 5063};
-const int32_t kEndnote[] = {5074, 5076, 5081, 5086, 5057, 5064};
-const int32_t kFootEndnote[] = {5074, 5059, 5080, 5085, 5081, 5086, 5062};
-const int32_t kSectionBreak[] = {15640, 15641, 15642, 15643};
-const int32_t kSpotlight[] = {8121, 8122};
-const int32_t kSplit[] = {8126, 8127, 8128};
-const int32_t kDropCap[] = {15130, 15131, 15132};
-const int32_t kPrintPreview[] = {703, 291};
-const int32_t kHelp[] = {100000, 101120, 640};
-const int32_t kClassic[] = {100,    120,  180,   300,   1260,  S,     280,   290,    800,    S,    3420, 3340,
-                            3360,   702,  S,     3840,  3860,  S,     3580,  4540,   15900,  15600, S,    6000,
-                            100000, RB,   209050, 212100, 212200, S,   12120, 12140,  12160,  S,    9080, 9081,
-                            9082,   9083, S,     9321,  9320,  9120,  9100,  S,      704,    705};
+const int32_t kFile[] = {cmNewDocument, cmOpenDocument, cmSaveDocument, cmAddToFavorites, cmSaveDocumentAs,
+                         cmSendDocumentByEmail, cmDocumentProperties, cmPageSettings, cmPrintPreview,
+                         cmPrintDocument, cmDocumentTemplates, cmChangePageOrientation, cmShrinkPageCount,
+                         cmBackupOptions, cmSaveAsEBook, cmSaveAsWebPage, cmSaveDocumentAsZip, cmSaveAllDocuments,
+                         cmNewDocumentProject, cmOpenDocumentProject, cmBatchConversion, cmCloseAllDocuments};
+const int32_t kEdit[] = {cmUndo, cmRedo, cmFind, cmCut, cmCopy, cmPaste, cmDelete, cmSelectAll,
+                         cmShowMoreSelections, cmJoinParagraphs, cmDuplicateSelection, cmSaveSelectionAs,
+                         cmSplitParagraphs, cmInvertSelection, cmAddSelectionToClipLibrary, cmChangeCase,
+                         cmSortInAscendingOrder, cmSortInDescendingOrder, cmUndoAll, cmRedoAll, cmGoTo,
+                         cmDaridoZoda, cmAppendToDaridoZoda, cmCutToDaridoZoda, cmEmptyDaridoZoda,
+                         cmPasteFromDaridoZoda, cmDaridoZodaCollects};
+const int32_t kFont[] = {cmSetFont, cmSetFontSize, cmBold, cmItalic, cmUnderline, cmStrikeout, cmHighlight,
+                         cmFontColor, cmFormatBrush, cmSuperscript, cmSubscript, cmOffsetUp, cmOffsetDown,
+                         cmAllCaps, cmSmallCaps, cmUnderlineColor, cmDoubleStrikeout, cmExpandText, cmCompressText,
+                         cmGrowFontSize, cmShrinkFontSize, cmCopyFontFormat, cmPasteFontFormat, cmResetFontFormat,
+                         cmFontFormat};
+const int32_t kParagraph[] = {cmSetStyle, cmLeftAlign, cmCenteredAlign, cmRightAlign, cmJustifiedAlign, cmBullets,
+                              cmNumbering, cmOutlineList, cmDecreaseLeftIndent, cmIncreaseLeftIndent,
+                              cmAddRemoveFirstLineIndent, cmSpacingBeforeAfter, cmSingleLineSpacing,
+                              cmOneAndHalfLineSpacing, cmDoubleLineSpacing, cmStyle, cmKeepWithNextParagraph,
+                              cmKeepParagraphLinesTogether, cmPageBreakBeforeParagraph, cmUpdateStyle,
+                              cmCopyParagraphFormat, cmPasteParagraphFormat, cmResetParagraphFormat,
+                              cmParagraphBordersShading, cmParagraphFormat};
+const int32_t kInsert[] = {cmInsertSymbol, cmInsertCurrentDate, cmInsertCurrentTime, cmInsertFile, cmInsertPicture,
+                           cmColumns, cmFootnoteEndnote, cmInsertHyperlink, cmNewBookmark, cmInsertTable,
+                           cmInsertDateTime, cmTableOfContents, cmNewIndexEntry, cmIndex, cmInsertFootnote,
+                           cmInsertEndnote, cmInsertField, cmUpdateFields, cmInsertHorizontalLine,
+                           cmInsertPageNumbers, cmInsertAddresses, cmInsertDropCap};
+const int32_t kView[] = {cmSpecialSymbols, cmFullScreen, cmVederadUvuva, cmHeaderFooter, cmHorizontalRuler,
+                         cmVerticalRuler, cmPageMarginBorders, cmSpotlight, cmViewSideBySide, cmCascade,
+                         cmTileHorizontal, cmTileVertical, cmSplit, cmShowWhiteSpace};
+const int32_t kTools[] = {cmSpellcheck, cmLanguage, cmHyphenation, cmAutoCorrect, cmVudovUzoz, cmWordCount,
+                          cmThesaurus, cmOverusedWords, cmEnvelopes, cmCalculate};
+const int32_t kHyperlinkHistory[] = {cmHyperlinkBack, cmHyperlinkForward, cmCloseHyperlinkHistory};
+const int32_t kHyperlink[] = {cmEditHyperlink, cmOpenHyperlink, cmSelectHyperlink, cmCopyHyperlink,
+                              cmDeactivateHyperlink, cmDeleteHyperlink, cmConvertHyperlinkToUrl};
+const int32_t kToc[] = {cmModifyTableOfContents, cmDeactivateTableOfContents, cmSelectTableOfContents,
+                        cmCopyTableOfContents, cmUpdateEntireTableOfContents, cmDeleteTableOfContents,
+                        cmUpdatePageNumbersOnly};
+const int32_t kIndex[] = {cmModifyIndex, cmDeactivateIndex, cmSelectIndex, cmCopyIndex, cmUpdateIndex, cmDeleteIndex};
+const int32_t kProject[] = {cmSaveDocumentProject, cmSaveDocumentProjectAs, cmCloseProjectKeepDocuments,
+                            cmCloseDocumentProject};
+const int32_t kHeaderFooter[] = {cmShowPrevious, cmShowNext, cmSwitchHeaderFooter, cmInsertPageNumber,
+                                 cmInsertNumberOfPages, cmPageNumberingFormat, cmSameAsPrevious, cmShowDocumentText,
+                                 cmCloseHeaderFooter};
+const int32_t kBulleted[] = {cmEditListFormat, cmSelectList, cmSelectListLevel, cmDecreaseBulletSize,
+                             cmIncreaseBulletSize, cmConvertToManualList, cmPromoteListItem, cmDemoteListItem,
+                             cmRemoveBullets, cmChooseBulletSymbol, cmChooseBulletPicture,
+                             cmSendBulletPictureToClipboard};
+const int32_t kNumbered[] = {cmEditNumberedListFormat, cmSelectNumberedList, cmSelectNumberedListLevel,
+                             cmDecreaseNumberSize, cmIncreaseNumberSize, cmConvertToManualNumberedList,
+                             cmPromoteNumberedListItem, cmDemoteNumberedListItem, cmRemoveNumbering, cmStartNewList,
+                             cmResumePreviousList};
+const int32_t kSideBySide[] = {cmRestoreSideBySide, cmSynchronizedScrolling, cmTileHorizontally, cmTileVertically,
+                               cmSwapWindows, cmCloseSideBySide};
+const int32_t kTable[] = {cmTableProperties, cmSelectItem, cmGridlines, cmCellAlignment, cmMergeCells, cmInsertItem,
+                          cmCellShading, cmSplitCells, cmDeleteCells, cmDistributeColumnsEvenly,
+                          cmDistributeRowsEvenly, cmRepeatAsHeaderRow, cmSplitTable, cmConvertTableToText};
+const int32_t kPicture[] = {cmPictureLayout, cmSavePictureAs, cmSelectPicture, cmCopyPicture,
+                            cmReducePictureQuality, cmDeletePicture, cmBringToFront, cmSendToBack};
+const int32_t kHorizontalLine[] = {cmHorizontalLineFormat, cmSelectHorizontalLine, cmDeleteHorizontalLine};
+const int32_t kFootnote[] = {cmNoteOptions, cmSwitchFootnoteAndReference, cmSelectFootnoteReference,
+                             cmSelectFootnote, cmConvertToEndnote, cmDeleteFootnote};
+const int32_t kEndnote[] = {cmNoteOptions, cmSwitchEndnoteAndReference, cmSelectEndnoteReference, cmSelectEndnote,
+                            cmConvertToFootnote, cmDeleteEndnote};
+const int32_t kFootEndnote[] = {cmNoteOptions, cmSwapFootnotesAndEndnotes, cmSelectFootnoteReference,
+                                cmSelectFootnote, cmSelectEndnoteReference, cmSelectEndnote,
+                                cmDeleteFootnotesAndEndnotes};
+const int32_t kSectionBreak[] = {cmChangeSectionBreakType, cmMergeSectionIntoPrevious, cmMergeSectionIntoNext,
+                                 cmSectionProperties};
+const int32_t kSpotlight[] = {cmSpotlightSettings, cmCloseSpotlight};
+const int32_t kSplit[] = {cmSwapPanes, cmSplitSettings, cmCloseSplit};
+const int32_t kDropCap[] = {cmDropCapFormat, cmSelectDropCap, cmRemoveDropCap};
+const int32_t kPrintPreview[] = {cmMagnifyingGlass, cmClosePrintPreview};
+const int32_t kHelp[] = {cmHelp, cmHomeSite, cmChangeSettings};
+const int32_t kClassic[] = {cmNewDocument, cmOpenDocument, cmSaveDocument, cmSendDocumentByEmail, cmAddToFavorites,
+                            S, cmPrintDocument, cmPrintPreview, cmSpellcheck, S, cmCut, cmCopy, cmPaste,
+                            cmFormatBrush, S, cmUndo, cmRedo, S, cmInsertSymbol, cmInsertHyperlink, cmInsertTable,
+                            cmColumns, S, cmSpecialSymbols, cmHelp, RB, cmSetStyle, cmSetFont, cmSetFontSize, S,
+                            cmBold, cmItalic, cmUnderline, S, cmLeftAlign, cmCenteredAlign, cmRightAlign,
+                            cmJustifiedAlign, S, cmNumbering, cmBullets, cmDecreaseLeftIndent, cmIncreaseLeftIndent,
+                            S, cmHighlight, cmFontColor};
 static_assert(std::size(kClassic) == 46);
 
 const std::span<const int32_t> kDefaultLists[ToolbarBarCount] = {
@@ -94,11 +138,16 @@ const std::span<const int32_t> kDefaultLists[ToolbarBarCount] = {
     kFootEndnote, kSectionBreak, kSpotlight, kSplit,      kDropCap,      kPrintPreview, kHelp,      {},
 };
 
-const int32_t kArrowCommands[] = {100,  120,  200,  300,  640,   850,   1260,  3360,  3485, 3960,
-                                  3540, 3560, 3580, 3600, 3620,  3740,  702,   704,   705,  12440,
-                                  15600, 15900, 9320, 9321, 9322, 12160, 100000, 101120};
-const int32_t kWholeButtonCommands[] = {4040,  8127,  9235,  12150, 15001, 15049, 15640,
-                                        15670, 15810, 15940, 15950, 16170, 16180};
+const int32_t kArrowCommands[] = {cmNewDocument, cmOpenDocument, cmSaveDocumentAs, cmSendDocumentByEmail,
+                                  cmChangeSettings, cmAutoCorrect, cmAddToFavorites, cmPaste, cmDaridoZodaCollects,
+                                  cmConvertKeyboardLayouts, cmInsertCurrentDate, cmInsertCurrentTime,
+                                  cmInsertSymbol, cmInsertPicture, cmInsertFile, cmSelectAll, cmFormatBrush,
+                                  cmHighlight, cmFontColor, cmLanguage, cmColumns, cmInsertTable, cmBullets,
+                                  cmNumbering, cmOutlineList, cmUnderline, cmHelp, cmHomeSite};
+const int32_t kWholeButtonCommands[] = {cmChangeCase, cmSplitSettings, cmSpacingBeforeAfter, cmUnderlineColor,
+                                        cmPictureLayout, cmReducePictureQuality, cmChangeSectionBreakType,
+                                        cmInsertSectionBreak, cmEditPaletteFormat, cmInsertItem, cmSelectItem,
+                                        cmCellAlignment, cmCellShading};
 
 template <size_t N> bool Contains(const int32_t (&list)[N], int32_t id)
 {
