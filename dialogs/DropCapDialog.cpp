@@ -95,8 +95,10 @@ TDropCapForm::TDropCapForm(TComponent* AOwner, const TDropCapSettings& record, c
       Distance(record.Distance)
 {
     const char16_t* captions[3] = {u"&None", u"&Dropped", u"In &margin"};
-    for (uint8_t i = 0; i < 3; ++i)
+    for (uint8_t i = 0; i < 3; ++i) {
         Boxes[i] = new TDropCapPositionBox(this, i);
+        Boxes[i]->SetParent(this);
+    }
     LineEdt = NewNumber(this, 0, 1, 10, 0, u"", 1);
     DistEdt = NewUnitEdit(this, 1, 0, 31680, 10);
     FntBx = new TComboBox(this);

@@ -71,4 +71,30 @@ TEST_F(DropCapTest, NoneDisablesTheValuesAndFontsAreNamed)
     EXPECT_EQ(g.FntBx->ItemIndex(), 0);
 }
 
+
+// The three pictures stand in the dialog, and each caption's access key
+// chooses its position.
+TEST_F(DropCapTest, PositionPicturesAreShownAndReachedByTheirKeys)
+{
+    TDropCapForm f(nullptr, Record(0, 3, 0), u"");
+    f.Show();
+    for (TLabel* label : f.BoxLabels) {
+        TWinControl* box = label->FocusControl;
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->Parent(), &f);
+        EXPECT_TRUE(box->Showing());
+        EXPECT_GT(box->Width(), 0);
+    }
+    const struct {
+        char16_t key;
+        uint8_t position;
+    } keys[] = {{u'd', 1}, {u'm', 2}, {u'n', 0}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(char(k.key));
+        ASSERT_TRUE(f.DialogChar(k.key, nullptr, true));
+        EXPECT_EQ(f.Position, k.position);
+    }
+    f.Hide();
+}
+
 }
