@@ -22,6 +22,7 @@
 #include "foundation/CharClasses.h"
 #include "foundation/MsgIntf.h"
 #include "foundation/Options.h"
+#include "platform/Format.h"
 #include "platform/LocaleInfo.h"
 #include "platform/Unicode.h"
 #include "layout/Caret.h"
@@ -79,21 +80,6 @@ const char* const kSpecificTexts[2][3] = {
 const char* const kQuoteStyleNames[4] = {"\xE2\x80\x9C" "curly" "\xE2\x80\x9D", "\xC2\xAB" "French" "\xC2\xBB",
                                          "\xE2\x80\x9E" "German" "\xE2\x80\x9C",
                                          "\xC2\xBB" "German guillemets" "\xC2\xAB"};
-
-std::string Format1(const char* pattern, const std::string& a, const std::string& b = {})
-{
-    std::string out;
-    int n = 0;
-    for (const char* p = pattern; *p; ++p) {
-        if (p[0] == '%' && p[1] == 's') {
-            out += n++ == 0 ? a : b;
-            ++p;
-        } else {
-            out += *p;
-        }
-    }
-    return out;
-}
 
 int32_t ParLength(TDoc& doc, int32_t par)
 {
@@ -324,13 +310,13 @@ std::string DescribeRule(int rule, const TAutocorrectLangOptions& language)
             return "Superscript the abbreviated part";
         std::u16string to = rep.ReplaceTo;
         std::replace(to.begin(), to.end(), u'\u00A0', u'\u00B0');
-        return Format1(kRuleNames[0], zrv::platform::Utf16ToUtf8(rep.ReplaceFrom), zrv::platform::Utf16ToUtf8(to));
+        return Format(kRuleNames[0], {zrv::platform::Utf16ToUtf8(rep.ReplaceFrom), zrv::platform::Utf16ToUtf8(to)});
     }
     if (rule == arQuotes) {
         if (rep.TypedQuote == u'\'')
-            return Format1("Replace straight '\rwith curly %s",
-                           zrv::platform::Utf16ToUtf8(std::u16string(1, rep.QuoteReplacement)));
-        return Format1(kRuleNames[4], kQuoteStyleNames[std::clamp<int>(language.Quotes, 0, 3)]);
+            return Format("Replace straight '\rwith curly %s",
+                          {zrv::platform::Utf16ToUtf8(std::u16string(1, rep.QuoteReplacement))});
+        return Format(kRuleNames[4], {kQuoteStyleNames[std::clamp<int>(language.Quotes, 0, 3)]});
     }
     if (rule >= arSpecific0 && rule <= arSpecific2)
         return language.SpecificRuleSet >= 0 ? kSpecificTexts[language.SpecificRuleSet][rule - arSpecific0] : "";

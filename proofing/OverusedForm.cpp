@@ -477,15 +477,29 @@ void TOverusedWordsForm::DrawWordItem(int index, HDC dc, const RECT& r, UINT sta
               DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
 }
 
-void TOverusedWordsForm::FindOccurrenceClick(TObject* sender)
+namespace {
+
+// The active document, out of its headers and footers, with the places of
+// the chosen frequency entry; null when there is no document or no entry.
+TDoc* ChosenEntryPlaces(TOverusedWordsForm& form, std::vector<TWordPlace>& places)
 {
     TDoc* doc = ActiveDoc();
-    const int i = WordLstBx->ItemIndex();
-    if (!doc || i < 0 || size_t(i) >= FList->Count())
-        return;
+    const int i = form.WordLstBx->ItemIndex();
+    TFrequencyList& list = form.Frequencies();
+    if (!doc || i < 0 || size_t(i) >= list.Count())
+        return nullptr;
     LeaveHeaderFooter(*doc);
-    const std::vector<TWordPlace> places = FList->PlacesOf(size_t(i));
-    if (places.empty())
+    places = list.PlacesOf(size_t(i));
+    return places.empty() ? nullptr : doc;
+}
+
+} // namespace
+
+void TOverusedWordsForm::FindOccurrenceClick(TObject* sender)
+{
+    std::vector<TWordPlace> places;
+    TDoc* doc = ChosenEntryPlaces(*this, places);
+    if (!doc)
         return;
     const TDocPos caret = CaretOf(*doc);
     auto startOf = [](const TWordPlace& p) { return DocPosAt(p.Par, p.Start); };
@@ -510,12 +524,10 @@ void TOverusedWordsForm::FindOccurrenceClick(TObject* sender)
 
 void TOverusedWordsForm::SelAllBtnClick(TObject*)
 {
-    TDoc* doc = ActiveDoc();
-    const int i = WordLstBx->ItemIndex();
-    if (!doc || i < 0 || size_t(i) >= FList->Count())
+    std::vector<TWordPlace> places;
+    TDoc* doc = ChosenEntryPlaces(*this, places);
+    if (!doc)
         return;
-    LeaveHeaderFooter(*doc);
-    const std::vector<TWordPlace> places = FList->PlacesOf(size_t(i));
     std::vector<TDocRange> ranges;
     for (const TWordPlace& p : places) {
         TDocRange r{};
@@ -642,20 +654,4 @@ void BrowseOverused(int page, bool next)
     else
         (next ? ProofingSession.OverusedForm->NextBtn : ProofingSession.OverusedForm->PrevBtn)->Click();
     ProofingSession.OverusedForm->Browsing = false;
-}
-
-void InstallOverusedWords()
-{
-    // Installed again (tests start the program more than once), the chain
-    // must not take itself as the previous link.
-    static decltype(HeaderFooterServices.HideToolWindows) previous = nullptr;
-    static const decltype(previous) hideWithOverused = [](TDoc& doc) {
-        if (previous)
-            previous(doc);
-        HideOverusedWords();
-    };
-    if (HeaderFooterServices.HideToolWindows != hideWithOverused) {
-        previous = HeaderFooterServices.HideToolWindows;
-        HeaderFooterServices.HideToolWindows = hideWithOverused;
-    }
 }

@@ -17,6 +17,7 @@
 #include "platform/vcl/Layout.h"
 #include "proofing/ProofingSession.h"
 #include "proofing/Spellcheck.h"
+#include "proofing/SpellcheckInternal.h"
 
 using zrv::platform::Utf16ToUtf8;
 using zrv::platform::Utf8ToUtf16;
@@ -228,12 +229,17 @@ TSpellcheckEditForm::TSpellcheckEditForm(TComponent* AOwner) : TStdDlgForm(AOwne
     grid.Add(EdtLexBtn, 7, 1, 1, 1, bw);
     grid.Add(NewLabel(this, u"&Main dictionaries:", MainLexLstBx), 9, 0);
     grid.Add(MainLexLstBx, 10, 0, 1, 1, w, ScaleByUIFont(60));
+    FitAboveButtonRow(*this, grid);
+}
+
+void FitAboveButtonRow(TStdDlgForm& form, TLayoutGrid& grid)
+{
+    TDlgButtons& buttons = *form.Buttons();
     const SIZE size = grid.SizeHint();
-    const int buttons = FButtons->ButtonHeight + 2 * FButtons->BottomMargin;
-    SetClientSize(size.cx, size.cy + buttons);
+    form.SetClientSize(size.cx, size.cy + buttons.ButtonHeight + 2 * buttons.BottomMargin);
     grid.Apply(RECT{0, 0, size.cx, size.cy});
-    FButtons->CreateButtons();
-    Position = poMainFormCenter;
+    buttons.CreateButtons();
+    form.Position = poMainFormCenter;
 }
 
 TSpellchecker* TSpellcheckEditForm::SelectedSpellchecker() const
@@ -408,24 +414,19 @@ void TSpellcheckEditForm::BtnClick(TButton* button)
         return;
     if (button == UninstallBtn) {
         Uninstall(*sc);
-    } else if (button == AddUsrLexBtn) {
-        const std::u16string path = ChooseDictionary(false);
+    } else if (button == AddUsrLexBtn || button == NewUsrLexBtn) {
+        // An existing file is added as it is; a new one is created.
+        const bool create = button == NewUsrLexBtn;
+        const std::u16string path = ChooseDictionary(create);
         if (path.empty())
             return;
-        sc->AddLexicon(path, 1);
+        sc->AddLexicon(path, create ? 2 : 1);
         SelectedUserLex = int(sc->Editable.size()) - 1;
         RefreshUserDictionaries();
     } else if (button == RmvUsrLexBtn) {
         if (SelectedUserLex >= 0 && size_t(SelectedUserLex) < sc->Editable.size())
             sc->RemoveLexicon(size_t(SelectedUserLex), true);
         SelectedUserLex = 0;
-        RefreshUserDictionaries();
-    } else if (button == NewUsrLexBtn) {
-        const std::u16string path = ChooseDictionary(true);
-        if (path.empty())
-            return;
-        sc->AddLexicon(path, 2);
-        SelectedUserLex = int(sc->Editable.size()) - 1;
         RefreshUserDictionaries();
     } else if (button == EdtLexBtn) {
         sc->EditDictionary(SelectedUserLex);

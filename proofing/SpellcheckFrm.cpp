@@ -21,6 +21,7 @@
 #include "proofing/ProofingData.h"
 #include "proofing/ProofingSession.h"
 #include "proofing/Spellcheck.h"
+#include "proofing/SpellcheckInternal.h"
 
 
 namespace {
@@ -440,12 +441,7 @@ TAdjustWordCaseForm::TAdjustWordCaseForm(TComponent* AOwner) : TStdDlgForm(AOwne
         grid.Add(r, i + 1, 0, 1, 1, ScaleByUIFont(230), ScaleByUIFont(60));
         grid.Add(l, i + 1, 1, 1, 1, ScaleByUIFont(180), ScaleByUIFont(60));
     }
-    const SIZE size = grid.SizeHint();
-    const int buttons = FButtons->ButtonHeight + 2 * FButtons->BottomMargin;
-    SetClientSize(size.cx, size.cy + buttons);
-    grid.Apply(RECT{0, 0, size.cx, size.cy});
-    FButtons->CreateButtons();
-    Position = poMainFormCenter;
+    FitAboveButtonRow(*this, grid);
 }
 
 bool WordCaseIsPlain(const std::string& word, int32_t language)
