@@ -15,6 +15,7 @@
 #include "document/Selection.h"
 #include "document/Styles.h"
 #include "editing/Format.h"
+#include "editing/PictureBullets.h"
 #include "formats/native/DocIO.h"
 #include "foundation/Memory.h"
 #include "foundation/MsgIntf.h"
@@ -37,14 +38,6 @@ std::unique_ptr<TFormatPalette>& Palette()
 {
     static std::unique_ptr<TFormatPalette> palette;
     return palette;
-}
-
-void FreeDoc(TDoc* doc)
-{
-    if (!doc)
-        return;
-    ForgetDocFileState(doc);
-    delete doc;
 }
 
 std::string DefaultText()
@@ -154,11 +147,11 @@ TFormatPalette::TFormatPalette()
         LoadDefault();
 }
 
-TFormatPalette::~TFormatPalette() { FreeDoc(Doc); }
+TFormatPalette::~TFormatPalette() { FreeScratchDocument(Doc); }
 
 bool TFormatPalette::LoadFromText(const std::string& rtf)
 {
-    FreeDoc(Doc);
+    FreeScratchDocument(Doc);
     Doc = NewDocWithoutForm();
     TDocOpeningOptions options;
     InitOpeningOptions(options, rtf.data(), int32_t(rtf.size()));
@@ -171,7 +164,7 @@ bool TFormatPalette::LoadFromText(const std::string& rtf)
     if (StyleManager)
         StyleManager->Suppress = suppress;
     if (!ok) {
-        FreeDoc(Doc);
+        FreeScratchDocument(Doc);
         Doc = NewDocWithoutForm();
         // An empty palette: the base style alone.
         for (TStyleList* list = Doc->StyleList; list && list->Count() > 1;)

@@ -42,14 +42,6 @@ TDoc* NewPreviewDocument(int32_t pageWidth, int32_t pageHeight)
     return doc;
 }
 
-void FreePreviewDocument(TDoc* doc)
-{
-    if (!doc)
-        return;
-    ForgetDocFileState(doc);
-    delete doc;
-}
-
 HBITMAP RenderChangedPreview(TDoc& doc)
 {
     // Paragraphs the steps changed are broken into lines afresh.
@@ -123,7 +115,7 @@ void DrawFontPreview(HDC dc, int width, int height, const TCharFormat& format, c
         DeleteDC(src);
         DeleteObject(page);
     }
-    FreePreviewDocument(doc);
+    FreeScratchDocument(doc);
 }
 
 void DrawBorderPreview(HDC dc, int width, int height, const TBorderSet& set, int32_t shading, RECT hot[5])
@@ -173,7 +165,7 @@ void DrawBorderPreview(HDC dc, int width, int height, const TBorderSet& set, int
         DeleteDC(src);
         DeleteObject(page);
     }
-    FreePreviewDocument(doc);
+    FreeScratchDocument(doc);
     // The strips: 9 pixels centred on each edge of the table, and between the rows.
     const int left = margin, top = margin, right = margin + TwipsToPixels(tableWidth);
     const int middle = top + rowPixels, bottom = top + 2 * rowPixels;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "document/Formats.h"
+#include "editing/PictureBullets.h"
 #include "platform/GdiTypes.h"
 
 class TDoc;
@@ -15,9 +16,8 @@ class TStyle;
 struct TBorderSet;
 
 // A new scratch document on a page of the given size in twips with no
-// margins; free it with FreePreviewDocument.
+// margins; free it with FreeScratchDocument.
 TDoc* NewPreviewDocument(int32_t pageWidth, int32_t pageHeight);
-void FreePreviewDocument(TDoc* doc);
 // Lays a scratch document out afresh after steps changed its paragraphs and
 // renders its first page; null when nothing could be drawn.
 HBITMAP RenderChangedPreview(TDoc& doc);

@@ -168,12 +168,8 @@ TInsertSymbolForm::TInsertSymbolForm(TComponent* AOwner, int mode, const std::ve
 
     Pages = new TPageControl(this);
     Pages->SetParent(this);
-    MapPage = new TTabSheet(this);
-    MapPage->SetPageControl(Pages);
-    MapPage->SetCaption(u"Character Map");
-    SpecialPage = new TTabSheet(this);
-    SpecialPage->SetPageControl(Pages);
-    SpecialPage->SetCaption(u"Special Characters");
+    MapPage = NewTabSheet(this, Pages, u"Character Map");
+    SpecialPage = NewTabSheet(this, Pages, u"Special Characters");
 
     auto button = [this](TWinControl* parent, const char16_t* caption, int width) {
         auto* b = new TButton(this);
@@ -778,7 +774,7 @@ void TInsertSymbolForm::Export(bool clip)
         SelectionRanges(*scratch).SetSingleRange(0, 0, 0, 1);
         DialogHooks().RunCommand(3340, scratch);
     }
-    FreePreviewDocument(scratch);
+    FreeScratchDocument(scratch);
 }
 
 // ---- the window and the picker ----------------------------------------------------------------------------------

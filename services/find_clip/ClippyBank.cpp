@@ -11,6 +11,7 @@
 #include "document/Undo.h"
 #include "editing/Editing.h"
 #include "editing/Paste.h"
+#include "editing/PictureBullets.h"
 #include "formats/native/DocIO.h"
 #include "formats/native/OpenCatching.h"
 #include "foundation/Folders.h"
@@ -37,14 +38,6 @@ TDoc* NewBankDoc()
 {
     TDoc* doc = ClipServices.NewBankDocument();
     return doc ? doc : NewDocWithoutForm();
-}
-
-void FreeBankDoc(TDoc* doc)
-{
-    if (!doc)
-        return;
-    ForgetDocFileState(doc);
-    delete doc;
 }
 
 TDocRange MainTextRange(TDoc& doc)
@@ -141,12 +134,12 @@ TClippyBank::TClippyBank(TDoc* source) : FSource(source)
     TDoc* loaded = NewBankDoc();
     const bool ok = ReadDocQuietly(*loaded, path);
     if (!ok) {
-        FreeBankDoc(loaded);
+        FreeScratchDocument(loaded);
         SetUnreadableBankAside(path);
         FUnsaveable = FileExists(path);
         return;
     }
-    FreeBankDoc(FDoc);
+    FreeScratchDocument(FDoc);
     FDoc = loaded;
     MarkAsBank(*FDoc);
     FDoc->SetModified(false);
@@ -154,7 +147,7 @@ TClippyBank::TClippyBank(TDoc* source) : FSource(source)
 
 TClippyBank::~TClippyBank()
 {
-    FreeBankDoc(FDoc);
+    FreeScratchDocument(FDoc);
 }
 
 TDoc* TClippyBank::ReleaseDoc()
