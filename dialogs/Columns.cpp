@@ -188,11 +188,8 @@ TColumnEditForm::TColumnEditForm(TComponent* AOwner, const TSectionFormat& recor
         }
         g.Add(RowScrollBar, 1, 3, 3, 1, ScaleByUIFont(16));
         g.Apply(RECT{0, ScaleByUIFont(12), rows->Width(), rows->Height()});
-        for (TValEdit* e : FEdits)
-            if (auto* u = dynamic_cast<TUpDownEdit*>(e)) {
-                u->SetWidth(std::max(ScaleByUIFont(30), u->Width() - u->UpDown()->Width() - 1));
-                u->Loaded();
-            }
+        // Only the rows' edits: the others got their arrows with the outer grid.
+        PlaceArrows({WidthEdts[0], WidthEdts[1], WidthEdts[2], SpacingEdts[0], SpacingEdts[1], SpacingEdts[2]});
     }
 
     FillApplyToBox(ApplyToCmbBx, ApplyToCodes, doc, ColumnApplyMask, fixedApplyTo);

@@ -153,6 +153,14 @@ TButton* TFormatDlgForm::NewButton(TWinControl* parent, const std::u16string& ca
     return b;
 }
 
+TTabSheet* NewTabSheet(TComponent* owner, TPageControl* pages, const std::u16string& caption)
+{
+    auto* sheet = new TTabSheet(owner);
+    sheet->SetPageControl(pages);
+    sheet->SetCaption(caption);
+    return sheet;
+}
+
 TGroupBox* TFormatDlgForm::NewGroup(TWinControl* parent, const std::u16string& caption)
 {
     auto* g = new TGroupBox(this);
@@ -237,10 +245,19 @@ void TFormatDlgForm::PlaceContent(TLayoutGrid& grid, const std::vector<TButton*>
         b->SetBounds(x, ClientHeight() - FButtons->BottomMargin - rowHeight, b->Width(), rowHeight);
         x += b->Width() + FButtons->Gap;
     }
+    FinishLayout();
+}
+
+void TFormatDlgForm::FinishLayout()
+{
     FButtons->CreateButtons();
-    for (TValEdit* e : FEdits)
+    PlaceArrows(FEdits);
+}
+
+void TFormatDlgForm::PlaceArrows(const std::vector<TValEdit*>& edits)
+{
+    for (TValEdit* e : edits)
         if (auto* u = dynamic_cast<TUpDownEdit*>(e)) {
-            // The arrows stand beside the edit where the layout put it.
             u->SetWidth(std::max(ScaleByUIFont(30), u->Width() - u->UpDown()->Width() - 1));
             u->Loaded();
         }

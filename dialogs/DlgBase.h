@@ -28,6 +28,8 @@ bool IsUndefinedValue(int32_t value);
 // Fills an owner-drawn row of a list as its state asks (selected, disabled;
 // the edit part of a combo box never shows as selected); the text colour.
 COLORREF FillOwnerDrawnRow(HDC dc, const RECT& r, UINT state);
+// A page of the page control (owned by owner) with its tab's caption.
+TTabSheet* NewTabSheet(TComponent* owner, TPageControl* pages, const std::u16string& caption);
 
 class TFormatDlgForm : public TStdDlgForm {
 public:
@@ -75,6 +77,12 @@ public:
     // Lays the form out: the grid's content above the button row, with the
     // extra buttons (left to right) at the row's left.
     void PlaceContent(TLayoutGrid& grid, const std::vector<TButton*>& rowButtons = {});
+    // Once the controls stand where they belong: the button row's buttons,
+    // and each number edit's arrows beside it.
+    void FinishLayout();
+    // The arrows of each number edit given, beside it in the room the layout
+    // gave it (once after each layout: the edit narrows to make room).
+    static void PlaceArrows(const std::vector<TValEdit*>& edits);
     // Every number edit valid; the first invalid one (not empty in its
     // undefined state when allowEmpty) reports itself and takes the focus.
     bool ValidateEdits(bool allowEmpty);

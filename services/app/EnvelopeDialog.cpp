@@ -277,11 +277,7 @@ TEnvelopeForm::TEnvelopeForm(TComponent* AOwner, TDoc* doc)
     Mode = offered ? emSelected : emSingle;
     LayoutForMode();
     RefreshControls();
-    for (TValEdit* e : FEdits)
-        if (auto* u = dynamic_cast<TUpDownEdit*>(e)) {
-            u->SetWidth(std::max(ScaleByUIFont(30), u->Width() - u->UpDown()->Width() - 1));
-            u->Loaded();
-        }
+    PlaceArrows(FEdits);
     SetActiveControl(offered ? static_cast<TWinControl*>(SelectedRb) : DeliveryMemo);
 }
 

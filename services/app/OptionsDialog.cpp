@@ -592,12 +592,7 @@ void TOptionsEditorForm::BuildPages()
         Pages[i]->SetBounds(2 * margin + listWidth, margin, need.cx, need.cy);
         grids[size_t(i)]->Apply(RECT{0, 0, need.cx, need.cy});
     }
-    FButtons->CreateButtons();
-    for (TValEdit* e : FEdits)
-        if (auto* u = dynamic_cast<TUpDownEdit*>(e)) {
-            u->SetWidth(std::max(ScaleByUIFont(30), u->Width() - u->UpDown()->Width() - 1));
-            u->Loaded();
-        }
+    FinishLayout();
 }
 
 void TOptionsEditorForm::SelectCategory(int category)

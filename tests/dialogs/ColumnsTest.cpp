@@ -4,6 +4,7 @@
 
 #include "dialogs/Columns.h"
 #include "foundation/Units.h"
+#include "foundation/ValEdit.h"
 #include "tests/dialogs/DialogFixture.h"
 
 namespace {
@@ -42,6 +43,23 @@ protected:
     TPageSetup setup{};
     int32_t savedUnit = 0;
 };
+
+TEST_F(ColumnsTest, EachEditAndItsArrowsFillTheRoomTheLayoutGaveIt)
+{
+    auto f = Open(Columns(3));
+    auto* count = dynamic_cast<TUpDownEdit*>(f->CountEdt);
+    ASSERT_NE(count, nullptr);
+    // The count's cell ends one grid gap before the next control of its row.
+    EXPECT_EQ(count->Left() + count->Width() + 1 + count->UpDown()->Width() + ScaleByUIFont(6),
+              f->LineBetweenChkBx->Left());
+    for (TValEdit* e : {f->CountEdt, f->WidthEdts[0], f->SpacingEdts[2]}) {
+        auto* u = dynamic_cast<TUpDownEdit*>(e);
+        ASSERT_NE(u, nullptr);
+        EXPECT_EQ(u->UpDown()->Left(), u->Left() + u->Width() + 1);
+    }
+    // The rows' edits all narrowed alike.
+    EXPECT_EQ(f->WidthEdts[0]->Width(), f->SpacingEdts[2]->Width());
+}
 
 TEST_F(ColumnsTest, CountOneIsThePresetOne)
 {
