@@ -150,6 +150,17 @@ std::vector<TField*> SelectedFieldsOfOneKind(TDoc& doc)
     return fields;
 }
 
+// What each instruction gives, when all give the same; else empty.
+template <class Of>
+std::u16string CommonValue(const std::vector<std::u16string>& instructions, const std::u16string& first, Of of)
+{
+    std::u16string common = of(first);
+    for (const std::u16string& s : instructions)
+        if (of(s) != common)
+            return {};
+    return common;
+}
+
 } // namespace
 
 TFieldForm::TFieldForm(TComponent* AOwner, TDoc& doc, uint8_t type, const std::vector<std::u16string>& instructions)
@@ -446,10 +457,8 @@ void TFieldForm::Init(uint8_t type)
     FieldLstBx->SetItemIndex(entry);
     const TFieldEntry& e = FieldEntries[entry];
     if (type == ftStyleRef) {
-        std::u16string common = StyleOf(first);
-        for (const std::u16string& s : FInstructions)
-            if (StyleOf(s) != common)
-                common.clear();
+        const std::u16string common =
+            CommonValue(FInstructions, first, [this](const std::u16string& s) { return StyleOf(s); });
         StyleLstBx->SetItemIndex(common.empty() ? -1 : IndexOfItem(StyleLstBx, common));
         int index = -1;
         bool numbered = false;
@@ -458,29 +467,27 @@ void TFieldForm::Init(uint8_t type)
         (bottom ? SearchFromBottomRadBtn : SearchFromTopRadBtn)->SetChecked(true);
     } else if (type == ftPageRef) {
         bool h = false, p = false;
-        std::u16string common;
-        ParseRefInstruction(first, &h, &p, common);
+        std::u16string bookmark;
+        ParseRefInstruction(first, &h, &p, bookmark);
         HyperlinkChkBx->SetChecked(h);
         RelPosChkBx->SetChecked(p);
-        for (const std::u16string& s : FInstructions) {
+        const std::u16string common = CommonValue(FInstructions, first, [](const std::u16string& s) {
             std::u16string b;
             ParseRefInstruction(s, nullptr, nullptr, b);
-            if (b != common)
-                common.clear();
-        }
+            return b;
+        });
         BookmarkLstBx->SetItemIndex(common.empty() ? -1 : IndexOfItem(BookmarkLstBx, common));
     } else if (type == ftNoteRef) {
         bool h = false, f = false;
-        std::u16string common;
-        ParseNoteRefInstruction(first, &h, &f, common);
+        std::u16string bookmark;
+        ParseNoteRefInstruction(first, &h, &f, bookmark);
         NoteRefInsHLinkChkBx->SetChecked(h);
         NoteRefInsFormattedChkBx->SetChecked(f);
-        for (const std::u16string& s : FInstructions) {
+        const std::u16string common = CommonValue(FInstructions, first, [](const std::u16string& s) {
             std::u16string b;
             ParseNoteRefInstruction(s, nullptr, nullptr, b);
-            if (b != common)
-                common.clear();
-        }
+            return b;
+        });
         FootnoteLstBx->SetItemIndex(-1);
         EndnoteLstBx->SetItemIndex(-1);
         if (TField* mark = common.empty() ? nullptr : FindBookmark(FDoc, common))

@@ -13,6 +13,7 @@
 #include "document/OperationArgs.h"
 #include "document/Operations.h"
 #include "document/Par.h"
+#include "document/Selection.h"
 #include "editing/Editing.h"
 #include "editing/Format.h"
 #include "foundation/DialogWatch.h"
@@ -128,12 +129,8 @@ TFontFormatForm::TFontFormatForm(TComponent* AOwner, const TCharFormat& record, 
             FontName = f->Name;
     PageControl = new TPageControl(this);
     PageControl->SetParent(this);
-    FontPage = new TTabSheet(this);
-    FontPage->SetPageControl(PageControl);
-    FontPage->SetCaption(u"Font");
-    SpacingPage = new TTabSheet(this);
-    SpacingPage->SetPageControl(PageControl);
-    SpacingPage->SetCaption(u"Spacing");
+    FontPage = NewTabSheet(this, PageControl, u"Font");
+    SpacingPage = NewTabSheet(this, PageControl, u"Spacing");
     PageControl->OnChange = [this](TObject*) { TabChange(); };
 
     TLayoutGrid fontGrid(ScaleByUIFont(6), ScaleByUIFont(8)), spacingGrid(ScaleByUIFont(6), ScaleByUIFont(8));
@@ -657,8 +654,8 @@ void TFontFormatForm::MakeDefault()
     DialogHooks().ChangeDefaultTemplate(
         u"Do you want the current font settings to become the default font settings?",
         [](const void* arg, TDoc& doc) {
-            const int32_t last = doc.StoryLastParagraph(stMain);
-            TDocRange all{{0, 0, 0, 0}, {last, doc.GetParLength(last), 0, 0}};
+            TDocRange all{};
+            GetMainTextRange(doc, all);
             PerformOperation(&doc, TOpFormatCharacters{.Range = &all, .Format = static_cast<const TCharFormat*>(arg)});
         },
         &record);

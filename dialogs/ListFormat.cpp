@@ -403,6 +403,21 @@ void TListForm::DrawBoxPreview(int item, HDC dc, const RECT& rect, TListPreviewM
                     AutomaticRows, rect, dc);
 }
 
+TPaintBox* TListForm::NewPreviewBox(TWinControl* parent, int item, TListPreviewMetrics* metrics)
+{
+    auto* box = new TPaintBox(this);
+    box->SetParent(parent);
+    box->OnPaint = [this, box, item, metrics](TObject*) {
+        HDC dc = box->Canvas()->Handle();
+        const RECT r{0, 0, box->Width(), box->Height()};
+        DrawBoxPreview(item, dc, r, metrics);
+        HBRUSH frame = CreateSolidBrush(ColorToRGB(clBtnShadow));
+        FrameRect(dc, &r, frame);
+        DeleteObject(frame);
+    };
+    return box;
+}
+
 void TListForm::RegisterFullPreviews()
 {
     // Drawn again at the full size.
@@ -437,11 +452,8 @@ void TListForm::BuildControls()
     LevelTabs = new TPageControl(this);
     LevelTabs->SetParent(this);
     const char16_t* sheetNames[3] = {u"Simple bulleted list", u"Simple numbered list", u"Outline list"};
-    for (int i = 0; i < 3; ++i) {
-        KindSheets[i] = new TTabSheet(this);
-        KindSheets[i]->SetCaption(sheetNames[i]);
-        KindSheets[i]->SetPageControl(LevelTabs);
-    }
+    for (int i = 0; i < 3; ++i)
+        KindSheets[i] = NewTabSheet(this, LevelTabs, sheetNames[i]);
     LevelPnl = NewPanel(KindSheets[0]);
     NoListLbl = new TLabel(this);
     NoListLbl->SetParent(KindSheets[0]);
@@ -474,16 +486,7 @@ void TListForm::BuildControls()
     BulletFollowCmbBx = NewList(BulletPnl, 0, follow);
     BulletIndentEdt = NewUnitEdit(BulletPnl, 0, -kIndentLimit, kIndentLimit, 0);
     BulletTextIndentEdt = NewUnitEdit(BulletPnl, 0, -kIndentLimit, kIndentLimit, 0);
-    BulletBox = new TPaintBox(this);
-    BulletBox->SetParent(BulletPnl);
-    BulletBox->OnPaint = [this](TObject*) {
-        HDC dc = BulletBox->Canvas()->Handle();
-        const RECT r{0, 0, BulletBox->Width(), BulletBox->Height()};
-        DrawBoxPreview(-2, dc, r, &BulletMetrics);
-        HBRUSH frame = CreateSolidBrush(ColorToRGB(clBtnShadow));
-        FrameRect(dc, &r, frame);
-        DeleteObject(frame);
-    };
+    BulletBox = NewPreviewBox(BulletPnl, -2, &BulletMetrics);
     {
         auto grid = std::make_unique<TLayoutGrid>(gap);
         grid->Add(SymbolBtn, 0, 0);
@@ -554,16 +557,7 @@ void TListForm::BuildControls()
         grid->Apply(RECT{0, 0, s.cx, s.cy});
     }
 
-    PreviewBox = new TPaintBox(this);
-    PreviewBox->SetParent(this);
-    PreviewBox->OnPaint = [this](TObject*) {
-        HDC dc = PreviewBox->Canvas()->Handle();
-        const RECT r{0, 0, PreviewBox->Width(), PreviewBox->Height()};
-        DrawBoxPreview(-1, dc, r, &PreviewMetrics);
-        HBRUSH frame = CreateSolidBrush(ColorToRGB(clBtnShadow));
-        FrameRect(dc, &r, frame);
-        DeleteObject(frame);
-    };
+    PreviewBox = NewPreviewBox(this, -1, &PreviewMetrics);
     // The level tabs' toolbar, over the tab strip's free end.
     LevelBar = NewPanel(this);
     AddToGalleryBtn = NewToolButton(LevelBar, cmAddToListGallery, u"+", u"Add to List Gallery");
@@ -571,14 +565,9 @@ void TListForm::BuildControls()
     // The gallery area.
     GalleryTabs = new TPageControl(this);
     GalleryTabs->SetParent(this);
-    GallerySheet = new TTabSheet(this);
-    GallerySheet->SetCaption(u"   List Gallery   ");
-    GallerySheet->SetPageControl(GalleryTabs);
-    if (Context.Options.Style && !Context.StyleCandidates.empty()) {
-        StyleSheet = new TTabSheet(this);
-        StyleSheet->SetCaption(u"   Style-controlled list formats  ");
-        StyleSheet->SetPageControl(GalleryTabs);
-    }
+    GallerySheet = NewTabSheet(this, GalleryTabs, u"   List Gallery   ");
+    if (Context.Options.Style && !Context.StyleCandidates.empty())
+        StyleSheet = NewTabSheet(this, GalleryTabs, u"   Style-controlled list formats  ");
     GalleryBox = new TListGalleryBox(this);
     GalleryBox->SetParent(GallerySheet);
     const std::u16string styleName = Context.Options.Style ? StyleDisplayName(*Context.Options.Style) : u"";

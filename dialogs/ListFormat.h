@@ -132,6 +132,8 @@ public:
 
     // Draws the main preview, the bullet box or gallery item i (-1, -2, i).
     void DrawBoxPreview(int item, HDC dc, const RECT& rect, TListPreviewMetrics* metrics);
+    // A framed box on parent that draws item as DrawBoxPreview does.
+    TPaintBox* NewPreviewBox(TWinControl* parent, int item, TListPreviewMetrics* metrics);
     // The last drawing of each box, for the full preview.
     TListPreviewMetrics PreviewMetrics, BulletMetrics;
     std::vector<TListPreviewMetrics> GalleryMetrics;

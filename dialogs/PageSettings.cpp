@@ -188,15 +188,9 @@ TPageFormatForm::TPageFormatForm(TComponent* AOwner, const TPageSetup& record, T
     HeadersOrFooters = DocShowsHeadersOrFooters(doc);
     PageControl = new TPageControl(this);
     PageControl->SetParent(this);
-    auto sheet = [this](const char16_t* caption) {
-        auto* s = new TTabSheet(this);
-        s->SetPageControl(PageControl);
-        s->SetCaption(caption);
-        return s;
-    };
-    FormatPage = sheet(u"Page Format");
-    MarginsPage = sheet(u"Margins");
-    LayoutPage = sheet(u"Layout");
+    FormatPage = NewTabSheet(this, PageControl, u"Page Format");
+    MarginsPage = NewTabSheet(this, PageControl, u"Margins");
+    LayoutPage = NewTabSheet(this, PageControl, u"Layout");
 
     // Page format: the paper, its size and the orientation.
     std::vector<std::u16string> papers;

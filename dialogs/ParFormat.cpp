@@ -12,6 +12,7 @@
 #include "document/FormatClipboard.h"
 #include "document/OperationArgs.h"
 #include "document/Operations.h"
+#include "document/Selection.h"
 #include "foundation/DialogWatch.h"
 #include "foundation/Units.h"
 
@@ -44,12 +45,8 @@ TParFormatForm::TParFormatForm(TComponent* AOwner, const TParFormat& record, uin
     const bool flag1 = Flags & pfUndefinedAllowed;
     PageControl = new TPageControl(this);
     PageControl->SetParent(this);
-    auto* indents = new TTabSheet(this);
-    indents->SetPageControl(PageControl);
-    indents->SetCaption(u"  Indents && Intervals  ");
-    auto* breaks = new TTabSheet(this);
-    breaks->SetPageControl(PageControl);
-    breaks->SetCaption(u"  Line && Page Breaks  ");
+    TTabSheet* indents = NewTabSheet(this, PageControl, u"  Indents && Intervals  ");
+    TTabSheet* breaks = NewTabSheet(this, PageControl, u"  Line && Page Breaks  ");
 
     AlignBx = NewList(indents, ppAlign, {u"Left", u"Centered", u"Right", u"Justified"});
     std::vector<std::u16string> levels{u"Body text"};
@@ -364,8 +361,8 @@ void TParFormatForm::MakeDefault()
     DialogHooks().ChangeDefaultTemplate(
         u"Do you want the current paragraph settings to become the default paragraph settings?",
         [](const void* arg, TDoc& doc) {
-            const int32_t last = doc.StoryLastParagraph(stMain);
-            TDocRange all{{0, 0, 0, 0}, {last, doc.GetParLength(last), 0, 0}};
+            TDocRange all{};
+            GetMainTextRange(doc, all);
             PerformOperation(&doc, TOpFormatParagraphs{.Range = &all, .Format = static_cast<const TParFormat*>(arg)});
         },
         &record);

@@ -175,16 +175,10 @@ TShpFormatForm::TShpFormatForm(TComponent* AOwner, const std::vector<TShape*>& s
 
     PageControl = new TPageControl(this);
     PageControl->SetParent(this);
-    auto page = [this](const char16_t* caption) {
-        auto* s = new TTabSheet(this);
-        s->SetPageControl(PageControl);
-        s->SetCaption(caption);
-        return s;
-    };
-    TTabSheet* wrapPage = page(u"Wrapping");
-    TTabSheet* posPage = page(u"Position");
-    TTabSheet* sizePage = page(u"Size");
-    TTabSheet* infoPage = page(u"Info");
+    TTabSheet* wrapPage = NewTabSheet(this, PageControl, u"Wrapping");
+    TTabSheet* posPage = NewTabSheet(this, PageControl, u"Position");
+    TTabSheet* sizePage = NewTabSheet(this, PageControl, u"Size");
+    TTabSheet* infoPage = NewTabSheet(this, PageControl, u"Info");
     auto change = [this](TObject* s) { ControlChange(s); };
 
     // Wrapping: the seven tiles, the sides and the distances.

@@ -58,6 +58,19 @@ TCheckBoxState StateOf(const TCommon<int32_t>& c, int32_t checkedValue)
     return *c.Value == checkedValue ? cbChecked : cbUnchecked;
 }
 
+// The caption of the chosen rows or columns (indexes, ascending): "Row 3",
+// "Rows 2-4" for a run, "3 rows" otherwise.
+std::u16string ChosenCaption(const std::vector<int>& chosen, const char16_t* one, const char16_t* run,
+                             const char16_t* count)
+{
+    auto number = [](int n) { return zrv::platform::Utf8ToUtf16(std::to_string(n)); };
+    if (chosen.size() == 1)
+        return one + number(chosen[0] + 1);
+    if (chosen.back() - chosen.front() + 1 == int(chosen.size()))
+        return run + number(chosen.front() + 1) + u"-" + number(chosen.back() + 1);
+    return number(int(chosen.size())) + count;
+}
+
 }
 
 TTablePropsForm::TTablePropsForm(TComponent* AOwner, TTablePropsModel& model)
@@ -67,11 +80,8 @@ TTablePropsForm::TTablePropsForm(TComponent* AOwner, TTablePropsModel& model)
     PageControl->SetParent(this);
     TTabSheet* pages[6];
     const char16_t* titles[6] = {u"Table", u"Row", u"Column", u"Cell", u"Borders", u"Shading"};
-    for (int i = 0; i < 6; ++i) {
-        pages[i] = new TTabSheet(this);
-        pages[i]->SetPageControl(PageControl);
-        pages[i]->SetCaption(titles[i]);
-    }
+    for (int i = 0; i < 6; ++i)
+        pages[i] = NewTabSheet(this, PageControl, titles[i]);
     const std::vector<std::u16string> kinds{u"Percent", UnitName()};
     const int w = ScaleByUIFont(90);
     std::vector<TLayoutGrid*> grids;
@@ -337,14 +347,7 @@ void TTablePropsForm::UpdateControls(TObject* sender)
 
     // Rows.
     const std::vector<int> rows = Model.GetSelectedRows();
-    const bool contiguous = rows.back() - rows.front() + 1 == int(rows.size());
-    auto number = [](int n) { return zrv::platform::Utf8ToUtf16(std::to_string(n)); };
-    if (rows.size() == 1)
-        RowLbl->SetCaption(u"Row " + number(rows[0] + 1));
-    else if (contiguous)
-        RowLbl->SetCaption(u"Rows " + number(rows.front() + 1) + u"-" + number(rows.back() + 1));
-    else
-        RowLbl->SetCaption(number(int(rows.size())) + u" rows");
+    RowLbl->SetCaption(ChosenCaption(rows, u"Row ", u"Rows ", u" rows"));
     PrevRowBtn->SetEnabled(Model.RowCount() > 1);
     NextRowBtn->SetEnabled(Model.RowCount() > 1);
     TCommon<int32_t> height, cantSplit, header, height0, cantSplit0, header0;
@@ -385,13 +388,7 @@ void TTablePropsForm::UpdateControls(TObject* sender)
     const std::vector<int> cols = Model.GetSelectedColumns();
     PrevColBtn->SetEnabled(extents.size() > 1);
     NextColBtn->SetEnabled(extents.size() > 1);
-    const bool colRun = cols.back() - cols.front() + 1 == int(cols.size());
-    if (cols.size() == 1)
-        ColLbl->SetCaption(u"Column " + number(cols[0] + 1));
-    else if (colRun)
-        ColLbl->SetCaption(u"Columns " + number(cols.front() + 1) + u"-" + number(cols.back() + 1));
-    else
-        ColLbl->SetCaption(number(int(cols.size())) + u" columns");
+    ColLbl->SetCaption(ChosenCaption(cols, u"Column ", u"Columns ", u" columns"));
     if (FStructureChanged || sender == ColWidthCmbBx)
         ShowWidth(ColWidthEdt, ColWidthCmbBx, Model.GetColumnCells(cols), sender);
     RefreshCellPage(sender);
