@@ -39,6 +39,16 @@ namespace {
 
 TCommandBarButton* g_openMenuButton = nullptr;
 
+// The controls of one kind on a bar, in their order.
+template <class T> std::vector<T*> ControlsOfKind(const TWinControl& bar)
+{
+    std::vector<T*> out;
+    for (int i = 0; i < bar.ControlCount(); ++i)
+        if (auto* c = dynamic_cast<T*>(bar.Controls(i)))
+            out.push_back(c);
+    return out;
+}
+
 void FillBuffer(std::vector<uint32_t>& px, int w, int h, RECT r, uint32_t color)
 {
     r.left = std::max<LONG>(r.left, 0);
@@ -345,23 +355,9 @@ TCommandBar* TCommandBar::OverflowBar() const { return OverflowForm ? OverflowFo
 
 bool TCommandBar::HasOwnOverflow() const { return !(BarIndex == barClassic && ToolbarsClassic()); }
 
-std::vector<TCommandBarButton*> TCommandBar::Buttons() const
-{
-    std::vector<TCommandBarButton*> out;
-    for (int i = 0; i < ControlCount(); ++i)
-        if (auto* b = dynamic_cast<TCommandBarButton*>(Controls(i)))
-            out.push_back(b);
-    return out;
-}
+std::vector<TCommandBarButton*> TCommandBar::Buttons() const { return ControlsOfKind<TCommandBarButton>(*this); }
 
-std::vector<TCommandBarComboBox*> TCommandBar::Combos() const
-{
-    std::vector<TCommandBarComboBox*> out;
-    for (int i = 0; i < ControlCount(); ++i)
-        if (auto* c = dynamic_cast<TCommandBarComboBox*>(Controls(i)))
-            out.push_back(c);
-    return out;
-}
+std::vector<TCommandBarComboBox*> TCommandBar::Combos() const { return ControlsOfKind<TCommandBarComboBox>(*this); }
 
 TControl* TCommandBar::FindCommandControl(int32_t command) const
 {

@@ -30,7 +30,9 @@
 #include "platform/Clipboard.h"
 #include "services/find_clip/Clipboard.h"
 #include "services/find_clip/ClipNamePopup.h"
+#include "services/find_clip/FindWindow.h"
 #include "proofing/Completion.h"
+#include "proofing/OverusedWords.h"
 
 void InstallCommands()
 {
@@ -105,6 +107,10 @@ void InstallCommands()
         PushCommandTargetDoc(&doc);
         ExecuteCommand(command);
         PopCommandTargetDoc();
+    };
+    HeaderFooterServices.HideToolWindows = [](TDoc&) {
+        HideGoTo();
+        HideOverusedWords();
     };
 
     DocEvents.ViewChanged.Subscribe([](TDoc& doc, uint32_t what) {

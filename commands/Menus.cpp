@@ -612,6 +612,35 @@ static void ScanFavorites()
     }
 }
 
+// Closes a list filled after its start marker at at: a line, then the hidden
+// end marker.
+static void EndList(TMenuItem* parent, int at, const char16_t* caption, int32_t end)
+{
+    parent->Insert(++at, NewItem(u"-", 0));
+    TMenuItem* marker = NewItem(caption, end);
+    marker->Visible = false;
+    parent->Insert(++at, marker);
+    RemoveRedundantSeparators(parent);
+}
+
+// True once for each change the flag marks, while there is a main menu.
+static bool TakeMenuChange(uint32_t flag)
+{
+    auto* manager = GetCommandManager();
+    if (!(manager->StateFlags & flag) || !manager->MainMenu)
+        return false;
+    manager->StateFlags &= ~flag;
+    return true;
+}
+
+// The items of the menu that hold a list starting with the marker.
+static std::vector<TMenuItem*> ListParents(TMenu* menu, int32_t start)
+{
+    std::vector<TMenuItem*> parents;
+    CollectMarkerParents(menu->Items(), start, parents);
+    return parents;
+}
+
 static void FillFavoritesList(TMenuItem* parent)
 {
     const TOptionsHolder* o = GetOptionsHolder();
@@ -699,22 +728,15 @@ static void FillFavoritesList(TMenuItem* parent)
         TMenuItem* item = holder.Items(0);
         parent->Insert(++at, item);
     }
-    parent->Insert(++at, NewItem(u"-", 0));
-    TMenuItem* end = NewItem(u"(end of favorites)", mkFavoritesEnd);
-    end->Visible = false;
-    parent->Insert(++at, end);
-    RemoveRedundantSeparators(parent);
+    EndList(parent, at, u"(end of favorites)", mkFavoritesEnd);
 }
 
 void UpdateFavoritesMenu()
 {
-    if (!(GetCommandManager()->StateFlags & csfFavoritesChanged) || !GetCommandManager()->MainMenu)
+    if (!TakeMenuChange(csfFavoritesChanged))
         return;
-    GetCommandManager()->StateFlags &= ~uint32_t(csfFavoritesChanged);
     ScanFavorites();
-    std::vector<TMenuItem*> parents;
-    CollectMarkerParents(GetCommandManager()->MainMenu->Items(), mkFavoritesStart, parents);
-    for (TMenuItem* parent : parents)
+    for (TMenuItem* parent : ListParents(GetCommandManager()->MainMenu, mkFavoritesStart))
         FillFavoritesList(parent);
 }
 
@@ -743,32 +765,22 @@ static void FillRecentList(TMenuItem* parent)
     parent->Items(at)->OnClick = ExecuteMenuItem;
     parent->Insert(++at, NewItem(WithKey(u"Remove &All", cmRemoveAllRecent), cmRemoveAllRecent));
     parent->Items(at)->OnClick = ExecuteMenuItem;
-    parent->Insert(++at, NewItem(u"-", 0));
-    TMenuItem* end = NewItem(u"(end of recent documents)", mkRecentEnd);
-    end->Visible = false;
-    parent->Insert(++at, end);
-    RemoveRedundantSeparators(parent);
+    EndList(parent, at, u"(end of recent documents)", mkRecentEnd);
 }
 
 void UpdateRecentFilesMenu()
 {
-    if (!(GetCommandManager()->StateFlags & csfRecentChanged) || !GetCommandManager()->MainMenu)
+    if (!TakeMenuChange(csfRecentChanged))
         return;
-    GetCommandManager()->StateFlags &= ~uint32_t(csfRecentChanged);
-    std::vector<TMenuItem*> parents;
-    CollectMarkerParents(GetCommandManager()->MainMenu->Items(), mkRecentStart, parents);
-    for (TMenuItem* parent : parents)
+    for (TMenuItem* parent : ListParents(GetCommandManager()->MainMenu, mkRecentStart))
         FillRecentList(parent);
 }
 
 void FillMenuLists(TMenu* menu)
 {
-    std::vector<TMenuItem*> parents;
-    CollectMarkerParents(menu->Items(), mkRecentStart, parents);
-    for (TMenuItem* parent : parents)
+    for (TMenuItem* parent : ListParents(menu, mkRecentStart))
         FillRecentList(parent);
-    parents.clear();
-    CollectMarkerParents(menu->Items(), mkFavoritesStart, parents);
+    const std::vector<TMenuItem*> parents = ListParents(menu, mkFavoritesStart);
     if (const auto& favorites = GetCommandManager()->Favorites;
         !parents.empty() && favorites.Links.empty() && favorites.Folders.empty())
         ScanFavorites();
@@ -778,14 +790,11 @@ void FillMenuLists(TMenu* menu)
 
 void UpdateWindowListMenu()
 {
-    if (!(GetCommandManager()->StateFlags & csfWindowListChanged) || !GetCommandManager()->MainMenu)
+    if (!TakeMenuChange(csfWindowListChanged))
         return;
-    GetCommandManager()->StateFlags &= ~uint32_t(csfWindowListChanged);
     const std::vector<TDoc*> open = CommandHooks().OpenDocuments();
     TDoc* active = CommandHooks().ActiveDoc();
-    std::vector<TMenuItem*> parents;
-    CollectMarkerParents(GetCommandManager()->MainMenu->Items(), mkWindowsStart, parents);
-    for (TMenuItem* parent : parents) {
+    for (TMenuItem* parent : ListParents(GetCommandManager()->MainMenu, mkWindowsStart)) {
         int at = ClearList(parent, mkWindowsStart, mkWindowsEnd);
         if (at < 0 || open.empty())
             continue;
@@ -805,10 +814,6 @@ void UpdateWindowListMenu()
             other->OnClick = ExecuteMenuItem;
             parent->Insert(++at, other);
         }
-        parent->Insert(++at, NewItem(u"-", 0));
-        TMenuItem* end = NewItem(u"(end of windows)", mkWindowsEnd);
-        end->Visible = false;
-        parent->Insert(++at, end);
-        RemoveRedundantSeparators(parent);
+        EndList(parent, at, u"(end of windows)", mkWindowsEnd);
     }
 }

@@ -35,6 +35,17 @@ public:
         BorderStyle = bsNone;
         FormStyle = fsStayOnTop;
     }
+    // The bar it shows for.
+    TCommandBar* Bar = nullptr;
+    // Hidden when it shows for the bar.
+    void HideFor(const TCommandBar* bar)
+    {
+        if (Bar != bar)
+            return;
+        if (HandleAllocated())
+            ShowWindow(Handle(), SW_HIDE);
+        Bar = nullptr;
+    }
 
 protected:
     void WndProc(TMessage& m) override
@@ -57,7 +68,6 @@ public:
     }
     static int ScaleInner() { return 4 * ToolbarMetrics().Dpi / 96; }
     TRichViewer* Viewer = nullptr;
-    TCommandBar* Bar = nullptr;
 };
 
 // The label: a panel that paints the bar's name.
@@ -113,7 +123,6 @@ public:
         Panel->SetParent(this);
     }
     TLabelPanel* Panel = nullptr;
-    TCommandBar* Bar = nullptr;
     RECT LabelRect{};
 };
 
@@ -179,12 +188,8 @@ TCommandBar* ExtHintBar()
 
 void HideExtHintOf(TCommandBar* bar)
 {
-    TCommandBarExtHintWindow* hint = ExtHintWindow();
-    if (hint && hint->Bar == bar) {
-        if (hint->HandleAllocated())
-            ShowWindow(hint->Handle(), SW_HIDE);
-        hint->Bar = nullptr;
-    }
+    if (TCommandBarExtHintWindow* hint = ExtHintWindow())
+        hint->HideFor(bar);
 }
 
 void ExtHintTick(TCommandBar* bar, uint32_t now)
@@ -308,12 +313,8 @@ void ShowBarNameLabel(TCommandBar* bar, const RECT& popup)
 
 void HideBarNameLabel(TCommandBar* bar)
 {
-    TCommandBarCatHintWindow* label = BarLabelWindow();
-    if (label && label->Bar == bar) {
-        if (label->HandleAllocated())
-            ShowWindow(label->Handle(), SW_HIDE);
-        label->Bar = nullptr;
-    }
+    if (TCommandBarCatHintWindow* label = BarLabelWindow())
+        label->HideFor(bar);
 }
 
 void FreeToolbarHintWindows()

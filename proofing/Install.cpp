@@ -23,7 +23,6 @@ void InstallProofing()
     InstallSpellBackground();
     InstallHyphenation();
     InstallOverusedData();
-    InstallOverusedWords();
     InstallAutocorrectData();
     ProofingServices.AdjustWordCase = AdjustWordCase;
     DocEvents.ViewChanged.Subscribe([](TDoc&, uint32_t what) {

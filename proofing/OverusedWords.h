@@ -9,5 +9,3 @@ void FreeOverusedWordsForm();
 // The find-next and find-previous commands browsing repetitions (page 0)
 // or overlong sentences (page 2).
 void BrowseOverused(int page, bool next);
-// Header and footer editing hides the window with the other tool windows.
-void InstallOverusedWords();

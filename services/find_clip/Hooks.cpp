@@ -67,18 +67,6 @@ void InstallFind()
     DocEvents.TextChanged.Subscribe([](TDoc& doc, const TDocRange&) { EndFoundState(doc); });
     DocEvents.FormatsChanged.Subscribe([](TDoc& doc, uint32_t) { EndFoundState(doc); });
     BaseFormHooks().FindWindowCorners = FindWindowCorners;
-    // Installed again (tests start the program more than once), the chain
-    // must not take itself as the previous link.
-    static decltype(HeaderFooterServices.HideToolWindows) previousHide = nullptr;
-    static const decltype(previousHide) hideWithGoTo = [](TDoc& doc) {
-        if (previousHide)
-            previousHide(doc);
-        HideGoTo();
-    };
-    if (HeaderFooterServices.HideToolWindows != hideWithGoTo) {
-        previousHide = HeaderFooterServices.HideToolWindows;
-        HeaderFooterServices.HideToolWindows = hideWithGoTo;
-    }
     FindCommandServices.ProcessMessages = [] {
         if (Application)
             Application->ProcessMessages();
