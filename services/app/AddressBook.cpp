@@ -16,6 +16,23 @@ namespace {
 
 bool IsLineEnd(char16_t c) { return c == u'\r' || c == u'\n'; }
 
+// Each line end (CR, LF, or CR LF as one) replaced by with.
+std::u16string ReplaceLineEnds(std::u16string_view text, std::u16string_view with)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (!IsLineEnd(text[i])) {
+            out += text[i];
+            continue;
+        }
+        out += with;
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+    }
+    return out;
+}
+
 // Strict UTF-8: no overlong forms, surrogates or values past U+10FFFF.
 bool IsValidUtf8(std::string_view s)
 {
@@ -286,18 +303,7 @@ std::u16string KeepEmptyAddressLines(std::u16string_view address)
 
 std::u16string WithCrLf(std::u16string_view text)
 {
-    std::u16string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (!IsLineEnd(text[i])) {
-            out += text[i];
-            continue;
-        }
-        out += u"\r\n";
-        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-            ++i;
-    }
-    return out;
+    return ReplaceLineEnds(text, u"\r\n");
 }
 
 std::u16string StoredTextToLines(std::u16string_view stored)
@@ -316,15 +322,5 @@ std::u16string StoredTextToLines(std::u16string_view stored)
 
 std::u16string LinesToStoredText(std::u16string_view text)
 {
-    std::u16string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (!IsLineEnd(text[i])) {
-            out += text[i];
-            continue;
-        }
-        out += u"||";
-        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-            ++i;
-    }
-    return out;
+    return ReplaceLineEnds(text, u"||");
 }

@@ -97,6 +97,28 @@ TEST_F(AddressBookTest, SavedBookReadsBackWithItsEmptyAddressLine)
     EXPECT_EQ(AddressBookBytes(list).substr(0, 3), "\xEF\xBB\xBF");
 }
 
+TEST(AddressBookText, EachKindOfLineBreakIsOneBreak)
+{
+    struct Case {
+        std::u16string_view Text, CrLf, Stored;
+    };
+    const Case cases[] = {
+        {u"a\rb", u"a\r\nb", u"a||b"},
+        {u"a\nb", u"a\r\nb", u"a||b"},
+        {u"a\r\nb", u"a\r\nb", u"a||b"},
+        // LF CR is two breaks, as is a CR LF after a CR.
+        {u"a\n\rb", u"a\r\n\r\nb", u"a||||b"},
+        {u"a\r\r\nb", u"a\r\n\r\nb", u"a||||b"},
+        {u"\r\nend\r", u"\r\nend\r\n", u"||end||"},
+        {u"none", u"none", u"none"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(WithCrLf(c.Text), c.CrLf);
+        EXPECT_EQ(LinesToStoredText(c.Text), c.Stored);
+        EXPECT_EQ(StoredTextToLines(c.Stored), c.CrLf);
+    }
+}
+
 TEST_F(AddressBookTest, BookEncodingFollowsMarkThenUtf8ThenWindows1252)
 {
     EXPECT_EQ(DecodeContactText("\xEF\xBB\xBFStra\xC3\x9F" "e"), u"Stra\u00dfe");
