@@ -26,6 +26,7 @@
 #include "platform/Registry.h"
 #include "platform/Unicode.h"
 #include "foundation/Utils.h"
+#include "setup/SetupUtils.h"
 
 using zrv::platform::Utf16ToUtf8;
 using zrv::platform::Utf8ToUtf16;
@@ -499,20 +500,6 @@ std::string DesktopUnescape(std::string_view s)
     return r;
 }
 
-// An argument of the Exec key, quoted as the desktop-entry rules ask.
-std::string ExecQuote(std::string_view s)
-{
-    std::string r = "\"";
-    for (char c : s) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\')
-            r += '\\';
-        if (c == '%')
-            r += '%';
-        r += c;
-    }
-    return r + "\"";
-}
-
 std::map<std::string, std::string> ReadDesktopEntry(const std::string& file)
 {
     std::map<std::string, std::string> keys;
@@ -580,9 +567,9 @@ bool CreateShellLink(const std::u16string& linkFile, const std::u16string& targe
     std::string name = U8(target);
     if (size_t slash = name.find_last_of('/'); slash != std::string::npos)
         name = name.substr(slash + 1);
-    std::string exec = ExecQuote(U8(target));
+    std::string exec = ExecArgumentQuote(U8(target));
     if (arguments && !arguments->empty())
-        exec += " " + ExecQuote(U8(*arguments));
+        exec += " " + ExecArgumentQuote(U8(*arguments));
     std::string text = "[Desktop Entry]\nType=Application\nName=" + DesktopEscape(name) +
                        "\nExec=" + DesktopEscape(exec) + "\n";
     if (!workingFolder.empty())

@@ -404,17 +404,22 @@ bool WriteWholeFile(const std::string& path, const void* data, size_t size)
 
 void DeleteSetupFolderTree(const std::string& folder) { RemoveTreeNoFollow(folder); }
 
-std::string DesktopExecQuote(const std::string& target)
+std::string ExecArgumentQuote(std::string_view argument)
 {
     std::string q = "\"";
-    for (char c : target) {
+    for (char c : argument) {
         if (c == '"' || c == '`' || c == '$' || c == '\\')
             q += '\\';
         if (c == '%')
             q += '%';
         q += c;
     }
-    q += '"';
+    return q + '"';
+}
+
+std::string DesktopExecQuote(const std::string& target)
+{
+    const std::string q = ExecArgumentQuote(target);
     std::string r;
     for (char c : q) {
         if (c == '\\')

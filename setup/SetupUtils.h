@@ -71,6 +71,8 @@ bool WriteWholeFile(const std::string& path, const void* data, size_t size);
 void DeleteSetupFolderTree(const std::string& folder);
 bool CreateShortcut(const std::string& link, const std::string& target, const std::string& workFolder,
                     const std::string& description);
+// One argument of a desktop entry's Exec key, quoted as the entry rules ask.
+std::string ExecArgumentQuote(std::string_view argument);
 // The Exec value of a desktop entry that starts target with no arguments.
 std::string DesktopExecQuote(const std::string& target);
 
