@@ -122,10 +122,7 @@ void InstallAppDialogs()
     h.MainWindowClosing = ProgramClosing;
     h.RefreshMainBars = UpdateMainUINow;
     h.StatusBarPanelsChanged = UpdateMainUINow;
-    h.CloseMainWindow = [] {
-        if (TMainForm* main = GetMainForm2())
-            main->CloseForPendingLaunch();
-    };
+    h.CloseMainWindow = CloseMainWindowForLaunch;
     h.OfferedProofingLanguages = [] {
         const TMissingLanguages& q = MissingProofingLanguages();
         return std::vector<int32_t>(q.Ids.begin(), q.Ids.begin() + std::ptrdiff_t(std::min(q.Cursor, q.Ids.size())));

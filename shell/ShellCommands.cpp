@@ -121,6 +121,12 @@ TDocDispatcher* Dispatcher()
 
 } // namespace
 
+void CloseMainWindowForLaunch()
+{
+    if (TMainForm* main = GetMainForm2())
+        main->CloseForPendingLaunch();
+}
+
 void InstallShellCommandHooks()
 {
     TCommandHooks& c = CommandHooks();
@@ -200,8 +206,5 @@ void InstallShellCommandHooks()
     f.SendDocumentsByEmail = SendDocumentsByEmail;
     f.SendFilesByEmail = SendFilesByEmail;
     f.RunProjectDialog = RunProjectDialog;
-    f.CloseMainWindow = [] {
-        if (TMainForm* main = GetMainForm2())
-            main->CloseForPendingLaunch();
-    };
+    f.CloseMainWindow = CloseMainWindowForLaunch;
 }

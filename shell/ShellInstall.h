@@ -16,3 +16,6 @@ void RegisterSpellingCommands();
 
 // The command layer's view of the documents and the main window.
 void InstallShellCommandHooks();
+// Closes the main window, when there is one, for a program that waits to be
+// launched once this one has gone.
+void CloseMainWindowForLaunch();

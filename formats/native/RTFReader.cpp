@@ -380,19 +380,25 @@ void AppendUnicode(int32_t value, TRtfState& s)
     AppendChar(s.L, ch);
 }
 
+// Converts the run of \'hh escapes at the cursor in place and moves past it;
+// buf is where the bytes now stand. 0 for a truncated escape at the very end,
+// which moves the cursor to the end.
+int32_t TakeHexEscapes(TRtfState& s, uint8_t*& buf)
+{
+    int32_t avail = int32_t(s.L.BufEnd - s.L.Cur) / 4 * 4;
+    buf = Mut(s.L.Cur);
+    int32_t remaining = RtfHexEscapesToBytes(buf, avail);
+    int32_t count = (avail - remaining) / 4;
+    s.L.Cur = count == 0 ? s.L.BufEnd : s.L.Cur + (avail - remaining);
+    return count;
+}
+
 // Runs of \'hh escapes, converted in place.
 void ReadHexEscapes(TRtfState& s)
 {
-    int32_t avail = int32_t(s.L.BufEnd - s.L.Cur) / 4 * 4;
-    uint8_t* buf = Mut(s.L.Cur);
-    int32_t remaining = RtfHexEscapesToBytes(buf, avail);
-    int32_t count = (avail - remaining) / 4;
-    if (count == 0) { // a truncated escape at the very end
-        s.L.Cur = s.L.BufEnd;
-        return;
-    }
-    s.L.Cur += avail - remaining;
-    if (Skipping(s)) return;
+    uint8_t* buf = nullptr;
+    int32_t count = TakeHexEscapes(s, buf);
+    if (count == 0 || Skipping(s)) return;
     const UINT cp = EffectiveCodePage(s);
     if (IsDoubleByteCodePage(cp) && zrv::platform::IsCodePageSupported(cp)) {
         AppendDoubleBytes(buf, count, cp, s);
@@ -795,16 +801,8 @@ void CollectText(std::u16string* wide, std::string* bytes, TRtfState& s)
                     ApplyRtfControlWordHere(t, kw, s);
                 }
             } else if (d == '\'') {
-                int32_t avail = int32_t(s.L.BufEnd - p) / 4 * 4;
-                uint8_t* buf = Mut(p);
-                int32_t remaining = RtfHexEscapesToBytes(buf, avail);
-                int32_t count = (avail - remaining) / 4;
-                if (count == 0) {
-                    s.L.Cur = s.L.BufEnd;
-                    continue;
-                }
-                s.L.Cur += avail - remaining;
-                AddBytesTo(buf, count, wide, bytes, s);
+                uint8_t* buf = nullptr;
+                if (int32_t count = TakeHexEscapes(s, buf)) AddBytesTo(buf, count, wide, bytes, s);
             } else {
                 s.L.Cur += 2;
                 if (d == '\\' || d == '{' || d == '}') AddUnitTo(char16_t(d), wide, bytes);
