@@ -1,6 +1,6 @@
 #include "document/FieldIndex.h"
 
-#include <unicode/ucol.h>
+#include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include "document/Fragment.h"
 #include "document/HiddenText.h"
 #include "document/Par.h"
+#include "document/SortOrders.h"
 #include "foundation/Lists.h"
 #include "foundation/Options.h"
 
@@ -528,24 +529,14 @@ void RebuildIndexEntryList(TDoc& doc)
             d.Entries.Add(f);
     }
     if (SortIndexEntries() && d.Entries.Count() > 1) {
-        UErrorCode e = U_ZERO_ERROR;
-        UCollator* coll = ucol_open(nullptr, &e);
         std::vector<TField*> v;
         for (int i = 0; i < d.Entries.Count(); ++i)
             v.push_back(d.Entries.Obj<TField>(i));
         std::stable_sort(v.begin(), v.end(), [&](TField* a, TField* b) {
-            int c = 0;
-            if (coll && U_SUCCESS(e))
-                c = ucol_strcoll(coll, reinterpret_cast<const UChar*>(a->Text.data()), int32_t(a->Text.size()),
-                                 reinterpret_cast<const UChar*>(b->Text.data()), int32_t(b->Text.size()));
-            else
-                c = a->Text.compare(b->Text);
-            if (c != 0)
+            if (const int c = CollateTexts(a->Text, b->Text))
                 return c < 0;
             return CompareDocPos(a->Range.Start, b->Range.Start) < 0;
         });
-        if (coll)
-            ucol_close(coll);
         for (size_t i = 0; i < v.size(); ++i)
             d.Entries.Put(int(i), v[i]);
     }

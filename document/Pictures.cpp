@@ -71,6 +71,18 @@ void WritePictureFile(int fd, const uint8_t* p, int64_t n)
         throw EWriteError("Cannot write the picture file");
 }
 
+// A picture of the given class read from its file's bytes.
+template <class Image>
+std::unique_ptr<Image> LoadedImage(const std::vector<uint8_t>& bytes)
+{
+    TMemoryStream stream;
+    stream.Write(bytes.data(), int32_t(bytes.size()));
+    stream.SetPosition(0);
+    auto image = std::make_unique<Image>();
+    image->LoadFromStream(&stream);
+    return image;
+}
+
 } // namespace
 
 // ---- process-wide accounting ------------------------------------------------------------
@@ -207,7 +219,6 @@ void TDocGraphic::Load()
         std::vector<uint8_t> bytes = ReadSource();
         if (bytes.empty())
             return;
-        TMemoryStream stream;
         switch (Kind) {
         case gkEmf: {
             TMetafile mf;
@@ -216,30 +227,21 @@ void TDocGraphic::Load()
             break;
         }
         case gkPng: {
-            auto png = std::make_unique<TPNGImage>();
-            stream.Write(bytes.data(), int32_t(bytes.size()));
-            stream.SetPosition(0);
-            png->LoadFromStream(&stream);
+            auto png = LoadedImage<TPNGImage>(bytes);
             if (png->GetEmpty())
                 return;
             Png = png.release();
             break;
         }
         case gkJpeg: {
-            auto jpeg = std::make_unique<TJPEGImage>();
-            stream.Write(bytes.data(), int32_t(bytes.size()));
-            stream.SetPosition(0);
-            jpeg->LoadFromStream(&stream);
+            auto jpeg = LoadedImage<TJPEGImage>(bytes);
             if (!jpeg->Bitmap())
                 return;
             Jpeg = jpeg.release();
             break;
         }
         case gkSvg: {
-            auto svg = std::make_unique<TSVGImage>();
-            stream.Write(bytes.data(), int32_t(bytes.size()));
-            stream.SetPosition(0);
-            svg->LoadFromStream(&stream);
+            auto svg = LoadedImage<TSVGImage>(bytes);
             // The declared size is checked before anything is rendered at it.
             if (svg->GetEmpty() || svg->GetWidth() <= 0 || svg->GetHeight() <= 0 ||
                 !PictureSizeAllowed(svg->GetWidth(), svg->GetHeight()))

@@ -43,14 +43,6 @@ UCollator* Collator()
     return collator.C;
 }
 
-int CompareLevel(std::u16string_view a, std::u16string_view b)
-{
-    if (UCollator* c = Collator())
-        return ucol_strcoll(c, reinterpret_cast<const UChar*>(a.data()), int32_t(a.size()),
-                            reinterpret_cast<const UChar*>(b.data()), int32_t(b.size()));
-    return a.compare(b) < 0 ? -1 : a.compare(b) > 0 ? 1 : 0;
-}
-
 std::u16string EntryText(const TField& f)
 {
     TXEOptions o;
@@ -58,6 +50,14 @@ std::u16string EntryText(const TField& f)
     return o.EntryText;
 }
 
+}
+
+int CollateTexts(std::u16string_view a, std::u16string_view b)
+{
+    if (UCollator* c = Collator())
+        return ucol_strcoll(c, reinterpret_cast<const UChar*>(a.data()), int32_t(a.size()),
+                            reinterpret_cast<const UChar*>(b.data()), int32_t(b.size()));
+    return a.compare(b) < 0 ? -1 : a.compare(b) > 0 ? 1 : 0;
 }
 
 int CompareBySecondKey(void*, void* list, int i, int j)
@@ -84,7 +84,7 @@ int CompareIndexEntries(void*, void* list, int i, int j)
     std::u16string_view a = ta, b = tb;
     for (;;) {
         const size_t ca = a.find(u':'), cb = b.find(u':');
-        if (const int c = CompareLevel(a.substr(0, ca), b.substr(0, cb)))
+        if (const int c = CollateTexts(a.substr(0, ca), b.substr(0, cb)))
             return c;
         if (ca == std::u16string_view::npos || cb == std::u16string_view::npos)
             return ca == cb ? 0 : ca == std::u16string_view::npos ? -1 : 1;

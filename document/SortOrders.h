@@ -2,6 +2,11 @@
 // Orders that other units sort document lists by (TList::Sort comparisons;
 // the list is the second argument, the context is unused unless noted).
 #include <cstdint>
+#include <string_view>
+
+// a against b (-1, 0 or 1) in the collation of the user's locale; by code
+// units where no collator can be had.
+int CollateTexts(std::u16string_view a, std::u16string_view b);
 
 // Items point at records of 32-bit values: by the second, or the fourth.
 int CompareBySecondKey(void* context, void* list, int i, int j);

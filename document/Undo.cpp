@@ -80,6 +80,19 @@ bool SameCaretPar(const TOperation* a, const TOperation* b)
     return a->CaretAfter.Par == b->CaretAfter.Par && d >= -1 && d <= 1;
 }
 
+// Whether next, the step an undo or redo meets after taking done, goes with
+// it as one typing run: letters with letters; a word with the space next to
+// it while no space has been taken; a lone space, taken first, with the word
+// on its other side.
+bool SameTypingRun(const TOperation* done, const TOperation* next, int steps, int spaces)
+{
+    if (done->Kind != next->Kind || !SameCaretPar(done, next))
+        return false;
+    const uint8_t d = done->OpFlags, n = next->OpFlags;
+    return ((d & opWordChar) && (n & opWordChar)) || ((d & opWordChar) && (n & opSpace) && spaces == 0) ||
+           ((d & opSpace) && (n & opWordChar) && steps == 1 && spaces == 1);
+}
+
 bool GroupUndoOn()
 {
     const TEditOptions* edit = LiveOptions().Edit;
@@ -401,13 +414,8 @@ void UndoStep(TDoc* doc, bool refresh)
         TOperation* earlier = doc->HistoryPos >= 0 ? HistoryStep(doc, doc->HistoryPos) : nullptr;
         if (!earlier)
             break;
-        if (group && earlier->Kind == later->Kind && SameCaretPar(earlier, later)) {
-            const uint8_t e = earlier->OpFlags, l = later->OpFlags;
-            if (((e & opWordChar) && (l & opWordChar)) ||
-                ((e & opWordChar) && (l & opSpace) && j == 1 && i == 1) ||
-                ((e & opSpace) && (l & opWordChar) && i == 0))
-                continue;
-        }
+        if (group && SameTypingRun(later, earlier, j, i))
+            continue;
         if (!(later->OpFlags & opChained))
             break;
     }
@@ -436,13 +444,8 @@ void RedoStep(TDoc* doc)
         TOperation* later = next < HistoryCount(doc) ? HistoryStep(doc, next) : nullptr;
         if (!later)
             break;
-        if (group && earlier->Kind == later->Kind && SameCaretPar(earlier, later)) {
-            const uint8_t e = earlier->OpFlags, l = later->OpFlags;
-            if (((e & opWordChar) && (l & opWordChar)) ||
-                ((e & opWordChar) && (l & opSpace) && i == 0) ||
-                ((e & opSpace) && (l & opWordChar) && j == 1 && i == 1))
-                continue;
-        }
+        if (group && SameTypingRun(earlier, later, j, i))
+            continue;
         if (!(later->OpFlags & opChained))
             break;
     }

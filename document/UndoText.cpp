@@ -1,8 +1,6 @@
 #include "document/HiddenText.h"
 #include "document/UndoText.h"
 
-#include <unicode/ucol.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -18,6 +16,7 @@
 #include "document/Operations.h"
 #include "document/Par.h"
 #include "document/Sections.h"
+#include "document/SortOrders.h"
 #include "document/TabStops.h"
 #include "document/Tables.h"
 #include "document/TableRows.h"
@@ -937,26 +936,6 @@ void TFastReplaceTextOperation2::Exchange()
 
 namespace {
 
-UCollator* SortCollator()
-{
-    static struct TColl {
-        UCollator* C = nullptr;
-        TColl()
-        {
-            UErrorCode e = U_ZERO_ERROR;
-            C = ucol_open(nullptr, &e);
-            if (U_FAILURE(e))
-                C = nullptr;
-        }
-        ~TColl()
-        {
-            if (C)
-                ucol_close(C);
-        }
-    } coll;
-    return coll.C;
-}
-
 std::u16string ParText(TPar* p)
 {
     const char16_t* t = p->GetText();
@@ -1033,13 +1012,8 @@ void KeepCellMarksInPlace(TPar* a, TPar* b)
 
 int CompareParagraphTexts(std::u16string_view a, std::u16string_view b)
 {
-    int c = 0;
-    if (UCollator* coll = SortCollator()) {
-        c = ucol_strcoll(coll, reinterpret_cast<const UChar*>(a.data()), int32_t(a.size()),
-                         reinterpret_cast<const UChar*>(b.data()), int32_t(b.size()));
-    }
-    if (c != 0)
-        return c < 0 ? -1 : 1;
+    if (const int c = CollateTexts(a, b))
+        return c;
     // Texts the locale holds equal still have one order.
     if (a.size() != b.size())
         return a.size() < b.size() ? -1 : 1;
