@@ -241,20 +241,8 @@ void TDocxWriter::WriteParagraph(int32_t index, int32_t start, int32_t end, TXml
     // character, then over the end codes that directly follow.
     const uint8_t* d = static_cast<const uint8_t*>(par->Content.Data());
     const int32_t len = par->Content.Length();
-    int32_t from = 0, to = len, ci = 0;
-    bool fromSet = start == 0;
-    for (const TContentItem& it : par->Items()) {
-        if (!fromSet && ci >= start && it.IsChar()) {
-            from = it.Offset;
-            fromSet = true;
-        }
-        if (ci >= end && it.IsChar()) {
-            to = it.Offset;
-            break;
-        }
-        if (it.IsChar()) ++ci;
-    }
-    if (!fromSet) from = len;
+    int32_t from = 0, to = len;
+    CharRangeBytes(*par, start, end, from, to);
     while (to + InlineCodeSize <= len && TPar::IsCodeAt(d + to) && TPar::CodeOf(d + to) == icMarkEnd) to += InlineCodeSize;
 
     for (const TContentItem& it : TContentItems(d, to, from)) {

@@ -597,22 +597,7 @@ void THtmlWriter::WriteParagraph()
     int32_t from = 0, to = len;
     const int32_t startChar = Index == FirstPar ? RangeStart : 0;
     const int32_t endChar = Index == LastPar && RangeEnd >= 0 ? RangeEnd : INT32_MAX;
-    if (startChar > 0 || endChar != INT32_MAX) {
-        int32_t ci = 0;
-        bool fromSet = startChar == 0;
-        for (const TContentItem& it : par.Items()) {
-            if (!fromSet && ci >= startChar && it.IsChar()) {
-                from = it.Offset;
-                fromSet = true;
-            }
-            if (ci >= endChar && it.IsChar()) {
-                to = it.Offset;
-                break;
-            }
-            if (it.IsChar()) ++ci;
-        }
-        if (!fromSet) from = len;
-    }
+    if (startChar > 0 || endChar != INT32_MAX) CharRangeBytes(par, startChar, endChar, from, to);
 
     // Shapes anchored here come before the text.
     if (from == 0)

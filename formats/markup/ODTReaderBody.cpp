@@ -621,16 +621,7 @@ void ReadOdfBookmark(TXML* e, int which, TOdtReadContext& c)
     const std::u16string name = OdfAttr(e, "text:name");
     TDoc& doc = c.Doc;
     if (which == N("text:bookmark-end")) {
-        for (int i = c.L.OpenMarkers->Count() - 1; i >= 0; --i) {
-            TField* f = c.L.OpenMarkers->Obj<TField>(i);
-            if (f->Kind != mkBookmark || f->Text != name) continue;
-            TPar* target = c.L.CurPar;
-            if (target->Length == 0 && !ParStartsWithMarker(c.L, f->Handle))
-                if (TPar* prev = PreviousParagraph(c)) target = prev;
-            target->AppendCode(icMarkEnd, f->Handle);
-            c.L.OpenMarkers->Delete(i);
-            return;
-        }
+        EndOpenBookmark(c.L, name, PreviousParagraph(c));
         return;
     }
     if (c.StoryKind == oskHeaderFooter) return;

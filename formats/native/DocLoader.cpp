@@ -153,6 +153,19 @@ bool ParStartsWithMarker(TDocLoader& loader, int32_t marker)
     return false;
 }
 
+void EndOpenBookmark(TDocLoader& loader, std::u16string_view name, TPar* previous)
+{
+    for (int i = loader.OpenMarkers->Count() - 1; i >= 0; --i) {
+        TField* f = loader.OpenMarkers->Obj<TField>(i);
+        if (f->Kind != mkBookmark || f->Text != name) continue;
+        TPar* target = loader.CurPar;
+        if (target->Length == 0 && previous && !ParStartsWithMarker(loader, f->Handle)) target = previous;
+        target->AppendCode(icMarkEnd, f->Handle);
+        loader.OpenMarkers->Delete(i);
+        return;
+    }
+}
+
 TPar* StartNewParagraph(TDocLoader& loader, const TParFormat& format)
 {
     TPar* par = NewParagraph(loader.Doc);

@@ -92,6 +92,10 @@ int32_t CountPlainTextBytes(const uint8_t* bytes, int32_t count);
 void AppendChar(TDocLoader& loader, char16_t ch);
 void AppendSpecialChar(TDocLoader& loader, int32_t kind);
 bool ParStartsWithMarker(TDocLoader& loader, int32_t marker);
+// Ends the innermost open bookmark of that name. An end that would stand at
+// the start of a still empty paragraph the bookmark does not start goes to
+// the end of previous instead, when there is one.
+void EndOpenBookmark(TDocLoader& loader, std::u16string_view name, TPar* previous);
 // The last document list with the identifier takes the item into its members
 // (the list-override numbers that name it); false when no list has it.
 bool AddParToList(TDocLoader& loader, int32_t listId, int32_t item);

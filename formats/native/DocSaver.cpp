@@ -391,3 +391,27 @@ TRowCells RowCellsInRange(TDoc& doc, int32_t par, const TTableRow& row, const TD
     cells.Offset = cells.First == 0 ? 0 : row.Cells[cells.First - 1].RightEdge - row.Left;
     return cells;
 }
+
+void CharRangeBytes(const TPar& par, int32_t start, int32_t end, int32_t& from, int32_t& to)
+{
+    const int32_t len = par.Content.Length();
+    from = 0;
+    to = len;
+    int32_t ci = 0;
+    bool fromSet = start == 0;
+    for (const TContentItem& it : par.Items()) {
+        if (!it.IsChar())
+            continue;
+        if (!fromSet && ci >= start) {
+            from = it.Offset;
+            fromSet = true;
+        }
+        if (ci >= end) {
+            to = it.Offset;
+            break;
+        }
+        ++ci;
+    }
+    if (!fromSet)
+        from = len;
+}

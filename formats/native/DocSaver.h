@@ -102,3 +102,8 @@ struct TRowCells {
     bool Whole = true;
 };
 TRowCells RowCellsInRange(TDoc& doc, int32_t par, const TTableRow& row, const TDocRange& range);
+
+// The bytes of par's content that its characters start to end (not
+// included) take: from the paragraph's start when start is 0, to its end
+// when end is past the last character.
+void CharRangeBytes(const class TPar& par, int32_t start, int32_t end, int32_t& from, int32_t& to);

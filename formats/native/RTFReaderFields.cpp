@@ -246,16 +246,7 @@ void ReadRtfBookmark(bool start, TRtfState& s)
         return;
     }
     if (s.Flags & rgSkipText) return;
-    for (int i = s.L.OpenMarkers->Count() - 1; i >= 0; --i) {
-        TField* f = s.L.OpenMarkers->Obj<TField>(i);
-        if (f->Kind != mkBookmark || f->Text != name) continue;
-        TPar* target = s.L.CurPar;
-        if (target->Length == 0 && !ParStartsWithMarker(s.L, f->Handle))
-            if (TPar* prev = PreviousPar(s)) target = prev;
-        target->AppendCode(icMarkEnd, f->Handle);
-        s.L.OpenMarkers->Delete(i);
-        return;
-    }
+    EndOpenBookmark(s.L, name, PreviousPar(s));
 }
 
 void ReadRtfIndexEntry(TRtfState& s)
