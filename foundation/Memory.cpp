@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <memory>
 #include <new>
 
 #include "foundation/Lists.h"
@@ -271,38 +272,23 @@ TMemory* NewMemory()
 
 TMemory* NewMemorySized(int32_t n)
 {
-    TMemory* m = new TMemory;
-    try {
-        m->SetLength(n);
-    } catch (...) {
-        delete m;
-        throw;
-    }
-    return m;
+    auto m = std::make_unique<TMemory>();
+    m->SetLength(n);
+    return m.release();
 }
 
 TMemory* NewMemoryFromText(std::u16string_view s)
 {
-    TMemory* m = new TMemory;
-    try {
-        m->SetWideText(s);
-    } catch (...) {
-        delete m;
-        throw;
-    }
-    return m;
+    auto m = std::make_unique<TMemory>();
+    m->SetWideText(s);
+    return m.release();
 }
 
 TMemory* NewMemoryFromFile(std::u16string_view fileName)
 {
-    TMemory* m = new TMemory;
-    try {
-        m->LoadFromFile(fileName);
-    } catch (...) {
-        delete m;
-        throw;
-    }
-    return m;
+    auto m = std::make_unique<TMemory>();
+    m->LoadFromFile(fileName);
+    return m.release();
 }
 
 TMemoryStream* NewMemoryStream()

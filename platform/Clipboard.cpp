@@ -245,6 +245,17 @@ bool ImageToPng(const QImage& img, std::vector<uint8_t>& png)
     return true;
 }
 
+// What an open clipboard reads: the data being put on it, the data the
+// program put there itself, or the board's; null while it is not open.
+const QMimeData* OpenData()
+{
+    TClipboardState& s = ClipboardState();
+    QClipboard* c = Board();
+    if (!s.Open || !c)
+        return nullptr;
+    return s.Pending ? s.Pending.get() : s.Source ? s.Source : c->mimeData();
+}
+
 } // namespace
 
 bool DibToPng(const uint8_t* dib, size_t size, std::vector<uint8_t>& png)
@@ -316,11 +327,7 @@ bool EmptyClipboard()
 std::vector<UINT> EnumClipboardFormats()
 {
     std::vector<UINT> out;
-    TClipboardState& s = ClipboardState();
-    QClipboard* c = Board();
-    if (!s.Open || !c)
-        return out;
-    const QMimeData* m = s.Pending ? s.Pending.get() : s.Source ? s.Source : c->mimeData();
+    const QMimeData* m = OpenData();
     if (!m)
         return out;
     auto add = [&](UINT f) {
@@ -363,11 +370,7 @@ std::vector<UINT> EnumClipboardFormats()
 bool GetClipboardData(UINT format, std::vector<uint8_t>& out)
 {
     out.clear();
-    TClipboardState& s = ClipboardState();
-    QClipboard* c = Board();
-    if (!s.Open || !c)
-        return false;
-    const QMimeData* m = s.Pending ? s.Pending.get() : s.Source ? s.Source : c->mimeData();
+    const QMimeData* m = OpenData();
     if (!m)
         return false;
     auto take = [&](const QByteArray& b) {

@@ -291,32 +291,30 @@ BOOL RestoreDC(HDC dc, int saved)
     return TRUE;
 }
 
+namespace {
+
+// Puts object into the state's slot for its kind; the one it replaces is
+// counted out and returned.
+template <class Object>
+HGDIOBJ SelectInto(Object*& slot, HGDIOBJ object)
+{
+    Object* old = slot;
+    slot = static_cast<Object*>(object);
+    slot->selected++;
+    old->selected--;
+    return old;
+}
+
+} // namespace
+
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object)
 {
     if (!IsLiveDC(dc) || !IsLiveObject(object))
         return nullptr;
     switch (KindOf(object)) {
-    case GdiKind::Pen: {
-        GdiPen* old = dc->s.pen;
-        dc->s.pen = static_cast<GdiPen*>(object);
-        dc->s.pen->selected++;
-        old->selected--;
-        return old;
-    }
-    case GdiKind::Brush: {
-        GdiBrush* old = dc->s.brush;
-        dc->s.brush = static_cast<GdiBrush*>(object);
-        dc->s.brush->selected++;
-        old->selected--;
-        return old;
-    }
-    case GdiKind::Font: {
-        GdiFont* old = dc->s.font;
-        dc->s.font = static_cast<GdiFont*>(object);
-        dc->s.font->selected++;
-        old->selected--;
-        return old;
-    }
+    case GdiKind::Pen: return SelectInto(dc->s.pen, object);
+    case GdiKind::Brush: return SelectInto(dc->s.brush, object);
+    case GdiKind::Font: return SelectInto(dc->s.font, object);
     case GdiKind::Bitmap: {
         if (!dc->memory)
             return nullptr;

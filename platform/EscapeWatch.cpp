@@ -84,6 +84,18 @@ struct TLongCommandInput {
 
 TLongCommandInput watch;
 
+// Takes the outermost watch's or hold's filter off the application.
+template <class Filter>
+void DropFilter(Filter*& filter)
+{
+    if (!filter)
+        return;
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->removeEventFilter(filter);
+    delete filter;
+    filter = nullptr;
+}
+
 } // namespace
 
 void StartEscapeWatch()
@@ -101,12 +113,7 @@ void StopEscapeWatch()
 {
     if (watch.Depth == 0 || --watch.Depth > 0)
         return;
-    if (watch.Filter) {
-        if (QCoreApplication* app = QCoreApplication::instance())
-            app->removeEventFilter(watch.Filter);
-        delete watch.Filter;
-        watch.Filter = nullptr;
-    }
+    DropFilter(watch.Filter);
 }
 
 bool EscapePressedDuringWatch() { return watch.Pressed; }
@@ -128,12 +135,7 @@ void ReleaseOtherWindows()
 {
     if (watch.HoldDepth == 0 || --watch.HoldDepth > 0)
         return;
-    if (watch.Hold) {
-        if (QCoreApplication* app = QCoreApplication::instance())
-            app->removeEventFilter(watch.Hold);
-        delete watch.Hold;
-        watch.Hold = nullptr;
-    }
+    DropFilter(watch.Hold);
 }
 
 }

@@ -435,6 +435,23 @@ Value* FindValue(Key* key, std::string_view name)
     return nullptr;
 }
 
+// The value as the file holds it now; null without one.
+Value* CurrentValue(const std::string& keyPath, std::string_view name)
+{
+    Store& store = TheStore();
+    store.Refresh();
+    return FindValue(store.Find(keyPath), name);
+}
+
+// The data of a value of that type; none without one (or while no key is open).
+std::optional<std::string> DataOfType(bool open, const std::string& keyPath, std::string_view name, DWORD type)
+{
+    const Value* v = open ? CurrentValue(keyPath, name) : nullptr;
+    if (!v || v->type != type)
+        return std::nullopt;
+    return v->data;
+}
+
 }
 
 void SetRegistryFileName(const std::string& fileName)
@@ -533,9 +550,7 @@ DWORD TRegistry::GetDataType(std::string_view name) const
 {
     if (!open_)
         return REG_NONE;
-    auto& store = TheStore();
-    store.Refresh();
-    auto* v = zrv::platform::FindValue(store.Find(current_), name);
+    auto* v = zrv::platform::CurrentValue(current_, name);
     return v ? v->type : REG_NONE;
 }
 
@@ -559,41 +574,23 @@ bool TRegistry::DeleteValue(std::string_view name)
 
 std::optional<int32_t> TRegistry::ReadInteger(std::string_view name) const
 {
-    if (!open_)
-        return std::nullopt;
-    auto& store = TheStore();
-    store.Refresh();
-    auto* v = zrv::platform::FindValue(store.Find(current_), name);
-    if (!v || v->type != REG_DWORD || v->data.size() != 4)
+    const std::optional<std::string> data = zrv::platform::DataOfType(open_, current_, name, REG_DWORD);
+    if (!data || data->size() != 4)
         return std::nullopt;
     uint32_t d = 0;
     for (int i = 0; i < 4; ++i)
-        d |= uint32_t(uint8_t(v->data[i])) << (8 * i);
+        d |= uint32_t(uint8_t((*data)[i])) << (8 * i);
     return int32_t(d);
 }
 
 std::optional<std::string> TRegistry::ReadString(std::string_view name) const
 {
-    if (!open_)
-        return std::nullopt;
-    auto& store = TheStore();
-    store.Refresh();
-    auto* v = zrv::platform::FindValue(store.Find(current_), name);
-    if (!v || v->type != REG_SZ)
-        return std::nullopt;
-    return v->data;
+    return zrv::platform::DataOfType(open_, current_, name, REG_SZ);
 }
 
 std::optional<std::string> TRegistry::ReadBinaryData(std::string_view name) const
 {
-    if (!open_)
-        return std::nullopt;
-    auto& store = TheStore();
-    store.Refresh();
-    auto* v = zrv::platform::FindValue(store.Find(current_), name);
-    if (!v || v->type != REG_BINARY)
-        return std::nullopt;
-    return v->data;
+    return zrv::platform::DataOfType(open_, current_, name, REG_BINARY);
 }
 
 namespace {
