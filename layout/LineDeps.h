@@ -32,6 +32,8 @@ void SetShapeFittedScale(int32_t shape, int32_t scale);
 TField* NoteReferenceOfMarker(int32_t marker, bool& endnote);
 std::u16string DocumentNoteRefText(TPar& par, int32_t charIndex);
 int32_t DropCapExactHeight(TPar& par);
+// No language has hyphenation data (a document without proofing).
+bool NoHyphenationPoints(int32_t language, const std::u16string& word, std::vector<int32_t>& points);
 
 // Seams of the line builder: each starts as layout's own reading of the
 // document (tests put stand-ins in), or, for what only a unit above layout
@@ -49,7 +51,7 @@ struct TLineServices {
     // exceptions; for a non-empty word the letter counts after which it may
     // break are appended, ascending. Without proofing no language has data.
     bool (*HyphenationPoints)(int32_t language, const std::u16string& word, std::vector<int32_t>& points) =
-        [](int32_t, const std::u16string&, std::vector<int32_t>&) { return false; };
+        NoHyphenationPoints;
     // Manual hyphenation works on this line (the manual hyphenation pass,
     // editing); off without it.
     bool (*ManualHyphenation)(TLine& line) = [](TLine&) { return false; };

@@ -117,6 +117,11 @@ void SetCurrentWord(TDocView& view, int32_t par, int32_t start, int32_t length)
 
 }
 
+bool NoHyphenationPoints(int32_t, const std::u16string&, std::vector<int32_t>&)
+{
+    return false;
+}
+
 bool ManualHyphenationOn(TLine& line)
 {
     return LineServices.ManualHyphenation(line);
@@ -154,6 +159,10 @@ bool TryLineHyphenation(TLine& line, const char16_t* text, int32_t breakCount, b
     TDocProps& props = DocPropsOf(doc);
     const int32_t limit = props.ConsecutiveHyphens;
     if (limit > 0 && HyphenatedLinesBefore(line, limit) >= limit)
+        return false;
+    // Without any hyphenation data only a manual candidate can arm: the words
+    // at the line's end need not be looked at.
+    if (!manual && LineServices.HyphenationPoints == NoHyphenationPoints)
         return false;
     const int32_t par = p.GetIndex();
     if (par < 0) // a paragraph outside the document (a list label) has no words to look up
