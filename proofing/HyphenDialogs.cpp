@@ -18,6 +18,7 @@
 #include "platform/LocaleInfo.h"
 #include "platform/Unicode.h"
 #include "proofing/Hyphenation.h"
+#include "proofing/Languages.h"
 
 using zrv::platform::Utf16ToUtf8;
 using zrv::platform::Utf8ToUtf16;
@@ -387,33 +388,12 @@ void TCustomizeHyphForm::LoadLines(const std::vector<std::u16string>& lines)
 
 void TCustomizeHyphForm::LoadFromFile(const std::u16string& path)
 {
-    std::ifstream in(Utf16ToUtf8(path), std::ios::binary);
-    if (!in) {
+    std::string bytes;
+    if (!ReadFileBytes(path, bytes)) {
         AskFileAccessError(path, 0);
         return;
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    const std::string bytes = ss.str();
-    std::u16string text;
-    if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-        text = Utf8ToUtf16(std::string_view(bytes).substr(3));
-    } else {
-        const uint32_t cp = LanguageAnsiCodePage(uint32_t(Data.id));
-        text = zrv::platform::CodePageToUtf16(cp ? cp : 1252, bytes);
-    }
-    std::vector<std::u16string> lines;
-    size_t i = 0;
-    while (i < text.size()) {
-        size_t e = text.find_first_of(u"\r\n", i);
-        if (e == std::u16string::npos)
-            e = text.size();
-        lines.push_back(text.substr(i, e - i));
-        if (e + 1 < text.size() && text[e] == u'\r' && text[e + 1] == u'\n')
-            ++e;
-        i = e + 1;
-    }
-    LoadLines(lines);
+    LoadLines(TextLines(DecodeMarkedOrAnsiText(bytes, uint32_t(Data.id))));
 }
 
 bool TCustomizeHyphForm::SaveToFile(const std::u16string& path) const

@@ -30,38 +30,10 @@ using zrv::platform::Utf8ToUtf16;
 
 namespace {
 
-bool ReadBytes(const std::u16string& path, std::string& out)
-{
-    std::ifstream in(Utf16ToUtf8(path), std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return !in.bad();
-}
-
 bool IsFile(const std::u16string& path)
 {
     std::error_code ec;
     return !path.empty() && std::filesystem::is_regular_file(std::filesystem::path(Utf16ToUtf8(path)), ec);
-}
-
-// Lines end with CR, LF or CR LF; a final break opens no further line.
-std::vector<std::u16string> SplitLines(std::u16string_view text)
-{
-    std::vector<std::u16string> lines;
-    size_t i = 0;
-    while (i < text.size()) {
-        size_t e = i;
-        while (e < text.size() && text[e] != u'\r' && text[e] != u'\n')
-            ++e;
-        lines.emplace_back(text.substr(i, e - i));
-        if (e < text.size() && text[e] == u'\r' && e + 1 < text.size() && text[e + 1] == u'\n')
-            ++e;
-        i = e + 1;
-    }
-    return lines;
 }
 
 uint32_t UserLanguage()
@@ -222,32 +194,21 @@ TLangHyphData::TLangHyphData(int32_t language, const std::u16string& fileName) :
     const bool closing = Application && Application->Terminated();
     if (!closing && !fileName.empty()) {
         std::string bytes;
-        if (ReadBytes(fileName, bytes)) {
+        if (ReadFileBytes(fileName, bytes)) {
             const bool system = fileName.size() > 4 && fileName.substr(fileName.size() - 4) == u".dic";
             std::u16string text;
             if (system) {
-                // The first line names the encoding.
-                const size_t e = bytes.find_first_of("\r\n");
-                std::string charset = bytes.substr(0, e);
-                while (!charset.empty() && (charset.back() == ' ' || charset.back() == '\t'))
-                    charset.pop_back();
-                bool supported = false;
-                if (charset != "UTF-8")
-                    text = zrv::platform::CharsetToUtf16(charset.c_str(), bytes, &supported);
-                if (!supported)
-                    text = Utf8ToUtf16(bytes);
-            } else if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-                text = Utf8ToUtf16(std::string_view(bytes).substr(3));
+                // The first line, which names the encoding, stays for the patterns to skip.
+                text = DecodeDictionaryText(bytes, 0);
             } else {
-                const uint32_t cp = LanguageAnsiCodePage(UserLanguage());
-                text = zrv::platform::CodePageToUtf16(cp ? cp : 1252, bytes);
+                text = DecodeMarkedOrAnsiText(bytes, UserLanguage());
             }
-            LoadPatternLines(SplitLines(text), system);
+            LoadPatternLines(TextLines(text), system);
         }
     }
     std::u16string stored;
     if (ReadStoredExceptions(id, stored))
-        SetExceptionLines(SplitLines(stored));
+        SetExceptionLines(TextLines(stored));
 }
 
 void TLangHyphData::LoadPatternLines(std::vector<std::u16string> lines, bool systemFile)

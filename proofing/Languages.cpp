@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 
 #include "document/Doc.h"
 #include "document/Par.h"
@@ -428,4 +430,56 @@ bool OfferProofingModuleDownload(bool noQuestion)
     }
     q.Running = false;
     return result;
+}
+
+bool ReadFileBytes(const std::u16string& path, std::string& out)
+{
+    std::ifstream in(Utf16ToUtf8(path), std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad())
+        return false;
+    out = ss.str();
+    return true;
+}
+
+std::u16string DecodeDictionaryText(const std::string& bytes, size_t from)
+{
+    std::string charset = bytes.substr(0, bytes.find_first_of("\r\n"));
+    while (!charset.empty() && (charset.back() == ' ' || charset.back() == '\t'))
+        charset.pop_back();
+    const std::string_view text = std::string_view(bytes).substr(std::min(from, bytes.size()));
+    bool supported = false;
+    std::u16string out;
+    if (charset != "UTF-8")
+        out = zrv::platform::CharsetToUtf16(charset.c_str(), text, &supported);
+    if (!supported)
+        out = zrv::platform::Utf8ToUtf16(text);
+    return out;
+}
+
+std::u16string DecodeMarkedOrAnsiText(const std::string& bytes, uint32_t language)
+{
+    if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        return zrv::platform::Utf8ToUtf16(std::string_view(bytes).substr(3));
+    const uint32_t cp = LanguageAnsiCodePage(language);
+    return zrv::platform::CodePageToUtf16(cp ? cp : 1252, bytes);
+}
+
+std::vector<std::u16string> TextLines(std::u16string_view text)
+{
+    std::vector<std::u16string> lines;
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t e = i;
+        while (e < text.size() && text[e] != u'\r' && text[e] != u'\n')
+            ++e;
+        lines.emplace_back(text.substr(i, e - i));
+        if (e < text.size() && text[e] == u'\r' && e + 1 < text.size() && text[e + 1] == u'\n')
+            ++e;
+        i = e + 1;
+    }
+    return lines;
 }

@@ -2,7 +2,7 @@
 // Language rules that every proofing tool shares: which id a language's
 // data is stored under, apostrophes and quotes, the form of a word for
 // lookup, and the single-byte text of a language (its ANSI code page, case
-// mapping and case-insensitive order).
+// mapping and case-insensitive order); reading the tools' data files.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,6 +22,17 @@ constexpr int32_t LANG_ITALIAN = 0x10;
 
 // The id under which proofing data of a language is stored.
 int32_t ProofingLanguageOf(int32_t language);
+
+// The whole file; false when it cannot be read.
+bool ReadFileBytes(const std::u16string& path, std::string& out);
+// The text of a dictionary file whose first line names its charset,
+// decoded from offset from on; UTF-8 when it names UTF-8 or an unknown one.
+std::u16string DecodeDictionaryText(const std::string& bytes, size_t from);
+// UTF-8 after a byte-order mark, else the language's ANSI code page (1252
+// when it has none).
+std::u16string DecodeMarkedOrAnsiText(const std::string& bytes, uint32_t language);
+// Lines end with CR, LF or CR LF; a final break opens no further line.
+std::vector<std::u16string> TextLines(std::u16string_view text);
 
 struct TProofingModule {
     int32_t Key;

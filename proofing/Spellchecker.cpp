@@ -10,6 +10,7 @@
 #include "platform/Streams.h"
 #include "platform/Unicode.h"
 #include "proofing/Completion.h"
+#include "proofing/Languages.h"
 #include "proofing/Spellcheck.h"
 #include "proofing/SpellcheckInternal.h"
 #include "proofing/ProofingData.h"
@@ -31,19 +32,6 @@ std::u16string FileNamePart(std::u16string s)
 {
     const size_t slash = s.find_last_of(u"/\\");
     return slash == std::u16string::npos ? s : s.substr(slash + 1);
-}
-
-bool ReadFileBytes(const std::u16string& path, std::string& out)
-{
-    std::ifstream in(Utf16ToUtf8(path), std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad())
-        return false;
-    out = ss.str();
-    return true;
 }
 
 bool ReadFileStart(const std::u16string& path, size_t n, std::string& out)

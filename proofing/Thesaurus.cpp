@@ -65,25 +65,16 @@ std::u16string Trimmed(std::u16string_view s)
 
 TThesData::TThesData(const std::u16string& path, bool systemFile)
 {
-    std::ifstream in(Utf16ToUtf8(path), std::ios::binary);
-    std::ostringstream ss;
-    if (in)
-        ss << in.rdbuf();
-    const std::string bytes = ss.str();
+    std::string bytes;
+    ReadFileBytes(path, bytes);
     std::u16string text;
     if (systemFile) {
+        // The text starts after the line that names the encoding.
         const size_t e = bytes.find_first_of("\r\n");
-        std::string charset = bytes.substr(0, e);
-        while (!charset.empty() && (charset.back() == ' ' || charset.back() == '\t'))
-            charset.pop_back();
         size_t body = e == std::string::npos ? bytes.size() : e;
         while (body < bytes.size() && (bytes[body] == '\r' || bytes[body] == '\n'))
             ++body;
-        bool supported = false;
-        if (charset != "UTF-8")
-            text = zrv::platform::CharsetToUtf16(charset.c_str(), std::string_view(bytes).substr(body), &supported);
-        if (!supported)
-            text = Utf8ToUtf16(std::string_view(bytes).substr(body));
+        text = DecodeDictionaryText(bytes, body);
     } else if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
         text = Utf8ToUtf16(std::string_view(bytes).substr(3));
     } else {

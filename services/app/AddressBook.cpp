@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "foundation/Memory.h"
+#include "foundation/Utils.h"
 #include "foundation/Shell.h"
 #include "platform/CodePages.h"
 #include "platform/LocaleInfo.h"
@@ -15,23 +16,6 @@
 namespace {
 
 bool IsLineEnd(char16_t c) { return c == u'\r' || c == u'\n'; }
-
-// Each line end (CR, LF, or CR LF as one) replaced by with.
-std::u16string ReplaceLineEnds(std::u16string_view text, std::u16string_view with)
-{
-    std::u16string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (!IsLineEnd(text[i])) {
-            out += text[i];
-            continue;
-        }
-        out += with;
-        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-            ++i;
-    }
-    return out;
-}
 
 // Strict UTF-8: no overlong forms, surrogates or values past U+10FFFF.
 bool IsValidUtf8(std::string_view s)
@@ -303,24 +287,21 @@ std::u16string KeepEmptyAddressLines(std::u16string_view address)
 
 std::u16string WithCrLf(std::u16string_view text)
 {
-    return ReplaceLineEnds(text, u"\r\n");
-}
-
-std::u16string StoredTextToLines(std::u16string_view stored)
-{
     std::u16string out;
-    for (size_t i = 0; i < stored.size(); ++i) {
-        if (stored[i] == u'|' && i + 1 < stored.size() && stored[i + 1] == u'|') {
-            out += u"\r\n";
-            ++i;
-        } else {
-            out += stored[i];
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (!IsLineEnd(text[i])) {
+            out += text[i];
+            continue;
         }
+        out += u"\r\n";
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
     }
     return out;
 }
 
 std::u16string LinesToStoredText(std::u16string_view text)
 {
-    return ReplaceLineEnds(text, u"||");
+    return CollapseLineBreaksW(WithCrLf(text));
 }

@@ -56,6 +56,5 @@ bool SaveAddressBook(const std::u16string& fileName, const TEnvAddressList& list
 std::u16string KeepEmptyAddressLines(std::u16string_view address);
 // Every line break (CR LF, CR or LF) as CR LF, as edit boxes may give LF alone.
 std::u16string WithCrLf(std::u16string_view text);
-// Lines joined with CR LF; "||" in stored option texts stands for a break.
-std::u16string StoredTextToLines(std::u16string_view stored);
+// An option text to store, each break as "||" (ExpandLineBreaksW reads it back).
 std::u16string LinesToStoredText(std::u16string_view text);

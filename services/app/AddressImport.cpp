@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "foundation/Utils.h"
 #include "platform/CodePages.h"
 #include "platform/LocaleInfo.h"
 #include "platform/Unicode.h"
@@ -160,7 +161,7 @@ TCsvChoice InitialCsvChoice(const std::vector<std::u16string>& header, std::u16s
     TCsvChoice c;
     if (!storedNames.empty()) {
         bool all = true;
-        for (const std::u16string& name : SplitTextLines(StoredTextToLines(storedNames))) {
+        for (const std::u16string& name : SplitTextLines(ExpandLineBreaksW(storedNames))) {
             const int i = HeaderIndex(header, name);
             if (i < 0) {
                 all = false;

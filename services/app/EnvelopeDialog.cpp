@@ -16,6 +16,7 @@
 #include "editing/StyleImport.h"
 #include "foundation/Constants.h"
 #include "foundation/DialogWatch.h"
+#include "foundation/Utils.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "foundation/Units.h"
@@ -231,7 +232,7 @@ TEnvelopeForm::TEnvelopeForm(TComponent* AOwner, TDoc* doc)
 
     // Values.
     const TEnvelopeOptions& o = Options();
-    ReturnMemo->SetText(StoredTextToLines(o.RetAddr));
+    ReturnMemo->SetText(ExpandLineBreaksW(o.RetAddr));
     OmitChkBx->SetChecked(OmitReturn());
 
     SelectedRb->OnClick = [this](TObject*) {

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "foundation/Utils.h"
 #include "services/app/AddressImport.h"
 #include "tests/services/app/OptionsTestEnv.h"
 
@@ -115,7 +116,7 @@ TEST(AddressBookText, EachKindOfLineBreakIsOneBreak)
     for (const Case& c : cases) {
         EXPECT_EQ(WithCrLf(c.Text), c.CrLf);
         EXPECT_EQ(LinesToStoredText(c.Text), c.Stored);
-        EXPECT_EQ(StoredTextToLines(c.Stored), c.CrLf);
+        EXPECT_EQ(ExpandLineBreaksW(c.Stored), c.CrLf);
     }
 }
 
