@@ -203,6 +203,23 @@ uint8_t Channel(uint32_t v, uint32_t mask)
     return uint8_t(bits ? (x * 255 + ((1u << bits) - 1) / 2) / ((1u << bits) - 1) : 0);
 }
 
+// Copies a row of 1, 4, 8 or 24 bits a pixel into an image row of the
+// matching format (a 4-bit pixel becomes one index byte); false for other
+// depths.
+bool CopyPackedRow(uchar* dst, const uint8_t* src, int width, int depth)
+{
+    switch (depth) {
+    case 1: std::memcpy(dst, src, (size_t(width) + 7) / 8); return true;
+    case 4:
+        for (int x = 0; x < width; ++x)
+            dst[x] = (x & 1) ? (src[x / 2] & 0x0F) : (src[x / 2] >> 4);
+        return true;
+    case 8: std::memcpy(dst, src, size_t(width)); return true;
+    case 24: std::memcpy(dst, src, size_t(width) * 3); return true; // both blue, green, red in memory
+    default: return false;
+    }
+}
+
 // Decodes the pixels of a DIB in its own depth; false on damage.
 bool DecodeDib(const BITMAPINFOHEADER& h, const uint8_t* colors, size_t colorCount, const uint8_t* bits,
                size_t bitsSize, const uint32_t* masks, QImage& out, int& depthOut)
@@ -292,14 +309,9 @@ bool DecodeDib(const BITMAPINFOHEADER& h, const uint8_t* colors, size_t colorCou
     for (int row = 0; row < height; ++row) {
         const uint8_t* src = bits + stride * size_t(topDown ? row : height - 1 - row);
         uchar* dst = out.scanLine(row);
+        if (CopyPackedRow(dst, src, w, depth))
+            continue;
         switch (depth) {
-        case 1: std::memcpy(dst, src, (size_t(w) + 7) / 8); break;
-        case 4:
-            for (int x = 0; x < w; ++x)
-                dst[x] = (x & 1) ? (src[x / 2] & 0x0F) : (src[x / 2] >> 4);
-            break;
-        case 8: std::memcpy(dst, src, size_t(w)); break;
-        case 24: std::memcpy(dst, src, size_t(w) * 3); break; // both blue, green, red in memory
         case 16:
             for (int x = 0; x < w; ++x) {
                 uint32_t v = GetLE16(src + 2 * x);
@@ -649,19 +661,9 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitCount, const vo
     for (int y = 0; y < height; ++y) {
         const uint8_t* s = p + stride * y;
         uchar* d = b->image.scanLine(y);
-        switch (depth) {
-        case 1: std::memcpy(d, s, (size_t(width) + 7) / 8); break;
-        case 4:
-            for (int x = 0; x < width; ++x)
-                d[x] = (x & 1) ? (s[x / 2] & 0x0F) : (s[x / 2] >> 4);
-            break;
-        case 8: std::memcpy(d, s, size_t(width)); break;
-        case 24: std::memcpy(d, s, size_t(width) * 3); break;
-        default:
+        if (!CopyPackedRow(d, s, width, depth))
             for (int x = 0; x < width; ++x)
                 reinterpret_cast<QRgb*>(d)[x] = 0xFF000000 | (GetLE32(s + 4 * x) & 0xFFFFFF);
-            break;
-        }
     }
     return b;
 }

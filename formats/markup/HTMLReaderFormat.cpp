@@ -18,6 +18,7 @@
 #include "formats/native/DocLoader.h"
 #include "formats/native/FontRefs.h"
 #include "foundation/CharClasses.h"
+#include "platform/CharType.h"
 #include "platform/HexDigits.h"
 
 namespace {
@@ -39,30 +40,6 @@ const TUnderlineStyle CssUnderlineStyles[] = {
 };
 const char* const CssBorderStyles[11] = {"none",   "hidden", "initial", "dotted", "dashed", "solid",
                                          "double", "groove", "ridge",   "inset",  "outset"};
-
-bool IEquals(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = char(x + 32);
-        if (y >= 'A' && y <= 'Z') y = char(y + 32);
-        if (x != y) return false;
-    }
-    return true;
-}
-
-bool IEqualsW(std::u16string_view a, std::u16string_view b)
-{
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char16_t x = a[i], y = b[i];
-        if (x >= u'A' && x <= u'Z') x = char16_t(x + 32);
-        if (y >= u'A' && y <= u'Z') y = char16_t(y + 32);
-        if (x != y) return false;
-    }
-    return true;
-}
 
 std::u16string WidenCss(std::string_view s) { return std::u16string(s.begin(), s.end()); }
 
@@ -164,7 +141,7 @@ bool HasClassWord(const TXML* node, std::u16string_view word)
         while (s < v.size()) {
             size_t e = v.find(u' ', s);
             if (e == std::u16string_view::npos) e = v.size();
-            if (e > s && IEqualsW(v.substr(s, e - s), word)) return true;
+            if (e > s && EqualsIgnoringAsciiCase(v.substr(s, e - s), word)) return true;
             s = e + 1;
         }
     }
@@ -175,12 +152,12 @@ bool Matches(const TCssSelector& sel, const THtmlFrame& f, const std::u16string*
 {
     switch (sel.Kind) {
     case 0: return true;
-    case 1: return f.Kind != HtmlTextKind && id && IEqualsW(*id, sel.Word);
+    case 1: return f.Kind != HtmlTextKind && id && EqualsIgnoringAsciiCase(*id, sel.Word);
     case 2:
         if (f.Kind == HtmlTextKind) return false;
-        if (!sel.Name.empty() && !IEquals(sel.Name, f.Node->Name)) return false;
+        if (!sel.Name.empty() && !EqualsIgnoringAsciiCase(sel.Name, f.Node->Name)) return false;
         return HasClassWord(f.Node, sel.Word);
-    default: return f.Kind != HtmlTextKind && IEquals(sel.Name, f.Node->Name);
+    default: return f.Kind != HtmlTextKind && EqualsIgnoringAsciiCase(sel.Name, f.Node->Name);
     }
 }
 

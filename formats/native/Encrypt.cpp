@@ -18,6 +18,7 @@
 #include "foundation/MsgIntf.h"
 #include "foundation/Options.h"
 #include "foundation/Program.h"
+#include "platform/CharType.h"
 #include "platform/Format.h"
 #include "platform/Unicode.h"
 #include "platform/FileIO.h"
@@ -331,22 +332,6 @@ void BuildEncryptedHeader(TDocSaver& saver, uint8_t header[EncryptedHeaderSize])
     if (ShowFileProgress && !ProgramState().BatchConversionRunning && !ProgramState().ClipboardCopyRunning) ShowSavingStatus(saver);
 }
 
-namespace {
-
-bool SameNameIgnoringCase(std::u16string_view a, std::u16string_view b)
-{
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char16_t x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = char16_t(x + 32);
-        if (y >= 'A' && y <= 'Z') y = char16_t(y + 32);
-        if (x != y) return false;
-    }
-    return true;
-}
-
-}
-
 bool VerifyEncryptedFile(int fd, const std::u16string& path, const std::string& protectedPassword)
 {
     const bool progress = ShowFileProgress && !ProgramState().BatchConversionRunning;
@@ -398,7 +383,7 @@ bool UnlockEncryptedDocument(TDocLoader& loader)
     bool suggested = false;
     if (state.Password.empty()) {
         const std::u16string& name = loader.Options.FileName;
-        if (!EncryptionMemory.PreviewName.empty() && SameNameIgnoringCase(name, EncryptionMemory.PreviewName) &&
+        if (!EncryptionMemory.PreviewName.empty() && EqualsIgnoringAsciiCase(name, EncryptionMemory.PreviewName) &&
             !EncryptionMemory.PreviewPassword.empty()) {
             state.Password = EncryptionMemory.PreviewPassword;
             suggested = true;

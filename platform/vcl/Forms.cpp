@@ -480,14 +480,7 @@ bool TCustomForm::DialogChar(char16_t key, TWinControl* from, bool alt)
         return false;
     auto upper = [](char16_t c) { return char16_t(std::towupper(wint_t(c))); };
     auto accessKey = [&](const std::u16string& caption) -> char16_t {
-        for (size_t i = 0; i + 1 < caption.size(); ++i) {
-            if (caption[i] != u'&')
-                continue;
-            if (caption[i + 1] != u'&')
-                return upper(caption[i + 1]);
-            ++i; // "&&" is a literal ampersand
-        }
-        return 0;
+        return upper(zrv::platform::CaptionAccessChar(caption));
     };
     const char16_t want = upper(key);
     for (TButton* b : FButtons)

@@ -897,23 +897,26 @@ bool TMainMenu::IsShortCut(WORD key, TShiftState shift)
     return true;
 }
 
+char16_t zrv::platform::CaptionAccessChar(std::u16string_view caption)
+{
+    for (size_t i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != u'&')
+            continue;
+        if (caption[i + 1] != u'&')
+            return caption[i + 1];
+        ++i;
+    }
+    return 0;
+}
+
 TMenuItem* TMainMenu::FindAccessKey(char16_t key)
 {
     auto upper = [](char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c; };
     for (int i = 0; i < FItems->Count(); ++i) {
         TMenuItem* item = FItems->Items(i);
-        const std::u16string& c = item->Caption;
-        for (size_t k = 0; k + 1 < c.size(); ++k) {
-            if (c[k] != u'&')
-                continue;
-            if (c[k + 1] == u'&') {
-                ++k;
-                continue;
-            }
-            if (upper(c[k + 1]) == upper(key) && item->Visible && item->Enabled)
-                return item;
-            break;
-        }
+        const char16_t c = zrv::platform::CaptionAccessChar(item->Caption);
+        if (c && upper(c) == upper(key) && item->Visible && item->Enabled)
+            return item;
     }
     return nullptr;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/CharType.h"
+
 using namespace zrv::platform;
 
 TEST(Unicode, RoundTripsAllPlanes)
@@ -25,4 +27,15 @@ TEST(Unicode, IllFormedInputBecomesReplacementCharacters)
     for (const auto& c : cases)
         EXPECT_EQ(Utf8ToUtf16(c.in), c.out) << c.in;
     EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD"); // lone surrogate
+}
+
+// Only A-Z fold: other letters, and texts of another length, stay different.
+TEST(CharType, EqualsIgnoringAsciiCase)
+{
+    EXPECT_TRUE(EqualsIgnoringAsciiCase(std::string_view("Span.Note"), std::string_view("sPAN.nOTE")));
+    EXPECT_FALSE(EqualsIgnoringAsciiCase(std::string_view("span"), std::string_view("spa")));
+    EXPECT_FALSE(EqualsIgnoringAsciiCase(std::string_view("a["), std::string_view("A{"))); // the case bit alone is no letter
+    EXPECT_TRUE(EqualsIgnoringAsciiCase(std::u16string_view(u"Preview.DOC"), std::u16string_view(u"preview.doc")));
+    EXPECT_FALSE(EqualsIgnoringAsciiCase(std::u16string_view(u"\u00C9t\u00E9"), std::u16string_view(u"\u00E9t\u00E9")));
+    EXPECT_TRUE(EqualsIgnoringAsciiCase(std::u16string_view(), std::u16string_view()));
 }
