@@ -25,6 +25,7 @@
 #include "document/Styles.h"
 #include "document/UndoStyleRecords.h"
 #include "editing/Format.h"
+#include "editing/StylesLists.h"
 #include "foundation/DialogWatch.h"
 #include "foundation/MsgIntf.h"
 #include "foundation/Options.h"
@@ -204,13 +205,7 @@ void TEditStyleListForm::RebuildTree()
     }
     if (Selected >= list.Count())
         Selected = list.Count() - 1;
-    StyleTree->SelectedId = Selected;
-    if (TTreeNodeEx* node = Selected >= 0 ? root->FindById(Selected) : nullptr)
-        node->ExpandParents();
-    StyleTree->Rebuild();
-    if (Selected >= 0)
-        StyleTree->ScrollIntoView(Selected);
-    StyleTree->Repaint();
+    StyleTree->ShowSelected(Selected);
     UpdateDescription();
 }
 
@@ -609,16 +604,7 @@ void TEditStyleForm::ListBtnClick()
     TDoc* doc = Style.OwnerList->Doc;
     if (!doc || !Info)
         return;
-    int32_t level = GetParAttr(Style.ParFormat, ppListLevel);
-    if (level == PropUndefined) {
-        if (Style.IsHeading())
-            level = Style.BuiltInId - 1;
-        else {
-            level = GetParAttr(Style.ParFormat, ppOutlineLevel);
-            if (level == PropUndefined || level < 0 || level >= ListLevelCount)
-                level = 0;
-        }
-    }
+    int32_t level = StyleListLevel(Style);
     // The dialog works on the record's copies of the document's lists.
     if (Info->ListLevels.empty())
         Info->ListLevels = CloneLists(*doc);

@@ -998,22 +998,24 @@ bool CheckListFormatNotStyleControlled(TDoc& doc)
     return false;
 }
 
+int32_t StyleListLevel(const TStyle& style)
+{
+    const int32_t level = Attr(style.ParFormat, ppListLevel);
+    if (level != PropUndefined)
+        return level;
+    if (style.IsHeading())
+        return style.BuiltInId - 1;
+    const int32_t outline = Attr(style.ParFormat, ppOutlineLevel);
+    return outline == PropUndefined || outline < 0 || outline >= ListLevelCount ? 0 : outline;
+}
+
 void EditStyleListFormat(TDoc& doc, int32_t styleIndex)
 {
     TStyleList* styles = OwnStyleList(doc);
     if (!styles || styleIndex < 0 || styleIndex >= styles->Count())
         return;
     const TStyle& style = *styles->Style(styleIndex);
-    int32_t level = Attr(style.ParFormat, ppListLevel);
-    if (level == PropUndefined) {
-        if (style.IsHeading())
-            level = style.BuiltInId - 1;
-        else {
-            level = Attr(style.ParFormat, ppOutlineLevel);
-            if (level == PropUndefined || level >= ListLevelCount)
-                level = 0;
-        }
-    }
+    int32_t level = StyleListLevel(style);
     std::vector<TAutoList*> copies = CloneLists(doc);
     const std::u16string name = style.DisplayName.empty() ? style.Name : style.DisplayName;
     TAutoList* chosen = ListOfHandle(Attr(style.ParFormat, ppList));

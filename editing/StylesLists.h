@@ -14,6 +14,7 @@ class TAutoList;
 class TCompoundFragment;
 class TDoc;
 class TFormatStyleListInfo;
+class TStyle;
 
 // Document state flag: list removal keeps the paragraphs' indents.
 
@@ -56,6 +57,9 @@ bool SameListParagraphs(TDoc& doc, int32_t a, int32_t b);
 // False (after the question) when the selection's style controls its list.
 bool CheckListFormatNotStyleControlled(TDoc& doc);
 void EditStyleListFormat(TDoc& doc, int32_t style);
+// The list level a style's list format is edited at: the style's own, else
+// its heading's, else its outline level; 0 when that is no list level.
+int32_t StyleListLevel(const TStyle& style);
 // Lists brought in by the last insertion; JoinPastedLists continues them and empties the record.
 std::vector<TAutoList*>& PastedLists(TDoc& doc);
 void JoinPastedLists(TDoc& doc);

@@ -10,6 +10,7 @@
 #include "foundation/Options.h"
 #include "foundation/Shell.h"
 #include "foundation/Units.h"
+#include "foundation/Utils.h"
 #include "platform/App.h"
 #include "platform/Resources.h"
 #include "platform/SysMetrics.h"
@@ -359,15 +360,7 @@ bool TOpenDialog::Execute()
         size_t end = (Options & ofAllowMultiSelect) ? buffer.find(std::u16string(2, u'\0')) : buffer.find(u'\0');
         if (end != std::u16string::npos)
             buffer.resize(end);
-        std::vector<std::u16string> lines;
-        size_t start = 0;
-        for (;;) {
-            size_t nul = buffer.find(u'\0', start);
-            lines.push_back(buffer.substr(start, nul == std::u16string::npos ? std::u16string::npos : nul - start));
-            if (nul == std::u16string::npos)
-                break;
-            start = nul + 1;
-        }
+        const std::vector<std::u16string> lines = SplitAt(buffer, std::u16string_view(u"\0", 1));
         if (lines.size() > 1) {
             std::u16string folder = lines.front();
             for (size_t i = 1; i < lines.size(); ++i)

@@ -22,6 +22,7 @@
 #include "foundation/Settings.h"
 #include "foundation/Shell.h"
 #include "foundation/Units.h"
+#include "foundation/Utils.h"
 #include "platform/Cursor.h"
 #include "platform/KnownFolders.h"
 #include "platform/Registry.h"
@@ -391,18 +392,7 @@ std::u16string EllipsizePath(const std::u16string& path, const TTextWidth& width
         restStart = e;
     }
     int avail = maxWidth - (root.empty() ? 0 : width(root));
-    std::vector<std::u16string> parts;
-    {
-        std::u16string rest = text.substr(restStart);
-        size_t p = 0;
-        for (;;) {
-            size_t q = rest.find(u'/', p);
-            parts.push_back(rest.substr(p, q == std::u16string::npos ? std::u16string::npos : q - p));
-            if (q == std::u16string::npos)
-                break;
-            p = q + 1;
-        }
-    }
+    std::vector<std::u16string> parts = SplitAt(std::u16string_view(text).substr(restStart), u"/");
     auto joined = [&](const std::vector<std::u16string>& v) {
         std::u16string s;
         for (size_t i = 0; i < v.size(); ++i) {

@@ -246,6 +246,17 @@ int TTreeViewEx::LineOfNode(int32_t id) const
     return found;
 }
 
+void TTreeViewEx::ShowSelected(int32_t id)
+{
+    SelectedId = id;
+    if (TTreeNodeEx* node = id >= 0 ? FRoot.FindById(id) : nullptr)
+        node->ExpandParents();
+    Rebuild();
+    if (id >= 0)
+        ScrollIntoView(id);
+    Repaint();
+}
+
 void TTreeViewEx::ScrollIntoView(int32_t id)
 {
     if (!TopRowVar || FRows < 1)

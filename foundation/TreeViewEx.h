@@ -63,6 +63,9 @@ public:
     // The node's line among the visible lines, -1 when hidden or absent.
     int LineOfNode(int32_t id) const;
     void ScrollIntoView(int32_t id);
+    // Selects the node (-1: none) with the nodes above it opened, shows the
+    // tree anew and brings the node into view.
+    void ShowSelected(int32_t id);
     void LinkClicked(THyperBoxHLink* link, POINT p, bool doubleClick);
     // Expands or collapses every node that has children.
     void SetAllCollapsed(bool collapsed);

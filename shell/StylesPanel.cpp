@@ -446,14 +446,7 @@ void TStylePanel::RebuildTree()
                 add(root, i);
         }
     }
-    const int32_t style = HighlightedStyle();
-    Tree->SelectedId = style;
-    if (TTreeNodeEx* node = style >= 0 ? root->FindById(style) : nullptr)
-        node->ExpandParents();
-    Tree->Rebuild();
-    if (style >= 0)
-        Tree->ScrollIntoView(style);
-    Tree->Repaint();
+    Tree->ShowSelected(HighlightedStyle());
 }
 
 int32_t TStylePanel::HighlightedStyle() const

@@ -599,4 +599,31 @@ TEST_F(StylesListsTest, DefaultListDefinitionsComeFromTheGallery)
     delete numbers;
 }
 
+// The level a style's list dialog opens at, falling back from the style's own
+// level to its heading number to its outline level.
+TEST(StyleListLevelTest, FallsBackFromOwnLevelToHeadingToOutline)
+{
+    struct Case {
+        int32_t Own, BuiltIn, Outline, Expected;
+    };
+    const Case cases[] = {
+        {3, 2, 5, 3},                                   // its own level wins
+        {PropUndefined, 2, 5, 1},                       // a heading's number
+        {PropUndefined, -1, 5, 5},                      // the outline level
+        {PropUndefined, -1, ListLevelCount, 0},         // past the levels
+        {PropUndefined, -1, -1, 0},                     // below them
+        {PropUndefined, -1, PropUndefined, 0},          // nothing at all
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Own << " " << c.BuiltIn << " " << c.Outline);
+        TStyle style(nullptr);
+        style.BuiltInId = c.BuiltIn;
+        if (c.Own != PropUndefined)
+            SetParAttr(style.ParFormat, ppListLevel, c.Own);
+        if (c.Outline != PropUndefined)
+            SetParAttr(style.ParFormat, ppOutlineLevel, c.Outline);
+        EXPECT_EQ(StyleListLevel(style), c.Expected);
+    }
+}
+
 } // namespace
