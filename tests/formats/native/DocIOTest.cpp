@@ -704,3 +704,32 @@ TEST(DocIO, OptionsFollowTheStoredFlagBitsInTheProgram)
     live.View->DefZoom = zoom;
     DocIOOptions = saved;
 }
+
+// The bytes a character range takes: a range from 0 keeps the codes before
+// the first character; the end stops before the end character's codes.
+TEST(DocIO, CharRangeBytesFollowTheCharactersNotTheCodes)
+{
+    ScopedDoc doc;
+    SetText(doc.Doc, {{cpBold, 1}}, u"ab");
+    TPar* p = doc->Par(0);
+    p->Content.SetLength(p->Content.Length() - InlineCodeSize);
+    --p->Length;
+    p->AppendCode(cpBold, 0);
+    p->AppendText(u"c");
+    p->AppendCode(icSpecial, scParMark);
+    // bold on | a b | bold off | c | paragraph mark
+    const int32_t s = InlineCodeSize, b = s + 2, c = 2 * s + 4, mark = 2 * s + 6, len = p->Content.Length();
+    ASSERT_EQ(len, 3 * s + 6);
+    struct Case {
+        int32_t Start, End, From, To;
+    };
+    const Case cases[] = {
+        {0, INT32_MAX, 0, len}, {1, 3, b, mark}, {0, 2, 0, c}, {2, 2, c, c}, {9, 12, len, len},
+    };
+    for (const Case& k : cases) {
+        int32_t from = -1, to = -1;
+        CharRangeBytes(*p, k.Start, k.End, from, to);
+        EXPECT_EQ(from, k.From) << k.Start << ".." << k.End;
+        EXPECT_EQ(to, k.To) << k.Start << ".." << k.End;
+    }
+}
