@@ -19,6 +19,7 @@
 #include "document/Styles.h"
 #include "document/TabStops.h"
 #include "document/Tables.h"
+#include "document/WordFrequencies.h"
 #include "foundation/CharClasses.h"
 #include "foundation/Lists.h"
 #include "foundation/Memory.h"
@@ -245,6 +246,8 @@ TDoc::~TDoc()
     FreeObjectList(UndoHistory);
     delete EditState.Object();
     EditState = nullptr;
+    delete WordFrequencies.Object();
+    WordFrequencies = nullptr;
     delete BookmarkNames.Object();
     delete NamesList;
     delete IndexEntries;

@@ -28,6 +28,7 @@ class TPage;
 class TSection;
 class TSectionIndex;
 class TShape;
+struct TWordFrequencies;
 class TTableRow;
 class TStyleList;
 class TMemory;
@@ -115,6 +116,8 @@ public:
     uint8_t RecordsUndo = 0;              // set with a window; tests may set it directly
     uint8_t NameOverride = 255;           // replaces the name of the next recorded step; 255 none
     TObjectOf<TEditState> EditState;      // state of the editing operations (owned)
+    TObjectOf<TWordFrequencies> WordFrequencies; // the word-frequency table (owned)
+    uint32_t WordFrequencyMarks = 0;      // stale marks: a table build that sees them move stops
     // What the step running now changed, told when it ends (DocEvents.h).
     TDocRange PendingTextChange{};
     uint32_t PendingFormatChange = 0;     // fc* bits

@@ -23,15 +23,11 @@ constexpr int32_t ProgressRange = 410;
 constexpr int32_t PumpInterval = 50;
 constexpr int32_t LangEnglish = 9;
 
-// Tables by document serial: a serial is never reused, so a freed
-// document's table can never pass for a new one's.
-// Raised by every stale mark: a build that sees it move stops.
-uint32_t StaleMarks = 0;
-
-std::unordered_map<int32_t, std::unique_ptr<TWordFrequencies>>& Tables()
+// The document's table, replaced (or dropped, given null).
+void KeepTable(TDoc& doc, std::unique_ptr<TWordFrequencies> table)
 {
-    static std::unordered_map<int32_t, std::unique_ptr<TWordFrequencies>> tables;
-    return tables;
+    delete doc.WordFrequencies.Object();
+    doc.WordFrequencies = table.release();
 }
 
 int32_t LastTextParagraph(TDoc& doc) { return doc.StoryLastParagraph(stEndnotes); }
@@ -98,7 +94,7 @@ private:
     bool Pump()
     {
         const bool esc = WordListServices.PumpAndTestEsc();
-        if (esc || !IsDocSerialAlive(Serial) || StaleMarks != Marks)
+        if (esc || !IsDocSerialAlive(Serial) || Doc.WordFrequencyMarks != Marks)
             return false;
         return GetLastOperationId(&Doc) == Ids[0] && GetNextOperationId(&Doc) == Ids[1];
     }
@@ -109,7 +105,7 @@ private:
     TDoc& Doc;
     int32_t Serial;
     uint32_t Ids[2] = {0, 0};
-    uint32_t Marks = StaleMarks;
+    uint32_t Marks = Doc.WordFrequencyMarks;
     std::vector<std::u16string> Folded; // of the words, for the covering check
 };
 
@@ -293,15 +289,14 @@ std::unique_ptr<TWordFrequencies> TBuild::Run()
 
 const TWordFrequencies* BuildWordFrequencies(TDoc& doc)
 {
-    auto& tables = Tables();
-    auto found = tables.find(doc.Serial);
-    if (found != tables.end() && found->second->CachedIds[0] == GetLastOperationId(&doc) &&
-        found->second->CachedIds[1] == GetNextOperationId(&doc))
-        return found->second.get();
-    if (found != tables.end())
-        found->second->CachedIds[0] = TWordFrequencies::StaleId;
+    TWordFrequencies* kept = doc.WordFrequencies;
+    if (kept && kept->CachedIds[0] == GetLastOperationId(&doc) && kept->CachedIds[1] == GetNextOperationId(&doc))
+        return kept;
+    if (kept)
+        kept->CachedIds[0] = TWordFrequencies::StaleId;
     DocServices.BeginProgress(WordFrequencyCaption, ProgressRange);
     zrv::platform::StartEscapeWatch();
+    const int32_t serial = doc.Serial;
     std::unique_ptr<TWordFrequencies> built;
     try {
         built = TBuild(doc).Run();
@@ -312,39 +307,27 @@ const TWordFrequencies* BuildWordFrequencies(TDoc& doc)
     }
     zrv::platform::StopEscapeWatch();
     DocServices.EndProgress(built != nullptr);
-    if (!IsDocSerialAlive(doc.Serial)) {
-        tables.erase(doc.Serial);
+    // A document closed meanwhile took its table with it.
+    if (!IsDocSerialAlive(serial))
         return nullptr;
-    }
-    if (!built) {
-        tables.erase(doc.Serial);
-        return nullptr;
-    }
-    auto& slot = tables[doc.Serial];
-    slot = std::move(built);
-    return slot.get();
+    KeepTable(doc, std::move(built));
+    return doc.WordFrequencies;
 }
 
-const TWordFrequencies* WordFrequenciesOf(TDoc& doc)
-{
-    auto found = Tables().find(doc.Serial);
-    return found == Tables().end() ? nullptr : found->second.get();
-}
+const TWordFrequencies* WordFrequenciesOf(TDoc& doc) { return doc.WordFrequencies; }
 
 void MarkWordFrequenciesStale(TDoc& doc)
 {
-    ++StaleMarks;
-    auto found = Tables().find(doc.Serial);
-    if (found != Tables().end())
-        found->second->CachedIds[0] = TWordFrequencies::StaleId;
+    ++doc.WordFrequencyMarks;
+    if (doc.WordFrequencies)
+        doc.WordFrequencies->CachedIds[0] = TWordFrequencies::StaleId;
 }
 
 void SetWordFrequencyUnwanted(TDoc& doc, const std::u16string& word, bool unwanted)
 {
-    auto found = Tables().find(doc.Serial);
-    if (found == Tables().end())
+    if (!doc.WordFrequencies)
         return;
-    TWordFrequencies& t = *found->second;
+    TWordFrequencies& t = *doc.WordFrequencies;
     const std::u16string key = FoldWordCase(word);
     for (size_t i = 0; i < t.Words.size(); ++i) {
         if (FoldWordCase(t.Words[i]) != key)
@@ -359,7 +342,7 @@ void SetWordFrequencyUnwanted(TDoc& doc, const std::u16string& word, bool unwant
     }
 }
 
-void ForgetWordFrequencies(TDoc& doc) { Tables().erase(doc.Serial); }
+void ForgetWordFrequencies(TDoc& doc) { KeepTable(doc, nullptr); }
 
 int32_t GetMainLanguage(TDoc& doc)
 {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Object.h"
+
 class TDoc;
 
 // One place of a word or phrase (20 bytes). The first place of a group also
@@ -24,7 +26,7 @@ struct TWordPlace {
 };
 static_assert(sizeof(TWordPlace) == 20);
 
-struct TWordFrequencies {
+struct TWordFrequencies : TObject {
     // Sorted without regard to case; Groups[i] is the index in Places of
     // word i's first place. Every word has its group: the words that only
     // repeated another in another case, and the dropped phrases, are gone.

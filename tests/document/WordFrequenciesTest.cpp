@@ -246,6 +246,24 @@ TEST_F(WordFrequenciesTest, StaleMarkDuringBuildCancels)
     EXPECT_EQ(BuildWordFrequencies(doc), nullptr);
 }
 
+// Only the document's own marks count: another document's stop none of its builds.
+TEST_F(WordFrequenciesTest, OtherDocumentsStaleMarkLeavesTheBuild)
+{
+    Lang(u"alpha beta", English);
+    static TDoc* other;
+    TDoc second(false);
+    other = &second;
+    WordListServices.PumpAndTestEsc = [] {
+        MarkWordFrequenciesStale(*other);
+        return false;
+    };
+    const TWordFrequencies* t = BuildWordFrequencies(doc);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t, WordFrequenciesOf(doc));
+    EXPECT_GE(Index(*t, u"beta"), 0);
+    EXPECT_EQ(WordFrequenciesOf(second), nullptr);
+}
+
 TEST_F(WordFrequenciesTest, CachedUntilStale)
 {
     Lang(u"alpha beta", English);
