@@ -104,6 +104,7 @@ void BM_UnzipAndParseDocx(benchmark::State& state)
         const int fd = ::open(docx.archive.c_str(), O_RDONLY | O_CLOEXEC);
         TUnpackedZip zip(fd, Utf8ToUtf16(prefix));
         TList* trees = NewList();
+        TXmlAttrStore attrs;
         size_t nodes = 0;
         for (const std::string& part : docx.parts) {
             const std::u16string listed = Utf8ToUtf16(prefix + part);
@@ -111,14 +112,13 @@ void BM_UnzipAndParseDocx(benchmark::State& state)
                 state.SkipWithError("extraction failed");
                 break;
             }
-            TXML* root = LoadXmlFile(listed, trees);
+            TXML* root = LoadXmlFile(listed, attrs, trees);
             nodes += size_t(root->Count());
         }
         benchmark::DoNotOptimize(nodes);
         for (int i = trees->Count() - 1; i >= 0; --i)
             ReleaseXmlTree(trees->Obj<TXML>(i));
         delete trees;
-        ClearXmlAttrLists();
         ::close(fd);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fs::file_size(docx.root / "src/word/document.xml")));

@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     modes.TextAsNodes = flags & 2;
     modes.Odf = flags & 4;
     std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
-    TXML* root = ParseXmlData(text, modes);
+    TXmlAttrStore attrs;
+    TXML* root = ParseXmlData(text, attrs, modes);
     if (flags & 16)
         root->PreserveSpace = 1;
     std::string out;
@@ -25,8 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::u16string value;
     root->FindChild("a")->GetAttrW("b", value);
     ReleaseXmlTree(root);
-    TXML* again = ParseXmlData(out);
+    TXML* again = ParseXmlData(out, attrs);
     ReleaseXmlTree(again);
-    ClearXmlAttrLists();
     return 0;
 }

@@ -153,7 +153,8 @@ namespace {
 // within the head, then the section properties that close the body (found
 // in the tail, just before "</w:body>"). NullXmlNode when no such cut can be
 // made; the whole text is read then.
-TXML* ParseMainTextHead(const std::string& head, const std::string& tail, const TXmlParseModes& modes)
+TXML* ParseMainTextHead(const std::string& head, const std::string& tail, TXmlAttrStore& attrs,
+                        const TXmlParseModes& modes)
 {
     const std::string_view t(tail.data(), tail.size() - 4);
     const size_t end = t.rfind("</w:body>");
@@ -169,7 +170,7 @@ TXML* ParseMainTextHead(const std::string& head, const std::string& tail, const 
         const bool closed = frag.size() >= 11 && frag.find("</w:sectPr>") == frag.size() - 11;
         // A paragraph's own section properties are followed by more of it, not by the body's end.
         if (after && std::strchr(" \t\r\n/>", after) && (selfClosed || closed)) {
-            TXML* node = ParseXmlData(frag, modes);
+            TXML* node = ParseXmlData(frag, attrs, modes);
             if (node != NullXmlNode && node->Name == "w:sectPr") sect = node;
             else ReleaseXmlTree(node);
         }
@@ -178,7 +179,7 @@ TXML* ParseMainTextHead(const std::string& head, const std::string& tail, const 
     std::string_view before = t.substr(0, end);
     while (!before.empty() && std::strchr(" \t\r\n", before.back())) before.remove_suffix(1);
     if (!sect && before.ends_with("</w:sectPr>")) return NullXmlNode;
-    TXML* root = ParseXmlPadded(head.data(), head.size() - 4, modes);
+    TXML* root = ParseXmlPadded(head.data(), head.size() - 4, attrs, modes);
     TXML* body = root->FindChild("w:body");
     if (body == NullXmlNode || body->Count() < 2) {
         ReleaseXmlTree(root);
@@ -217,8 +218,8 @@ TDocxPart* TDocxReader::LoadPart(const std::u16string& entryName, bool trim, boo
     uint32_t size = 0;
     std::string head, tail;
     if (mainText && HeadBytes > 0 && ReadZipEntryEnds(L.ZipReader, L.ZipFolder + entry, HeadBytes, 1 << 16, head, tail, size)) {
-        TXML* root = size + 4 == head.size() ? ParseXmlPadded(head.data(), size, modes)
-                                             : ParseMainTextHead(head, tail, modes);
+        TXML* root = size + 4 == head.size() ? ParseXmlPadded(head.data(), size, XmlAttrs, modes)
+                                             : ParseMainTextHead(head, tail, XmlAttrs, modes);
         if (root != NullXmlNode) {
             Cut = size + 4 != head.size();
             Trees.push_back(root);
@@ -226,7 +227,7 @@ TDocxPart* TDocxReader::LoadPart(const std::u16string& entryName, bool trim, boo
         }
     }
     if (part->Root == NullXmlNode && ReadZipEntry(L.ZipReader, L.ZipFolder + entry, data, size)) {
-        TXML* root = ParseXmlPadded(reinterpret_cast<const char*>(data.get()), size, modes);
+        TXML* root = ParseXmlPadded(reinterpret_cast<const char*>(data.get()), size, XmlAttrs, modes);
         if (root != NullXmlNode) {
             Trees.push_back(root);
             part->Root = root;
@@ -236,7 +237,7 @@ TDocxPart* TDocxReader::LoadPart(const std::u16string& entryName, bool trim, boo
         const std::u16string relsName =
             part->Folder + u"_rels/" + (slash == std::u16string::npos ? entry : entry.substr(slash + 1)) + u".rels";
         if (ReadZipEntry(L.ZipReader, L.ZipFolder + relsName, data, size)) {
-            TXML* rels = ParseXmlPadded(reinterpret_cast<const char*>(data.get()), size);
+            TXML* rels = ParseXmlPadded(reinterpret_cast<const char*>(data.get()), size, XmlAttrs);
             if (rels != NullXmlNode) {
                 Trees.push_back(rels);
                 for (int i = 0; i < rels->Count(); ++i) {
@@ -1052,7 +1053,6 @@ bool ReadDocx(TDocLoader& loader)
         }
         if (preview) preview->Cut = result && r.Cut;
     }
-    ClearXmlAttrLists();
     return result;
 }
 

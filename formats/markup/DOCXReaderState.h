@@ -79,6 +79,7 @@ struct TDocxReader {
 
     TDocLoader& L;
     TDoc& Doc;
+    TXmlAttrStore XmlAttrs;                   // of the trees
     std::vector<TXML*> Trees;                 // released at the end
     std::vector<std::unique_ptr<TDocxPart>> Parts;
     TXML* Types = nullptr;

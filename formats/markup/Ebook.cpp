@@ -148,10 +148,10 @@ bool IsWellFormedXmlContent(std::u16string_view text)
         i = end;
     }
     if (!open.empty()) return false;
-    TXML* root = ParseXmlData(wrapped);
+    TXmlAttrStore attrs;
+    TXML* root = ParseXmlData(wrapped, attrs);
     const bool ok = root != NullXmlNode && root->Name == "zrv-metadata";
     if (root != NullXmlNode) ReleaseXmlTree(root);
-    ClearXmlAttrLists();
     return ok;
 }
 

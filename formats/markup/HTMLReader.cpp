@@ -459,7 +459,7 @@ private:
         int n = Cur->Count();
         if (n > 0 && HtmlKindOf(Cur->Child(n - 1)) == HtmlTextKind) target = Cur->Child(n - 1);
         if (!target) {
-            target = NewXmlNode();
+            target = NewXmlNode(R.XmlAttrs);
             target->Tag = uint32_t(HtmlTextKind);
             target->Data = reinterpret_cast<intptr_t>(Cur);
             target->LastProp = Depth(Cur) + 1;
@@ -474,7 +474,7 @@ private:
     {
         TXML* parent = Cur;
         while (Depth(parent) >= MaxHtmlDepth && HtmlParent(parent)) parent = HtmlParent(parent);
-        TXML* e = NewXmlNode();
+        TXML* e = NewXmlNode(R.XmlAttrs);
         e->Name.assign(1, first);
         e->Data = reinterpret_cast<intptr_t>(parent);
         e->LastProp = Depth(parent) + 1;
@@ -819,9 +819,9 @@ bool InHtmlBlockSet(int32_t kind) { return InSet(BlockElements, kind); }
 
 bool HtmlAttr(const TXML* node, std::string_view name, std::u16string& value)
 {
-    for (int32_t i = node->FirstAttr; i >= 0 && i <= node->LastAttr && i < int32_t(XmlAttrs.Names.size()); ++i)
-        if (XmlAttrs.Names[size_t(i)] == name) {
-            value = XmlAttrs.Values[size_t(i)];
+    for (int32_t i = node->FirstAttr; i >= 0 && i <= node->LastAttr && i < int32_t(node->Attrs->Names.size()); ++i)
+        if (node->Attrs->Names[size_t(i)] == name) {
+            value = node->Attrs->Values[size_t(i)];
             return true;
         }
     return false;
@@ -912,7 +912,7 @@ bool ExtractClipboardHtml(const uint8_t* data, size_t size, std::u16string& html
 
 TXML* BuildHtmlTree(THtmlReader& r, std::u16string_view html)
 {
-    TXML* root = NewXmlNode();
+    TXML* root = NewXmlNode(r.XmlAttrs);
     root->Tag = uint32_t(HtmlRootKind);
     root->LastProp = 0;
     r.Root = root;
@@ -1045,7 +1045,6 @@ THtmlReader::~THtmlReader()
 {
     FreeHtmlTables(*this);
     if (Root) ReleaseXmlTree(Root);
-    ClearXmlAttrLists();
 }
 
 namespace {
@@ -1139,7 +1138,6 @@ bool ReadHtml(TDocLoader& loader)
     std::u16string html, headerUrl;
     if (!data || !ExtractClipboardHtml(data, size, html, headerUrl)) return true;
 
-    ClearXmlAttrLists();
     THtmlReader r(loader);
     // The header's address stands in for one the caller did not give, so that
     // relative link targets resolve against the page after reading too.

@@ -134,9 +134,9 @@ void PushDefaults(THtmlReader& r, const THtmlFrame& f)
 
 bool HasClassWord(const TXML* node, std::u16string_view word)
 {
-    for (int32_t i = node->FirstAttr; i >= 0 && i <= node->LastAttr && i < int32_t(XmlAttrs.Names.size()); ++i) {
-        if (XmlAttrs.Names[size_t(i)] != "class") continue;
-        std::u16string_view v = XmlAttrs.Values[size_t(i)];
+    for (int32_t i = node->FirstAttr; i >= 0 && i <= node->LastAttr && i < int32_t(node->Attrs->Names.size()); ++i) {
+        if (node->Attrs->Names[size_t(i)] != "class") continue;
+        std::u16string_view v = node->Attrs->Values[size_t(i)];
         size_t s = 0;
         while (s < v.size()) {
             size_t e = v.find(u' ', s);
@@ -179,9 +179,9 @@ void ApplyStyleRules(THtmlReader& r, const THtmlFrame& f)
 void ApplyAttributes(THtmlReader& r, THtmlFrame& f)
 {
     const TXML* n = f.Node;
-    for (int32_t i = n->FirstAttr; i >= 0 && i <= n->LastAttr && i < int32_t(XmlAttrs.Names.size()); ++i) {
-        const std::string_view name = XmlAttrs.Names[size_t(i)];
-        const std::u16string_view value = XmlAttrs.Values[size_t(i)];
+    for (int32_t i = n->FirstAttr; i >= 0 && i <= n->LastAttr && i < int32_t(n->Attrs->Names.size()); ++i) {
+        const std::string_view name = n->Attrs->Names[size_t(i)];
+        const std::u16string_view value = n->Attrs->Values[size_t(i)];
         if (name == "align") PushDeclaration(r, cssTextAlign, value);
         else if (name == "bgcolor") PushDeclaration(r, cssBackgroundColor, value);
         else if (name == "color") {

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "document/Formats.h"
+#include "formats/markup/XML.h"
 
 class TAutoList;
 class TDoc;
 class TDocLoader;
 class TField;
 class TTableRow;
-class TXML;
 
 // Element kinds: the positions in the sorted tag-name list; names seen first
 // in the input get the kinds after it.
@@ -139,6 +139,7 @@ struct THtmlReader {
 
     TDocLoader& L;
     TDoc& Doc;
+    TXmlAttrStore XmlAttrs; // of the tree
     TXML* Root = nullptr;
     std::u16string SourceUrl;
     // Pictures fetched from the web in this read, by address; the seconds

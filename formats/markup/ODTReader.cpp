@@ -238,10 +238,10 @@ void ReadOdfProperties(const TXML* e, TParFormat& par, TCharFormat& chr, TOdtRea
     const bool wordsLine = OdfAttr(e, "style:text-line-through-mode") == u"skip-white-space";
     const std::u16string country = OdfAttr(e, "fo:country");
     const bool hasCountry = HasOdfAttr(e, "fo:country");
-    for (int32_t a = e->FirstAttr; a >= 0 && a <= e->LastAttr && size_t(a) < XmlAttrs.Names.size(); ++a) {
-        const int name = FindOdfName(XmlAttrs.Names[size_t(a)]);
+    for (int32_t a = e->FirstAttr; a >= 0 && a <= e->LastAttr && size_t(a) < e->Attrs->Names.size(); ++a) {
+        const int name = FindOdfName(e->Attrs->Names[size_t(a)]);
         if (name == 0) continue;
-        const std::u16string_view v = XmlAttrs.Values[size_t(a)];
+        const std::u16string_view v = e->Attrs->Values[size_t(a)];
         const int key = FindOdfName(zrv::platform::Utf16ToUtf8(v));
         switch (name) {
         case N("fo:font-size"): {
@@ -445,7 +445,7 @@ TPartResult ParseOdfPart(TOdtReadContext& c, std::u16string_view name, bool text
     TXmlParseModes modes;
     modes.Odf = true;
     modes.TextAsNodes = textAsNodes;
-    root = LoadXmlFile(path, c.Trees, modes);
+    root = LoadXmlFile(path, c.XmlAttrs, c.Trees, modes);
     return TPartResult::Read;
 }
 
@@ -558,7 +558,7 @@ bool ReadOdt(TDocLoader& loader)
     }
     for (int i = 0; i < c.Trees->Count(); ++i) ReleaseXmlTree(c.Trees->Obj<TXML>(i));
     c.Trees->Clear();
-    ClearXmlAttrLists();
+    c.XmlAttrs.Clear();
     if (!ok) return false;
     TidyOdfMainStory(c);
     LinkOdfTocEntries(c);

@@ -330,7 +330,7 @@ std::u16string OdfFormulaText(const TXML* object, TOdtReadContext& c)
         if (href.empty() || !ExtractOdfPart(c, href + u"/content.xml", path)) return {};
         TXmlParseModes modes;
         modes.Odf = true;
-        const TXML* root = LoadXmlFile(path, c.Trees, modes);
+        const TXML* root = LoadXmlFile(path, c.XmlAttrs, c.Trees, modes);
         if (root == NullXmlNode) return {};
         math = root->Name.ends_with("math") ? root : FindOdfDescendant(root, "math", 0);
         if (math == NullXmlNode) return {};

@@ -76,6 +76,7 @@ struct TOdtReadContext {
     std::vector<TOdfStyle> AutoTextStyles;
     TStyleList* DocStyles = nullptr;
     TStyleList* CharStyleList = nullptr;
+    TXmlAttrStore XmlAttrs; // of the trees
     TList* Trees = nullptr;
 
     TCharFormat Emitted{};

@@ -74,7 +74,7 @@ TNodePool NodePool;
 
 } // namespace
 
-// Attribute text of all trees until ClearXmlAttrLists, in blocks that never
+// Attribute text of the trees of one store until its Clear, in blocks that never
 // move, so that the lists can hold views into it.
 template <class C>
 class TXmlTextArena {
@@ -136,22 +136,24 @@ struct TXmlAttrStore::TText {
 };
 TXmlAttrStore::TXmlAttrStore() : Text(std::make_unique<TText>()) {}
 TXmlAttrStore::~TXmlAttrStore() = default;
-TXmlAttrStore XmlAttrs;
+
+void TXmlAttrStore::Clear()
+{
+    std::vector<std::string_view>().swap(Names);
+    std::vector<std::u16string_view>().swap(Values);
+    Text->Names.Reset();
+    Text->Values.Reset();
+}
 
 TXML* const NullXmlNode = &NullNodeObject;
 
-void ClearXmlAttrLists()
-{
-    std::vector<std::string_view>().swap(XmlAttrs.Names);
-    std::vector<std::u16string_view>().swap(XmlAttrs.Values);
-    XmlAttrs.Text->Names.Reset();
-    XmlAttrs.Text->Values.Reset();
-}
-
-TXML* NewXmlNode()
+TXML* NewXmlNode(TXmlAttrStore& attrs)
 {
     TXML* n = NodePool.Take();
-    return n ? n : new TXML;
+    if (!n)
+        n = new TXML;
+    n->Attrs = &attrs;
+    return n;
 }
 
 namespace {
@@ -166,6 +168,7 @@ void RecycleNode(TXML* n, bool keep)
     n->Text.clear();
     n->FileName.clear();
     n->FirstAttr = n->LastAttr = -1;
+    n->Attrs = nullptr;
     n->PreserveSpace = 0;
     n->Data = 0;
     n->Tag = 0;
@@ -252,11 +255,11 @@ const std::u16string_view* TXML::FindAttr(std::string_view name) const
         return nullptr;
     // Indexes of a tree that outlived its attribute lists are meaningless;
     // never read past the lists.
-    const int64_t last = std::min<int64_t>(LastAttr, int64_t(XmlAttrs.Names.size()) - 1);
-    const int64_t lastValue = int64_t(XmlAttrs.Values.size()) - 1;
+    const int64_t last = std::min<int64_t>(LastAttr, int64_t(Attrs->Names.size()) - 1);
+    const int64_t lastValue = int64_t(Attrs->Values.size()) - 1;
     for (int64_t i = FirstAttr; i <= last && i <= lastValue; ++i)
-        if (XmlAttrs.Names[size_t(i)] == name)
-            return &XmlAttrs.Values[size_t(i)];
+        if (Attrs->Names[size_t(i)] == name)
+            return &Attrs->Values[size_t(i)];
     return nullptr;
 }
 
@@ -321,7 +324,7 @@ int32_t TXML::GetInt(int32_t def) const
 
 TXML* TXML::AddChild(std::string_view name)
 {
-    TXML* n = NewXmlNode();
+    TXML* n = NewXmlNode(*Attrs);
     n->Name = name;
     Add(n);
     return n;
@@ -334,9 +337,9 @@ TXML* TXML::AddWChild(std::string_view name)
 
 void TXML::AddAttrW(std::string_view name, std::u16string_view value)
 {
-    XmlAttrs.Names.push_back(XmlAttrs.Text->Names.Store(name));
-    XmlAttrs.Values.push_back(XmlAttrs.Text->Values.Store(value));
-    LastAttr = int32_t(XmlAttrs.Names.size() - 1);
+    Attrs->Names.push_back(Attrs->Text->Names.Store(name));
+    Attrs->Values.push_back(Attrs->Text->Values.Store(value));
+    LastAttr = int32_t(Attrs->Names.size() - 1);
     if (FirstAttr == -1)
         FirstAttr = LastAttr;
 }
@@ -481,7 +484,7 @@ void TrimSpacesFrom(std::u16string& s, size_t start)
 
 class TXmlParser {
 public:
-    TXmlParser(const uint8_t* p, const TXmlParseModes& modes) : P(p), Modes(modes) {}
+    TXmlParser(const uint8_t* p, TXmlAttrStore& attrs, const TXmlParseModes& modes) : P(p), Attrs(attrs), Modes(modes) {}
     TXML* Run();
 
 private:
@@ -496,6 +499,7 @@ private:
     void TextRun(TXML* node);
 
     const uint8_t* P;
+    TXmlAttrStore& Attrs;
     const TXmlParseModes Modes;
     std::u16string Scratch;
 };
@@ -611,7 +615,7 @@ void TXmlParser::SkipSpecial(const uint8_t* lt, std::string_view name, TXML* par
             text = text.substr(1, text.size() - 2);
             size_t eq = text.find('=');
             if (eq != std::string_view::npos) {
-                TXML* n = NewXmlNode();
+                TXML* n = NewXmlNode(Attrs);
                 n->Name = text.substr(0, eq);
                 n->Text = FromSystemCodePage(text.substr(eq + 1));
                 parent->Add(n);
@@ -671,9 +675,9 @@ bool TXmlParser::ReadStartTag(TXML* node)
             continue;
         if (!Modes.Odf && name == "xml:space")
             node->PreserveSpace = Scratch == u"default" ? 0 : 1;
-        XmlAttrs.Values.push_back(XmlAttrs.Text->Values.Store(Scratch));
-        XmlAttrs.Names.push_back(XmlAttrs.Text->Names.Store(name));
-        node->LastAttr = int32_t(XmlAttrs.Names.size() - 1);
+        Attrs.Values.push_back(Attrs.Text->Values.Store(Scratch));
+        Attrs.Names.push_back(Attrs.Text->Names.Store(name));
+        node->LastAttr = int32_t(Attrs.Names.size() - 1);
         if (node->FirstAttr == -1)
             node->FirstAttr = node->LastAttr;
     }
@@ -684,7 +688,7 @@ void TXmlParser::TextRun(TXML* node)
 {
     const bool trim = Modes.Odf ? !OdfKeepsSpaces(node->Name) : Modes.TrimText && node->PreserveSpace == 0;
     if (Modes.TextAsNodes) {
-        TXML* t = NewXmlNode();
+        TXML* t = NewXmlNode(Attrs);
         t->Name = "content:zrv";
         DecodeXmlText(t->Text, '<');
         if (trim)
@@ -713,7 +717,7 @@ TXML* TXmlParser::Run()
             SkipSpecial(lt, name, nullptr);
             continue;
         }
-        root = NewXmlNode();
+        root = NewXmlNode(Attrs);
         root->Name = name;
         if (!ReadStartTag(root))
             return root;
@@ -744,7 +748,7 @@ TXML* TXmlParser::Run()
         }
         if (int(open.size()) >= XmlMaxDepth)
             break;
-        TXML* n = NewXmlNode();
+        TXML* n = NewXmlNode(Attrs);
         n->Name = name;
         n->PreserveSpace = cur->PreserveSpace;
         cur->Add(n);
@@ -756,34 +760,34 @@ TXML* TXmlParser::Run()
 
 } // namespace
 
-TXML* ParseXmlPadded(const char* data, size_t size, const TXmlParseModes& modes)
+TXML* ParseXmlPadded(const char* data, size_t size, TXmlAttrStore& attrs, const TXmlParseModes& modes)
 {
     // Both attribute lists stay the same length. Every attribute has its "=",
     // so room for as many as the text has saves regrowing lists of strings.
-    XmlAttrs.Values.resize(XmlAttrs.Names.size());
+    attrs.Values.resize(attrs.Names.size());
     size_t equals = 0;
     for (const char *p = data, *end = data + size; (p = static_cast<const char*>(std::memchr(p, '=', size_t(end - p))));
          ++p)
         ++equals;
-    const size_t expected = XmlAttrs.Names.size() + equals;
-    if (XmlAttrs.Names.capacity() < expected) {
-        XmlAttrs.Names.reserve(expected);
-        XmlAttrs.Values.reserve(expected);
+    const size_t expected = attrs.Names.size() + equals;
+    if (attrs.Names.capacity() < expected) {
+        attrs.Names.reserve(expected);
+        attrs.Values.reserve(expected);
     }
-    TXmlParser parser(reinterpret_cast<const uint8_t*>(data), modes);
+    TXmlParser parser(reinterpret_cast<const uint8_t*>(data), attrs, modes);
     return parser.Run();
 }
 
-TXML* ParseXmlData(std::string_view data, const TXmlParseModes& modes)
+TXML* ParseXmlData(std::string_view data, TXmlAttrStore& attrs, const TXmlParseModes& modes)
 {
     std::string copy;
     copy.reserve(data.size() + 4);
     copy.append(data);
     copy.append(4, '\0');
-    return ParseXmlPadded(copy.data(), data.size(), modes);
+    return ParseXmlPadded(copy.data(), data.size(), attrs, modes);
 }
 
-TXML* LoadXmlFile(const std::u16string& path, TList* trees, const TXmlParseModes& modes)
+TXML* LoadXmlFile(const std::u16string& path, TXmlAttrStore& attrs, TList* trees, const TXmlParseModes& modes)
 {
     std::error_code ec;
     std::filesystem::path fsPath(Utf16ToUtf8(path));
@@ -807,7 +811,7 @@ TXML* LoadXmlFile(const std::u16string& path, TList* trees, const TXmlParseModes
         &buffer);
     if (!buffer.data)
         return NullXmlNode;
-    TXML* root = ParseXmlPadded(buffer.data.get(), buffer.size, modes);
+    TXML* root = ParseXmlPadded(buffer.data.get(), buffer.size, attrs, modes);
     if (root == NullXmlNode)
         return root;
     root->FileName = path;
@@ -897,13 +901,14 @@ void OpenNode(std::string& out, const TXML* node, const TXML* root)
     out.push_back('<');
     out += node->Name;
     if (node->FirstAttr >= 0) {
-        const int64_t last = std::min<int64_t>({int64_t(node->LastAttr), int64_t(XmlAttrs.Names.size()) - 1,
-                                                int64_t(XmlAttrs.Values.size()) - 1});
+        const TXmlAttrStore& attrs = *node->Attrs;
+        const int64_t last = std::min<int64_t>({int64_t(node->LastAttr), int64_t(attrs.Names.size()) - 1,
+                                                int64_t(attrs.Values.size()) - 1});
         for (int64_t i = node->FirstAttr; i <= last; ++i) {
             out.push_back(' ');
-            out += XmlAttrs.Names[size_t(i)];
+            out += attrs.Names[size_t(i)];
             out += "=\"";
-            WriteXmlEscaped(out, XmlAttrs.Values[size_t(i)], true);
+            WriteXmlEscaped(out, attrs.Values[size_t(i)], true);
             out.push_back('"');
         }
     }

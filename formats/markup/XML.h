@@ -14,6 +14,7 @@
 
 class TMemory;
 struct TPendingXmlPart;
+struct TXmlAttrStore;
 
 // One element. Its list items are its child elements in document order.
 class TXML : public TList {
@@ -22,8 +23,9 @@ public:
 
     std::string Name;        // with its prefix: w:p, text:span
     std::u16string Text;     // the element's text runs, joined
-    int32_t FirstAttr = -1;  // range in XmlAttrs.Names / XmlAttrs.Values
+    int32_t FirstAttr = -1;  // range in Attrs->Names / Attrs->Values
     int32_t LastAttr = -1;
+    TXmlAttrStore* Attrs = nullptr; // of the tree, given when the node was made
     uint8_t PreserveSpace = 0;
     std::u16string FileName; // on a root: the file read or to be written
     intptr_t Data = 0;       // kept by the node's user
@@ -69,20 +71,22 @@ private:
 // Never add to it, never release it.
 extern TXML* const NullXmlNode;
 
-// The attributes of the trees: attribute i is (Names[i], Values[i]); a node
-// owns the contiguous range FirstAttr..LastAttr. Both are views into the
-// store's own text, kept until a reader or writer clears the store with
-// ClearXmlAttrLists after its work.
+// The attributes of the trees of one reader or one piece of work: attribute
+// i is (Names[i], Values[i]); a node owns the contiguous range
+// FirstAttr..LastAttr. Both are views into the store's own text. The store
+// must outlive the reading of its trees; after Clear they read none.
 struct TXmlAttrStore {
     TXmlAttrStore();
     ~TXmlAttrStore();
+    TXmlAttrStore(const TXmlAttrStore&) = delete;
+    TXmlAttrStore& operator=(const TXmlAttrStore&) = delete;
+    void Clear();
+
     std::vector<std::string_view> Names;
     std::vector<std::u16string_view> Values;
     struct TText;
     std::unique_ptr<TText> Text;
 };
-extern TXmlAttrStore XmlAttrs;
-void ClearXmlAttrLists();
 
 // Maps keyed by UTF-16 text, looked up with attribute views without a copy.
 struct TU16Hash {
@@ -105,7 +109,7 @@ extern const char* const XmlOoxmlSchemaBase;
 // Elements nested deeper than this end the parse, as the end of input does.
 constexpr int XmlMaxDepth = 1024;
 
-TXML* NewXmlNode();
+TXML* NewXmlNode(TXmlAttrStore& attrs);
 void ReleaseXmlTree(TXML* node);
 void FreeXmlNodePool();
 int XmlNodePoolSlots();
@@ -113,14 +117,15 @@ int XmlNodePoolCount();
 
 // Parses bytes that are followed by at least 4 zero bytes (size excludes
 // them); returns the root element or NullXmlNode.
-TXML* ParseXmlPadded(const char* data, size_t size, const TXmlParseModes& modes = {});
+TXML* ParseXmlPadded(const char* data, size_t size, TXmlAttrStore& attrs, const TXmlParseModes& modes = {});
 // The same for any byte range (copies it with the padding).
-TXML* ParseXmlData(std::string_view data, const TXmlParseModes& modes = {});
+TXML* ParseXmlData(std::string_view data, TXmlAttrStore& attrs, const TXmlParseModes& modes = {});
 
 // The root element of a file with FileName set, appended to trees when given.
 // NullXmlNode for a missing file or one without elements; a file that exists
 // but cannot be read raises EFOpenError / EReadError.
-TXML* LoadXmlFile(const std::u16string& path, TList* trees = nullptr, const TXmlParseModes& modes = {});
+TXML* LoadXmlFile(const std::u16string& path, TXmlAttrStore& attrs, TList* trees = nullptr,
+                  const TXmlParseModes& modes = {});
 
 // Appends the node and its subtree as UTF-8; root decides xml:space marks.
 // With lineBreaks, CR LF goes before every node and after the last child.

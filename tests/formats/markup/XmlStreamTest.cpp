@@ -69,7 +69,8 @@ TEST(XmlStream, EmptyElementsAreDroppedOnRequest)
 // The stream and the tree writer agree on the same document.
 TEST(XmlStream, MatchesTheTreeWriter)
 {
-    TXML* root = NewXmlNode();
+    TXmlAttrStore attrs;
+    TXML* root = NewXmlNode(attrs);
     root->Name = "w:p";
     root->PreserveSpace = 1;
     root->AddAttr("xmlns:w", "urn:x");
@@ -79,7 +80,6 @@ TEST(XmlStream, MatchesTheTreeWriter)
     std::string tree;
     WriteXmlNodeTo(tree, root, root);
     ReleaseXmlTree(root);
-    ClearXmlAttrLists();
 
     TXmlStream x(true);
     x.Start("w:p").Attr("xmlns:w", "urn:x").Start("w:r");

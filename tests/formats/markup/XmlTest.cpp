@@ -33,7 +33,7 @@ std::string Dump(const TXML* n, bool sortAttrs = false)
     if (n->FirstAttr >= 0) {
         std::vector<std::string> attrs;
         for (int i = n->FirstAttr; i <= n->LastAttr; ++i)
-            attrs.push_back(std::string(XmlAttrs.Names[size_t(i)]) + "=" + Utf16ToUtf8(XmlAttrs.Values[size_t(i)]));
+            attrs.push_back(std::string(n->Attrs->Names[size_t(i)]) + "=" + Utf16ToUtf8(n->Attrs->Values[size_t(i)]));
         if (sortAttrs)
             std::sort(attrs.begin(), attrs.end());
         s += "[";
@@ -54,10 +54,10 @@ std::string Dump(const TXML* n, bool sortAttrs = false)
 
 std::string ParseDump(const std::string& xml, TXmlParseModes modes = {})
 {
-    TXML* root = ParseXmlData(xml, modes);
+    TXmlAttrStore attrs;
+    TXML* root = ParseXmlData(xml, attrs, modes);
     std::string d = Dump(root);
     ReleaseXmlTree(root);
-    ClearXmlAttrLists();
     return d;
 }
 
@@ -70,11 +70,8 @@ std::string Write(const TXML* root, bool lineBreaks = false)
 
 class XmlTest : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
-        ClearXmlAttrLists();
-        SetMemoryInUseProbe(nullptr);
-    }
+    void TearDown() override { SetMemoryInUseProbe(nullptr); }
+    TXmlAttrStore attrs;
 };
 
 } // namespace
@@ -163,7 +160,7 @@ TEST_F(XmlTest, DeepNestingIsBounded)
     std::string deep;
     for (int i = 0; i < 200000; ++i)
         deep += "<a>";
-    TXML* root = ParseXmlData(deep);
+    TXML* root = ParseXmlData(deep, attrs);
     int depth = 0;
     for (const TXML* n = root; n != NullXmlNode; n = n->Count() ? n->Child(0) : NullXmlNode)
         ++depth;
@@ -185,8 +182,8 @@ TEST_F(XmlTest, AttributeTextAcrossBlocks)
     for (int i = 0; i < 20000; ++i)
         xml += "<e v=\"value-" + std::to_string(i) + "\" w=\"&amp;" + std::to_string(i % 7) + "\"/>";
     xml += "<big v=\"" + big + "\"/></r>";
-    TXML* first = ParseXmlData(xml);
-    TXML* second = ParseXmlData("<s k=\"second\"/>");
+    TXML* first = ParseXmlData(xml, attrs);
+    TXML* second = ParseXmlData("<s k=\"second\"/>", attrs);
     ASSERT_EQ(first->Count(), 20001);
     for (int i = 0; i < 20000; ++i) {
         const std::u16string_view* v = first->Child(i)->AttrValue("v");
@@ -228,7 +225,7 @@ TEST_F(XmlTest, WriterCases)
         {"raw markup ending in a line feed", std::u16string(1, u'\0') + u"<b/>\n", u"", 0, "<e><b/>\n</e>"},
     };
     for (const auto& c : cases) {
-        TXML* e = NewXmlNode();
+        TXML* e = NewXmlNode(attrs);
         e->Name = "e";
         e->Text = c.text;
         e->PreserveSpace = c.preserve;
@@ -236,21 +233,21 @@ TEST_F(XmlTest, WriterCases)
             e->AddAttrW("v", c.attr);
         EXPECT_EQ(Write(e), c.out) << c.what;
         ReleaseXmlTree(e);
-        ClearXmlAttrLists();
+        attrs.Clear();
     }
 }
 
 TEST_F(XmlTest, WrittenTextReadsBack)
 {
-    TXML* root = NewXmlNode();
+    TXML* root = NewXmlNode(attrs);
     root->Name = "r";
     const std::u16string text = u"\U0001F600 <&> \"' \u00E9\u4E2D";
     root->AddChild("t")->Text = text;
     root->AddAttrW("a", text);
     const std::string xml = Write(root);
     ReleaseXmlTree(root);
-    ClearXmlAttrLists();
-    TXML* back = ParseXmlData(xml);
+    attrs.Clear();
+    TXML* back = ParseXmlData(xml, attrs);
     std::u16string value;
     EXPECT_TRUE(back->GetAttrW("a", value));
     EXPECT_EQ(value, text);
@@ -260,7 +257,7 @@ TEST_F(XmlTest, WrittenTextReadsBack)
 
 TEST_F(XmlTest, CommentsChildrenAndLineBreaks)
 {
-    TXML* root = NewXmlNode();
+    TXML* root = NewXmlNode(attrs);
     root->Name = "w:document";
     TXML* c = root->AddChild("zrv:pos");
     c->Tag = 1;
@@ -272,7 +269,7 @@ TEST_F(XmlTest, CommentsChildrenAndLineBreaks)
     EXPECT_EQ(Write(root), "<w:document><!-- zrv:pos=12 --><!-- zrv:x-y=a->b --><w:p><w:r/></w:p></w:document>");
     EXPECT_EQ(Write(root, true), "\r\n<w:document>\r\n<!-- zrv:pos=12 -->\r\n<!-- zrv:x-y=a->b -->\r\n<w:p>\r\n<w:r/>\r\n</w:p>\r\n</w:document>");
     // Written comments come back as nodes.
-    TXML* back = ParseXmlData(Write(root));
+    TXML* back = ParseXmlData(Write(root), attrs);
     EXPECT_EQ(back->FindChild("zrv:pos")->Text, u"12");
     ReleaseXmlTree(back);
     // A node with a zero low byte in its tag is an element.
@@ -283,7 +280,7 @@ TEST_F(XmlTest, CommentsChildrenAndLineBreaks)
 
 TEST_F(XmlTest, Lookups)
 {
-    TXML* root = ParseXmlData("<r><a k=\"1\"/><b k=\"2\" w:val=\"v\"><n>42</n></b><a k=\"3\" w:x=\"\xC3\xA9\"/><t>-17</t><u>1x</u><v>99999999999</v></r>");
+    TXML* root = ParseXmlData("<r><a k=\"1\"/><b k=\"2\" w:val=\"v\"><n>42</n></b><a k=\"3\" w:x=\"\xC3\xA9\"/><t>-17</t><u>1x</u><v>99999999999</v></r>", attrs);
     EXPECT_EQ(root->FindChild("a")->Count(), 0);
     EXPECT_EQ(root->FindChild("zz"), NullXmlNode);
     EXPECT_EQ(root->FindChildOf("zz", "b")->Name, "b");
@@ -322,16 +319,34 @@ TEST_F(XmlTest, Lookups)
     EXPECT_EQ(NullXmlNode->FindChild("a"), NullXmlNode);
 
     // A tree that outlived its attribute lists reads no attribute.
-    TXML* stale = ParseXmlData("<a x=\"1\" y=\"2\"/>");
-    ClearXmlAttrLists();
+    TXML* stale = ParseXmlData("<a x=\"1\" y=\"2\"/>", attrs);
+    attrs.Clear();
     EXPECT_FALSE(stale->GetAttr("x", s));
     EXPECT_EQ(Write(stale), "<a/>");
     ReleaseXmlTree(stale);
 }
 
+// Each reader keeps its own attributes: another's work, clearing its store
+// at its end and reading more, leaves a live tree's attributes as they were.
+TEST_F(XmlTest, StoresOfTwoReadersStayApart)
+{
+    TXML* outer = ParseXmlData("<a k=\"outer\"/>", attrs);
+    {
+        TXmlAttrStore other;
+        ReleaseXmlTree(ParseXmlData("<b k=\"inner\" j=\"2\"/>", other));
+        other.Clear();
+        ReleaseXmlTree(ParseXmlData("<c k=\"later\"/>", other));
+    }
+    std::u16string v;
+    EXPECT_TRUE(outer->GetAttrW("k", v));
+    EXPECT_EQ(v, u"outer");
+    EXPECT_EQ(Write(outer), "<a k=\"outer\"/>");
+    ReleaseXmlTree(outer);
+}
+
 TEST_F(XmlTest, Building)
 {
-    TXML* root = NewXmlNode();
+    TXML* root = NewXmlNode(attrs);
     root->Name = "w:r";
     TXML* t = root->AddWChild("t");
     t->AddWVal("v\xC3\xA9");
@@ -359,7 +374,7 @@ TEST_F(XmlTest, NodePool)
 {
     FreeXmlNodePool();
     EXPECT_EQ(XmlNodePoolCount(), 0);
-    TXML* root = ParseXmlData("<a x=\"1\"><b>t</b><c><d/></c></a>");
+    TXML* root = ParseXmlData("<a x=\"1\"><b>t</b><c><d/></c></a>", attrs);
     root->Data = 5;
     root->Tag = 6;
     root->PreserveSpace = 1;
@@ -367,7 +382,7 @@ TEST_F(XmlTest, NodePool)
     ReleaseXmlTree(root);
     EXPECT_EQ(XmlNodePoolCount(), 4);
     for (int i = 0; i < 4; ++i) {
-        TXML* n = NewXmlNode();
+        TXML* n = NewXmlNode(attrs);
         EXPECT_TRUE(n->Name.empty() && n->Text.empty() && n->FileName.empty());
         EXPECT_EQ(n->Count(), 0);
         EXPECT_EQ(n->FirstAttr, -1);
@@ -381,7 +396,7 @@ TEST_F(XmlTest, NodePool)
     for (int i = 0; i < 40; ++i)
         many += "<c/>";
     many += "</r>";
-    ReleaseXmlTree(ParseXmlData(many));
+    ReleaseXmlTree(ParseXmlData(many, attrs));
     EXPECT_EQ(XmlNodePoolCount(), 41);
     EXPECT_GE(XmlNodePoolSlots(), 41);
     FreeXmlNodePool();
@@ -390,26 +405,26 @@ TEST_F(XmlTest, NodePool)
     // next measurement (every eighth release) has seen it.
     SetMemoryInUseProbe([]() -> uint64_t { return PoolMemoryLimit + 1; });
     for (int i = 0; i < 8; ++i)
-        ReleaseXmlTree(NewXmlNode());
+        ReleaseXmlTree(NewXmlNode(attrs));
     const int pooled = XmlNodePoolCount();
     EXPECT_LT(pooled, 8);
-    ReleaseXmlTree(ParseXmlData(many));
+    ReleaseXmlTree(ParseXmlData(many, attrs));
     EXPECT_EQ(XmlNodePoolCount(), pooled);
 }
 
 TEST_F(XmlTest, LoadAndSaveFiles)
 {
     const std::string dir = ScratchDir();
-    EXPECT_EQ(LoadXmlFile(Utf8ToUtf16(dir + "/missing.xml")), NullXmlNode);
-    EXPECT_EQ(LoadXmlFile(Utf8ToUtf16(dir)), NullXmlNode);
+    EXPECT_EQ(LoadXmlFile(Utf8ToUtf16(dir + "/missing.xml"), attrs), NullXmlNode);
+    EXPECT_EQ(LoadXmlFile(Utf8ToUtf16(dir), attrs), NullXmlNode);
     WriteBytes(dir + "/utf16.xml", std::string("\xFF\xFE<\0a\0/\0>\0", 10));
-    EXPECT_EQ(LoadXmlFile(Utf8ToUtf16(dir + "/utf16.xml")), NullXmlNode);
+    EXPECT_EQ(LoadXmlFile(Utf8ToUtf16(dir + "/utf16.xml"), attrs), NullXmlNode);
     WriteBytes(dir + "/empty.xml", "");
-    EXPECT_EQ(LoadXmlFile(Utf8ToUtf16(dir + "/empty.xml")), NullXmlNode);
+    EXPECT_EQ(LoadXmlFile(Utf8ToUtf16(dir + "/empty.xml"), attrs), NullXmlNode);
 
     TList* trees = NewList();
     WriteBytes(dir + "/a.xml", "<?xml version=\"1.0\"?>\r\n<a>x</a>");
-    TXML* a = LoadXmlFile(Utf8ToUtf16(dir + "/a.xml"), trees);
+    TXML* a = LoadXmlFile(Utf8ToUtf16(dir + "/a.xml"), attrs, trees);
     EXPECT_EQ(Dump(a), "a\"x\"");
     EXPECT_EQ(Utf16ToUtf8(a->FileName), dir + "/a.xml");
     ASSERT_EQ(trees->Count(), 1);
@@ -426,10 +441,10 @@ TEST_F(XmlTest, LoadAndSaveFiles)
     if (geteuid() != 0) {
         WriteBytes(dir + "/locked.xml", "<a/>");
         fs::permissions(dir + "/locked.xml", fs::perms::none);
-        EXPECT_THROW(LoadXmlFile(Utf8ToUtf16(dir + "/locked.xml")), EStreamError);
+        EXPECT_THROW(LoadXmlFile(Utf8ToUtf16(dir + "/locked.xml"), attrs), EStreamError);
     }
     // A file that cannot be created raises the stream's error.
-    TXML* c = NewXmlNode();
+    TXML* c = NewXmlNode(attrs);
     c->Name = "c";
     WriteBytes(dir + "/plainfile", "");
     c->FileName = Utf8ToUtf16(dir + "/plainfile/c.xml");
@@ -442,7 +457,7 @@ class XmlContentTest : public XmlTest, public ::testing::WithParamInterface<cons
 TEST_P(XmlContentTest, ReadAndWrittenBack)
 {
     const std::string path = DataPath(GetParam());
-    TXML* root = LoadXmlFile(Utf8ToUtf16(path));
+    TXML* root = LoadXmlFile(Utf8ToUtf16(path), attrs);
     ASSERT_NE(root, NullXmlNode);
     const std::string dump = Dump(root);
 
@@ -477,12 +492,12 @@ TEST_P(XmlContentTest, ReadAndWrittenBack)
     root->FileName = Utf8ToUtf16(dir + "/out/content.xml");
     SaveXml(root, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n", 1 << 16, nullptr);
     ReleaseXmlTree(root);
-    ClearXmlAttrLists();
+    attrs.Clear();
     if (HaveProgram("xmllint"))
         EXPECT_EQ(RunQuiet("xmllint --noout '" + dir + "/out/content.xml'"), 0);
     else
         GTEST_LOG_(INFO) << "xmllint not installed; well-formedness check skipped";
-    TXML* back = LoadXmlFile(Utf8ToUtf16(dir + "/out/content.xml"));
+    TXML* back = LoadXmlFile(Utf8ToUtf16(dir + "/out/content.xml"), attrs);
     EXPECT_EQ(Dump(back), dump);
     ReleaseXmlTree(back);
 }

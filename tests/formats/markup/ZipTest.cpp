@@ -432,14 +432,14 @@ TEST_F(ZipTest, SourcesFromOtherFilesAndPendingXml)
     options.SourcePaths.push_back(U(dir + "/elsewhere.jpg"));
     options.SourceNames.Add(U(src + "WORD/media/IMAGE1.jpg"), 0);
 
-    TXML* root = NewXmlNode();
+    TXmlAttrStore attrs;
+    TXML* root = NewXmlNode(attrs);
     root->Name = "w:document";
     root->AddChild("w:body")->Text = u"in memory";
     root->FileName = U(src + "word/document.xml");
     TPendingXmlPart pending;
     SaveXml(root, "<?xml version=\"1.0\"?>", 1000, &pending);
     ReleaseXmlTree(root);
-    ClearXmlAttrLists();
     EXPECT_EQ(Utf16ToUtf8(pending.File), src + "word/document.xml");
     EXPECT_EQ(ReadBytes(src + "word/document.xml"), "");
 
