@@ -503,7 +503,6 @@ void InstallCaretServices()
         if (doc.Caret.Par >= 0 && doc.Caret.Par < doc.ParCount())
             LocatePosition(doc, doc.Caret, false);
     };
-    ViewWindowHooks.RecreateCaret = RecreateSystemCaret;
     ViewWindowHooks.HideCaret = [](TDoc& doc) {
         if (HWND w = Focused(doc))
             HideCaret(w);

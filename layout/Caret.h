@@ -99,10 +99,9 @@ void PlaceSystemCaret(TDoc& doc);
 // or on a paint's device context, which keeps it inside what is repainted.
 void InvertCaret(TDoc& doc, HDC paintDC = nullptr);
 // Makes the system caret of a focused window from the caret bitmap and
-// places it, hidden (the window shows it); Recreate also shows it when the
-// caret may show.
+// places it, hidden (the window shows it); RecreateSystemCaret (ViewState.h)
+// also shows it when the caret may show.
 void CreateSystemCaret(TDoc& doc);
-void RecreateSystemCaret(TDoc& doc);
 
 // ---- moving ----
 void SetCaretPos(TDoc& doc, const TDocPos& pos, uint32_t flags);

@@ -52,7 +52,6 @@ void InstallLayout();
     X(ViewPaintServices, TextAreaOrigin) \
     X(ViewPaintServices, HideOverlays) \
     X(ViewPaintServices, ShowCaret) \
-    X(ViewPaintServices, RecreateCaret) \
     X(ViewPaintServices, RefreshRulers) \
     X(ViewPaintServices, PagesAdded) \
     X(ViewPaintServices, StopTypingAnimation) \

@@ -490,7 +490,7 @@ void PaintView(TDoc& doc, HDC windowDC, const TCompoundFragment* update)
     ViewPaintServices.StopTypingAnimation(doc, windowDC);
     if (PaintViewOnce(doc, windowDC, update)) {
         PaintView(doc, windowDC, nullptr);
-        ViewPaintServices.RecreateCaret(doc);
+        ViewWindowHooks.RecreateCaret(doc);
     }
 }
 

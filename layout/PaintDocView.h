@@ -38,10 +38,10 @@ struct TViewPaintServices {
     // painting. Default: there is nothing to remove.
     void (*HideOverlays)(TDoc& doc) = [](TDoc&) {};
     // The caret unit: shows the caret after a paint that allows it (the
-    // hook checks that the window has the focus) and re-creates it after a
-    // second paint. Default: the system caret of the focused window.
+    // hook checks that the window has the focus; a second paint re-creates
+    // it through the window's hook). Default: the system caret of the
+    // focused window.
     void (*ShowCaret)(TDoc& doc) = ShowCaretAfterPaint;
-    void (*RecreateCaret)(TDoc& doc) = RecreateSystemCaret;
     // The rulers refresh after a repaint. Default: there are no rulers.
     void (*RefreshRulers)(TDoc& doc) = [](TDoc&) {};
     // The status bar: pages were laid out while painting, the page count

@@ -225,6 +225,9 @@ void ScrollTo(TDoc& doc, TIntPoint origin);
 void ScrollToY(TDoc& doc, int32_t y);
 // The origin the caret code's scrolling rule (plain mode) gives for a rectangle.
 TIntPoint ScrollToRectOrigin(TDoc& doc, const TIntRect& r);
+// The system caret of the focused window made again in the caret's shape,
+// and shown when the caret may show.
+void RecreateSystemCaret(TDoc& doc);
 // What the window does for the view state (installed by the document window).
 // Without a window nothing is shown, scrolled or focused.
 void DropAllLayouts(TDoc& doc);
@@ -232,7 +235,7 @@ struct TViewWindowHooks {
     void (*Repaint)(TDoc& doc) = [](TDoc&) {};
     void (*ScrollContents)(TDoc& doc, int32_t dx, int32_t dy) = [](TDoc&, int32_t, int32_t) {}; // moves by (-dx, -dy) and updates
     void (*UpdateScrollBars)(TDoc& doc) = [](TDoc&) {};
-    void (*RecreateCaret)(TDoc& doc) = [](TDoc&) {};
+    void (*RecreateCaret)(TDoc& doc) = RecreateSystemCaret;
     // The layout rebuilt for another view kind or width (the caret code's
     // rebuild); alone the line layouts and pages are dropped.
     void (*DropLayout)(TDoc& doc) = &DropAllLayouts;

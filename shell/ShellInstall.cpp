@@ -161,10 +161,6 @@ void InstallWindowHooks()
         if (TDocForm* f = FormOf(&doc); f && f->UpdateCaretPending())
             f->ShowCaretNow();
     };
-    p.RecreateCaret = [](TDoc& doc) {
-        if (TDocForm* f = FormOf(&doc))
-            f->RecreateCaret();
-    };
 }
 
 void InstallDocumentHooks()
