@@ -37,7 +37,6 @@ inline void BenchOpenFile(benchmark::State& state, const std::string& path)
         paragraphs = doc->ParCount();
         state.PauseTiming();
         doc->CloseFileHandle();
-        ForgetDocFileState(doc);
         delete doc;
         state.ResumeTiming();
     }

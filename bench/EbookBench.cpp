@@ -51,7 +51,6 @@ void Save_Epub500Pages(benchmark::State& state)
     }
     state.counters["passes"] = passes;
     state.counters["bytes"] = double(fs::file_size(dir / "large.epub"));
-    ForgetDocFileState(doc);
     delete doc;
     fs::remove_all(dir);
 }

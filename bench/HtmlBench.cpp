@@ -68,7 +68,6 @@ TDoc* OpenHtml(const std::string& data)
 
 void FreeDoc(TDoc* doc)
 {
-    ForgetDocFileState(doc);
     delete doc;
 }
 

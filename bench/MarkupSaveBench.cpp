@@ -42,7 +42,6 @@ void SaveGenerated(benchmark::State& state, const char* fileName, TDocFormat for
     state.counters["bytes"] = double(fs::file_size(dir / fileName));
     state.counters["paragraphs"] = doc->ParCount();
     doc->CloseFileHandle();
-    ForgetDocFileState(doc);
     delete doc;
     fs::remove_all(dir);
 }

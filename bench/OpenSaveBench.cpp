@@ -93,7 +93,6 @@ TDoc* OpenLarge() { return OpenText(LargeTextFile()); }
 void FreeDoc(TDoc* doc)
 {
     doc->CloseFileHandle();
-    ForgetDocFileState(doc);
     delete doc;
 }
 

@@ -73,7 +73,6 @@ void Edit_Paste100PagesInto500(benchmark::State& state)
     state.counters["pages_before"] = double(pagesBefore);
     state.counters["pages_after"] = double(pages);
     state.counters["rtf_bytes"] = double(rtf.Length());
-    ForgetDocFileState(doc);
     delete doc;
     StopNativeFormats();
     FreeServiceBitmap();

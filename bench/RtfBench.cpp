@@ -88,7 +88,6 @@ void BM_OpenRtf(benchmark::State& state)
         benchmark::DoNotOptimize(doc->ParCount());
         state.PauseTiming();
         doc->CloseFileHandle();
-        ForgetDocFileState(doc);
         delete doc;
         state.ResumeTiming();
     }

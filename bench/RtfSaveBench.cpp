@@ -76,7 +76,6 @@ void BM_SaveRtf(benchmark::State& state)
     state.counters["bytes"] = double(fs::file_size(dir / "large.rtf"));
     state.counters["paragraphs"] = doc->ParCount();
     doc->CloseFileHandle();
-    ForgetDocFileState(doc);
     delete doc;
     fs::remove_all(dir);
 }

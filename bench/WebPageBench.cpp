@@ -53,7 +53,6 @@ void Save_WebPage500Pages(benchmark::State& state)
     state.counters["pages"] = pages;
     state.counters["bytes"] = double(fs::file_size(dir / "large.htm"));
     ClearPages(*doc);
-    ForgetDocFileState(doc);
     delete doc;
     fs::remove_all(dir);
 }

@@ -147,11 +147,11 @@ TFormatPalette::TFormatPalette()
         LoadDefault();
 }
 
-TFormatPalette::~TFormatPalette() { FreeScratchDocument(Doc); }
+TFormatPalette::~TFormatPalette() { delete Doc; }
 
 bool TFormatPalette::LoadFromText(const std::string& rtf)
 {
-    FreeScratchDocument(Doc);
+    delete Doc;
     Doc = NewDocWithoutForm();
     TDocOpeningOptions options;
     InitOpeningOptions(options, rtf.data(), int32_t(rtf.size()));
@@ -164,7 +164,7 @@ bool TFormatPalette::LoadFromText(const std::string& rtf)
     if (StyleManager)
         StyleManager->Suppress = suppress;
     if (!ok) {
-        FreeScratchDocument(Doc);
+        delete Doc;
         Doc = NewDocWithoutForm();
         // An empty palette: the base style alone.
         for (TStyleList* list = Doc->StyleList; list && list->Count() > 1;)

@@ -649,7 +649,7 @@ void SendBulletPictureToClipboard(TDoc& doc)
     PushCommandTargetDoc(scratch);
     ExecuteCommand(cmCopy);
     PopCommandTargetDoc();
-    FreeScratchDocument(scratch);
+    delete scratch;
 }
 
 void ListCommand(TDoc& doc, int32_t id)

@@ -204,7 +204,6 @@ TDoc* OpenHidden(const std::u16string& fileName)
     const bool opened = OpenDocCatching(*doc, options);
     if (opened)
         return doc;
-    ForgetDocFileState(doc);
     delete doc;
     return nullptr;
 }
@@ -226,7 +225,6 @@ void IndexAutoMark(TDoc& doc)
     std::vector<TConcordanceRow> rows;
     const bool found = FirstTwoColumnTable(*concordance, rows);
     if (opened) {
-        ForgetDocFileState(opened);
         delete opened;
     }
     if (!found) {

@@ -103,7 +103,6 @@ TDoc* LoadHiddenDocument(const std::u16string& path)
     const bool ok = OpenDocCatching(*doc, options);
     if (!ok) {
         doc->CloseFileHandle();
-        ForgetDocFileState(doc);
         delete doc;
         return nullptr;
     }
@@ -113,7 +112,6 @@ TDoc* LoadHiddenDocument(const std::u16string& path)
 void FreeHiddenDocument(TDoc* doc)
 {
     doc->CloseFileHandle();
-    ForgetDocFileState(doc);
     delete doc;
 }
 

@@ -464,7 +464,7 @@ void TIndexForm::UpdatePreview()
             PreviewText += GetMultiParText(doc, TDocRange{DocPosAt(p, 0), DocPosAt(p, doc->GetParLength(p))}, 0);
         FPreview = RenderChangedPreview(*doc);
     }
-    FreeScratchDocument(doc);
+    delete doc;
     FitScrolledPreview(PreviewImg, PreviewBar, FPreview, 0);
 }
 

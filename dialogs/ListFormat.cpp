@@ -94,7 +94,6 @@ const TTemplateLevels& BuiltInTemplates()
             else if (l->ListId == kNumberTemplateId)
                 std::copy(std::begin(l->Levels), std::end(l->Levels), std::begin(t.Numbers));
         }
-    ForgetDocFileState(doc);
     delete doc;
     return t;
 }

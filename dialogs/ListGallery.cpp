@@ -65,7 +65,6 @@ void FreeGalleryDoc()
 {
     TGallery& g = Gallery();
     if (g.Doc) {
-        ForgetDocFileState(g.Doc);
         delete g.Doc;
     }
     g.Doc = nullptr;

@@ -115,7 +115,7 @@ void DrawFontPreview(HDC dc, int width, int height, const TCharFormat& format, c
         DeleteDC(src);
         DeleteObject(page);
     }
-    FreeScratchDocument(doc);
+    delete doc;
 }
 
 void DrawBorderPreview(HDC dc, int width, int height, const TBorderSet& set, int32_t shading, RECT hot[5])
@@ -165,7 +165,7 @@ void DrawBorderPreview(HDC dc, int width, int height, const TBorderSet& set, int
         DeleteDC(src);
         DeleteObject(page);
     }
-    FreeScratchDocument(doc);
+    delete doc;
     // The strips: 9 pixels centred on each edge of the table, and between the rows.
     const int left = margin, top = margin, right = margin + TwipsToPixels(tableWidth);
     const int middle = top + rowPixels, bottom = top + 2 * rowPixels;

@@ -16,7 +16,7 @@ class TStyle;
 struct TBorderSet;
 
 // A new scratch document on a page of the given size in twips with no
-// margins; free it with FreeScratchDocument.
+// margins; the caller deletes it.
 TDoc* NewPreviewDocument(int32_t pageWidth, int32_t pageHeight);
 // Lays a scratch document out afresh after steps changed its paragraphs and
 // renders its first page; null when nothing could be drawn.

@@ -774,7 +774,7 @@ void TInsertSymbolForm::Export(bool clip)
         SelectionRanges(*scratch).SetSingleRange(0, 0, 0, 1);
         DialogHooks().RunCommand(3340, scratch);
     }
-    FreeScratchDocument(scratch);
+    delete scratch;
 }
 
 // ---- the window and the picker ----------------------------------------------------------------------------------

@@ -355,7 +355,7 @@ void TTOCForm::UpdatePreview()
     request.Options.SeparatorGiven = request.Options.SeparatorGiven && !request.Options.Separator.empty();
     BuildTableOfContents(*doc, request);
     FPreview = RenderChangedPreview(*doc);
-    FreeScratchDocument(doc);
+    delete doc;
     FitScrolledPreview(PreviewImg, PreviewBar, FPreview, PreviewMargin);
 }
 

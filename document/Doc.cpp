@@ -10,6 +10,7 @@
 
 #include "document/DocDeps.h"
 #include "document/DocEvents.h"
+#include "document/DocFileState.h"
 #include "document/DocModule.h"
 #include "document/DocProps.h"
 #include "document/Fragment.h"

@@ -6,6 +6,7 @@
 // their class, which is only declared here, and freed through their virtual
 // destructors; those units create them.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -80,6 +81,8 @@ struct TRevealedFormatting {
     TList* Lists[2] = {nullptr, nullptr};
     TListOf<TCompoundFragment> Fragments; // pooled
 };
+
+struct TDocFileState;
 
 class TDoc : public TObject {
 public:
@@ -168,6 +171,7 @@ public:
     int32_t FileFormat = dfmtRtf;
     int32_t SaveFormat = dfmtRtf;
     int32_t SaveEncoding = 0;
+    std::unique_ptr<TDocFileState> FileState; // the opening and saving marks; goes with the document
     int FileHandle = -1;                  // the open file, kept while the document is open
     uint8_t ReadOnly = 0;
     uint8_t Template = 0;

@@ -191,7 +191,6 @@ TPasteJob::~TPasteJob()
 void TPasteJob::FreePasteDocument()
 {
     if (PasteDoc) {
-        ForgetDocFileState(PasteDoc);
         delete PasteDoc;
         PasteDoc = nullptr;
     }
@@ -1345,7 +1344,6 @@ TDoc* BuildSelectionScratch(TDoc& doc, const TCompoundFragment& fragment, TMemor
     o.Range.End.Offset = std::max(scratch->GetParLength(o.Range.End.Par) - 1, 0);
     o.Memory = &rtf;
     if (scratch->SaveToFile(o) != 0) {
-        ForgetDocFileState(scratch);
         delete scratch;
         return nullptr;
     }
@@ -1386,7 +1384,6 @@ bool WriteSelectionRtf(TDoc& doc, const TCompoundFragment& fragment, TMemory& ou
     TDoc* scratch = BuildSelectionScratch(doc, fragment, out);
     if (!scratch)
         return false;
-    ForgetDocFileState(scratch);
     delete scratch;
     return true;
 }

@@ -768,7 +768,6 @@ TDocPos PasteRangeAt(TPasteJob& job, TDocRange range, TDocPos pos)
         TDoc* Doc;
         ~TFree()
         {
-            ForgetDocFileState(Doc);
             delete Doc;
         }
     } owner{piece};

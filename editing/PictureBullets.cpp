@@ -34,7 +34,7 @@ TDoc* NewBulletPictureScratch(TDoc& doc)
     const int32_t copy = CopyPictureBullet(level->PictureBullet, *scratch);
     TShape* shape = ShapeOfHandle(copy);
     if (!shape) {
-        FreeScratchDocument(scratch);
+        delete scratch;
         return nullptr;
     }
     // An ordinary inline picture there, no longer a bullet.
@@ -47,14 +47,6 @@ TDoc* NewBulletPictureScratch(TDoc& doc)
     par->ContentChanged();
     par->Normalize();
     return scratch;
-}
-
-void FreeScratchDocument(TDoc* scratch)
-{
-    if (!scratch)
-        return;
-    ForgetDocFileState(scratch);
-    delete scratch;
 }
 
 void InstallPictureBullets() { NumberingServices.CopyPictureBullet = CopyPictureBullet; }

@@ -12,8 +12,7 @@ class TDoc;
 int32_t CopyPictureBullet(int32_t shape, TDoc& doc);
 // A document without a window whose one paragraph holds an inline copy of
 // the bullet picture of the caret paragraph's list level; null when that
-// level has no picture. FreeScratchDocument frees it.
+// level has no picture. The caller deletes it.
 TDoc* NewBulletPictureScratch(TDoc& doc);
-void FreeScratchDocument(TDoc* scratch);
 // Lists copied into a document take copies of their bullet pictures.
 void InstallPictureBullets();

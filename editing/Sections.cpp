@@ -135,7 +135,6 @@ int32_t StoryAsStream(TDoc& doc, TField& marker, TMemory& stream)
         if (!InsertDocument(doc, *hidden, pars, stream))
             pars = -1;
     }
-    ForgetDocFileState(hidden.get());
     return pars;
 }
 

@@ -43,7 +43,6 @@ inline void FuzzOpenAs(const std::string& path, const uint8_t* bytes, size_t siz
     DocFileState(doc).FailOnWrongFormat = true;
     doc->Open(o);
     doc->CloseFileHandle();
-    ForgetDocFileState(doc);
     delete doc;
 }
 
@@ -58,7 +57,6 @@ inline void FuzzOpenPackage(const std::string& path, TDocFormat format)
     DocFileState(doc).SuppressOpenError = true;
     doc->Open(o);
     doc->CloseFileHandle();
-    ForgetDocFileState(doc);
     delete doc;
 }
 

@@ -41,7 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     o.Format = dfmtDetect;
     doc->Open(o);
     doc->CloseFileHandle();
-    ForgetDocFileState(doc);
     delete doc;
     return 0;
 }

@@ -32,7 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     InitOpeningOptions(o, input.data(), int32_t(input.size()));
     o.Format = dfmtHtml;
     doc->Open(o);
-    ForgetDocFileState(doc);
     delete doc;
     return 0;
 }

@@ -34,7 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             doc->SaveToFile(s);
         }
     }
-    ForgetDocFileState(doc);
     delete doc;
     return 0;
 }

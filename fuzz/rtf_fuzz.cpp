@@ -18,7 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     InitOpeningOptions(o, data, int32_t(size));
     o.Format = dfmtRtf;
     doc->Open(o);
-    ForgetDocFileState(doc);
     delete doc;
     return 0;
 }

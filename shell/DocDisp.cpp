@@ -58,7 +58,6 @@ bool IsFormattedExtension(const std::u16string& path)
 void FreeUnopenedDoc(TDoc* doc)
 {
     doc->CloseFileHandle();
-    ForgetDocFileState(doc);
     delete doc;
 }
 
@@ -291,8 +290,6 @@ void TDocDispatcher::CloseDocument(TDoc* doc, bool destroy)
     if (EmergencySaveRunning() || !HideClipBankOnClose(doc)) {
         if (form && !destroy && !terminating)
             form->DetachAndRelease();
-        // A later document may get the same address: its file marks start afresh.
-        ForgetDocFileState(doc);
         delete doc;
     }
     if (OpenDocs.empty()) {

@@ -149,7 +149,6 @@ TDoc* OpenTemplateDoc(const std::u16string& pathIn, bool* replaced)
         options.Format = dfmtDetect;
         if (!doc->Open(options)) {
             doc->CloseFileHandle();
-            ForgetDocFileState(doc);
             delete doc;
             doc = nullptr;
         }
@@ -177,7 +176,6 @@ void FreeDocUnlessOpen(TDoc* doc)
     if (d && std::find(d->OpenDocs.begin(), d->OpenDocs.end(), doc) != d->OpenDocs.end())
         return;
     doc->CloseFileHandle();
-    ForgetDocFileState(doc);
     delete doc;
 }
 

@@ -130,7 +130,7 @@ HBITMAP RenderStyleSample(TDoc& doc, const TStyle& style, int width, int height,
 namespace {
 
 // The text as the first paragraph of a scratch document, formatted and
-// laid out; the caller frees it with FreeScratchDocument.
+// laid out; the caller deletes it.
 TDoc* LayOutFormatSample(TDoc* doc, const std::u16string& text, const TCharFormat& chars, TParFormat pars)
 {
     TDoc* scratch = NewPreviewDocument(31680, 1440);
@@ -168,7 +168,7 @@ int FormatSampleWidth(const std::u16string& text, const TCharFormat& chars, cons
         const int32_t last = line.First + line.Count >= par->Length ? line.Count - 1 : line.Count;
         width = GetCharX(line, last) - GetCharX(line, 0);
     }
-    FreeScratchDocument(scratch);
+    delete scratch;
     return width + 10;
 }
 
@@ -217,7 +217,7 @@ HBITMAP RenderFormatSample(TDoc* doc, const std::u16string& text, const TCharFor
         DeleteDC(src);
         DeleteObject(page);
     }
-    FreeScratchDocument(scratch);
+    delete scratch;
     SelectObject(dc, oldBitmap);
     DeleteDC(dc);
     return bitmap;

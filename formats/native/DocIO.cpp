@@ -56,12 +56,6 @@ const TFormatEntry Formats[7] = {
     {"Plain Text", u".txt"},
 };
 
-std::unordered_map<TDoc*, TDocFileState>& FileStates()
-{
-    static std::unordered_map<TDoc*, TDocFileState> states;
-    return states;
-}
-
 std::string U8(const std::u16string& s) { return zrv::platform::Utf16ToUtf8(s); }
 
 std::string Format2(const char* format, const std::string& a, const std::string& b)
@@ -423,17 +417,12 @@ void InitOpeningOptions(TDocOpeningOptions& options, const void* data, int32_t s
 
 TDocFileState& DocFileState(TDoc* doc)
 {
-    TDocFileState& s = FileStates()[doc];
-    // A new document at the address of a freed one starts afresh.
-    if (s.Serial != doc->Serial) {
-        s = TDocFileState();
-        s.Serial = doc->Serial;
+    if (!doc->FileState) {
+        doc->FileState = std::make_unique<TDocFileState>();
         doc->SaveEncoding = OptionEncoding();
     }
-    return s;
+    return *doc->FileState;
 }
-
-void ForgetDocFileState(TDoc* doc) { FileStates().erase(doc); }
 
 std::string FormatMessage1(const char* format, const std::u16string& arg) { return Format2(format, U8(arg), ""); }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "document/DocFileState.h"
 #include "document/Formats.h"
 
 class TDoc;
@@ -78,44 +79,7 @@ struct TDocIOOptions {
 extern TDocIOOptions DocIOOptions;
 void SyncDocIOOptions();
 
-// Marks of a document that the opening and saving frame keeps beside it.
-struct TDocFileState {
-    int32_t Serial = -1;
-    bool Loading = false;
-    bool WorkingCopy = false;
-    bool OpenedReadOnlyByRequest = false;
-    bool SuppressOpenError = false;
-    bool FailOnWrongFormat = false;   // fail silently on a wrong format
-    bool CompleteLastPar = false;
-    bool AcceptFinalCellEnd = false;
-    bool PropertiesOnly = false;
-    bool AskUtf16 = false;
-    bool SkipIndexFields = false;
-    bool AcceptedFormatLoss = false;
-    bool FormatConfirmed = false;
-    bool NewDocument = true;
-    bool SelectionCopy = false;       // a scratch copy of a selection being written
-    bool SaveAllLists = false;
-    bool WritingSafeCopy = false;
-    bool WritingBackup = false;
-    bool PreviewPanel = false;
-    bool OwnViewSettings = false;     // the document keeps its own view settings
-    bool SettingStore = false;        // saved into a setting or program store: always compact
-    uint8_t LineEnds = 0;
-    int64_t FileSizeAtOpening = 0;
-    int64_t LastBackupTime = 0;      // seconds since the epoch; 0 none yet
-    int32_t SaveCounter = 0;
-    bool SavingCopy = false;
-    bool CallerChoseFilter = false;
-    bool PropertiesNotOffered = true; // properties are offered before the first save
-    std::u16string ReadOnlyDenied;    // path added to the denied list
-    std::string Password;             // protected password of an encrypted document
-    // Bookmark names that content read into this document must not take (those of
-    // the document it goes into).
-    std::vector<std::u16string> ReservedBookmarkNames;
-};
 TDocFileState& DocFileState(TDoc* doc);
-void ForgetDocFileState(TDoc* doc);
 
 // The path as the status bar shows it when no shortening is offered.
 std::string PathForStatus(const std::u16string& path);

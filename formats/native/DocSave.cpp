@@ -578,7 +578,6 @@ bool SaveSelectionToFile(TDoc* doc, const std::u16string& path, int32_t format)
     written->FileHandle = handle;
     written->FileName = name;
     if (scratch) {
-        ForgetDocFileState(scratch);
         delete scratch;
     }
     doc->SaveEncoding = encoding;

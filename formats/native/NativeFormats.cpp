@@ -36,7 +36,6 @@ bool PropsFromRtf(std::string_view rtf, TShapeProps& out)
         out.Assign(*doc->Shapes.At(0)->Props);
         found = true;
     }
-    ForgetDocFileState(doc);
     delete doc;
     return found;
 }
@@ -52,7 +51,6 @@ TDoc* OpenTemplateDocument(const std::u16string& fileName)
     DocFileState(doc).FailOnWrongFormat = true;
     const bool opened = OpenDocCatching(*doc, options);
     if (!opened) {
-        ForgetDocFileState(doc);
         delete doc;
         return nullptr;
     }
@@ -74,8 +72,6 @@ void SetShapePropsFromRtfText(TShapeProps& props, std::string_view text)
 void InstallNativeFormatHooks()
 {
     TableTemplateServices.OpenTemplateDocument = OpenTemplateDocument;
-    // A freed document's file state goes with it, whoever frees it.
-    DocEvents.Closing.Subscribe([](TDoc& doc) { ForgetDocFileState(&doc); });
     RegisterRtfReader();
     RegisterRtfWriter();
     RegisterWriReader();

@@ -36,7 +36,6 @@ void TDocPreviewer::Unload()
 {
     if (Loaded && Doc) {
         Doc->CloseFileHandle();
-        ForgetDocFileState(Doc);
         delete Doc;
     }
     Doc = nullptr;
@@ -71,7 +70,6 @@ bool TDocPreviewer::LoadFile(const std::u16string& fileName, int32_t formatCode)
     ProgramState().StateFlags = uint16_t((ProgramState().StateFlags & ~psCopyInUse) | (state & psCopyInUse));
     if (!ok) {
         doc->CloseFileHandle();
-        ForgetDocFileState(doc);
         delete doc;
         return false;
     }

@@ -774,7 +774,6 @@ void PrintDocument(TDoc& doc)
             } else {
                 request.Pairs.clear();
                 printed = RunPrintJob(*scratch, request);
-                ForgetDocFileState(scratch);
                 delete scratch;
             }
         } else {

@@ -166,7 +166,6 @@ bool RunEnvelopePrintJob(TDoc* active, TEnvelopeMode mode, const TEnvelopeJob& j
     }
     const auto freeHidden = [&] {
         if (hidden) {
-            ForgetDocFileState(hidden);
             delete hidden;
         }
     };

@@ -106,7 +106,6 @@ std::u16string FileNameOf(const std::u16string& path)
 void FreeDoc(TDoc* doc)
 {
     doc->CloseFileHandle();
-    ForgetDocFileState(doc);
     delete doc;
 }
 

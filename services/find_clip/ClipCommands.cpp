@@ -200,7 +200,6 @@ void CopyCurrentClipToClipboard()
     CopyToClipboard(*scratch);
     m->ClipLibraryCopy = false;
     m->PlainContentCopy = plain;
-    ForgetDocFileState(scratch);
     delete scratch;
 }
 

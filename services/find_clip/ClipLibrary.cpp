@@ -492,7 +492,6 @@ bool DrawDocumentThumbnail(TBitmap& thumb, const std::u16string& path)
     const int32_t first = ok ? doc->StoryFirstParagraph(stMain) : 0;
     TPar* par = ok ? doc->Par(first) : nullptr;
     if (!par || par->Length < 2) {
-        ForgetDocFileState(doc);
         delete doc;
         return false;
     }
@@ -513,7 +512,6 @@ bool DrawDocumentThumbnail(TBitmap& thumb, const std::u16string& path)
     const COLORREF page = PaletteColor(dcPageBackground, 0xFFFFFF);
     const COLORREF ink = f[cpColor] == ColorAuto || f[cpColor] == PropUndefined ? PaletteColor(dcAutoText, 0)
                                                                                  : COLORREF(f[cpColor]);
-    ForgetDocFileState(doc);
     delete doc;
 
     HDC dc = thumb.Canvas()->Handle();

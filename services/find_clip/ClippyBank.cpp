@@ -134,12 +134,12 @@ TClippyBank::TClippyBank(TDoc* source) : FSource(source)
     TDoc* loaded = NewBankDoc();
     const bool ok = ReadDocQuietly(*loaded, path);
     if (!ok) {
-        FreeScratchDocument(loaded);
+        delete loaded;
         SetUnreadableBankAside(path);
         FUnsaveable = FileExists(path);
         return;
     }
-    FreeScratchDocument(FDoc);
+    delete FDoc;
     FDoc = loaded;
     MarkAsBank(*FDoc);
     FDoc->SetModified(false);
@@ -147,7 +147,7 @@ TClippyBank::TClippyBank(TDoc* source) : FSource(source)
 
 TClippyBank::~TClippyBank()
 {
-    FreeScratchDocument(FDoc);
+    delete FDoc;
 }
 
 TDoc* TClippyBank::ReleaseDoc()

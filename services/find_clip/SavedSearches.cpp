@@ -155,7 +155,6 @@ std::string SavedSearchesToRtf(const std::vector<TSavedSearch>& list)
     std::string out;
     if (SaveRangeAsRtf(*doc, all, mem))
         out.assign(reinterpret_cast<const char*>(mem.Data()), size_t(mem.Length()));
-    ForgetDocFileState(doc);
     delete doc;
     // Stored on one line: a backslash before a line end becomes \par.
     std::string flat;

@@ -487,7 +487,6 @@ protected:
         };
         DocIOHooks.FreeDocUnlessOpen = [](TDoc* t) {
             ++Templates().Freed;
-            ForgetDocFileState(t);
             delete t;
         };
     }

@@ -397,7 +397,6 @@ TEST_F(ListFormatTest, StyleControlledListsAreTiedAndUntied)
         TListForm f(nullptr, nullptr, 0, c);
         EXPECT_NE(f.NoListLbl->Caption().find(u"three ways"), std::u16string::npos);
     }
-    ForgetDocFileState(doc);
     delete doc;
 }
 

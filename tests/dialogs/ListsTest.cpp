@@ -165,7 +165,6 @@ TEST_F(ListPreviewTest, PictureBulletIsDrawnAtTheFittedSize)
     EXPECT_EQ(red.bottom - red.top, 14);
     // The decoded picture was released after drawing.
     EXPECT_FALSE(shape->Picture->IsLoaded());
-    ForgetDocFileState(doc);
     delete doc;
 }
 

@@ -29,7 +29,7 @@ protected:
     }
     void TearDown() override
     {
-        FreeScratchDocument(other);
+        delete other;
         NumberingServices.CopyPictureBullet = saved;
         OpsFixture::TearDown();
     }

@@ -81,7 +81,6 @@ protected:
         }
         while (!text.empty() && (text.back() == u'\r' || text.back() == u'\n'))
             text.pop_back();
-        ForgetDocFileState(doc);
         delete doc;
         return text;
     }

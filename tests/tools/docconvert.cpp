@@ -148,7 +148,6 @@ int main(int argc, char** argv)
         }
     }
     doc->CloseFileHandle();
-    ForgetDocFileState(doc);
     delete doc;
     FreeEncryptionManager();
     StopNativeFormats();

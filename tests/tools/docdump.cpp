@@ -135,7 +135,6 @@ int main(int argc, char** argv)
                     doc->ParCount(), doc->Sections->Count(), tables, fields, bookmarks, notes, pictures);
     }
     doc->CloseFileHandle();
-    ForgetDocFileState(doc);
     delete doc;
     StopNativeFormats();
     DocumentModuleEnd();

@@ -36,7 +36,6 @@ TDoc* OpenLaidOut(const char* path)
     if (!doc->Open(options)) {
         std::fprintf(stderr, "docrender: cannot open %s\n", path);
         doc->CloseFileHandle();
-        ForgetDocFileState(doc);
         delete doc;
         return nullptr;
     }
@@ -50,7 +49,6 @@ TDoc* OpenLaidOut(const char* path)
 void Close(TDoc* doc)
 {
     doc->CloseFileHandle();
-    ForgetDocFileState(doc);
     delete doc;
 }
 

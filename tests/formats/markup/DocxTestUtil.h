@@ -137,7 +137,6 @@ inline TDoc* OpenDocxFile(const std::string& path)
     ProgramState().StateFlags = savedState;
     if (!opened) {
         doc->CloseFileHandle();
-        ForgetDocFileState(doc);
         delete doc;
         return nullptr;
     }
@@ -160,7 +159,6 @@ inline bool SaveDocxFile(TDoc* doc, const std::string& path)
 inline void FreeDocxDoc(TDoc* doc)
 {
     if (!doc) return;
-    ForgetDocFileState(doc);
     delete doc;
 }
 

@@ -36,7 +36,6 @@ struct Book {
     }
     ~Book()
     {
-        ForgetDocFileState(D);
         delete D;
     }
     Book(const Book&) = delete;

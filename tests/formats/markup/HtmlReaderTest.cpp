@@ -79,7 +79,6 @@ struct HtmlDoc {
     }
     ~HtmlDoc()
     {
-        ForgetDocFileState(Doc);
         delete Doc;
     }
     HtmlDoc(const HtmlDoc&) = delete;

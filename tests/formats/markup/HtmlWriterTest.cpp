@@ -59,7 +59,6 @@ struct Doc {
     }
     ~Doc()
     {
-        ForgetDocFileState(D);
         delete D;
     }
     Doc(const Doc&) = delete;

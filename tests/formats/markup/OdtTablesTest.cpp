@@ -355,7 +355,6 @@ TEST(OdtTables, DocumentsWithoutTablesGetTheCellsParagraphs)
     EXPECT_EQ(doc->Rows->Count(), 0);
     for (int32_t p = 0; p < doc->ParCount(); ++p) EXPECT_FALSE(ParInTable(*doc, p));
     doc->CloseFileHandle();
-    ForgetDocFileState(doc);
     delete doc;
 }
 

@@ -101,7 +101,6 @@ struct OdtDoc {
     ~OdtDoc()
     {
         Doc->CloseFileHandle();
-        ForgetDocFileState(Doc);
         delete Doc;
     }
     OdtDoc(const OdtDoc&) = delete;

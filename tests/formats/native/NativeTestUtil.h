@@ -83,7 +83,6 @@ struct ScopedDoc {
     ~ScopedDoc()
     {
         Doc->CloseFileHandle();
-        ForgetDocFileState(Doc);
         delete Doc;
     }
     TDoc* operator->() const { return Doc; }

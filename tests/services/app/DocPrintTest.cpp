@@ -132,7 +132,6 @@ protected:
             ForgetOptionalAnswer(n);
         if (doc) {
             doc->CloseFileHandle();
-            ForgetDocFileState(doc);
             delete doc;
         }
         FreeLinePool();

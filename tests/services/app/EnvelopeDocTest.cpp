@@ -91,7 +91,6 @@ protected:
     {
         if (doc) {
             doc->CloseFileHandle();
-            ForgetDocFileState(doc);
             delete doc;
         }
         FreeLinePool();

@@ -55,7 +55,6 @@ TPrintTestDocument::~TPrintTestDocument()
 {
     if (Doc) {
         Doc->CloseFileHandle();
-        ForgetDocFileState(Doc);
         delete Doc;
     }
     FreeLinePool();

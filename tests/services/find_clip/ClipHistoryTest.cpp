@@ -64,7 +64,6 @@ protected:
         *LiveOptions().General = FSavedGeneral;
         LiveOptions().Edit->Flags = FSavedFlags;
         for (TDoc* d : FDocs) {
-            ForgetDocFileState(d);
             delete d;
         }
     }

@@ -243,7 +243,6 @@ TEST_F(ClipLibraryTest, AcceptingReplacesTheTypedNameInOneStep)
     UndoStep(doc, true);
     EXPECT_EQ(ParTexts(*doc)[0], u"hello *signa");
     EXPECT_EQ(CurrentClip(), Utf8ToUtf16(Root + "Phrases/signature.rtf"));
-    ForgetDocFileState(doc);
     delete doc;
     doc = nullptr;
 }
@@ -312,7 +311,6 @@ TDoc* OpenRtf(const std::string& rtf)
 
 void FreeDoc(TDoc* doc)
 {
-    ForgetDocFileState(doc);
     delete doc;
 }
 

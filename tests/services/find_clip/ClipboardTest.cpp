@@ -79,7 +79,6 @@ TDoc* RtfDoc(const std::string& rtf)
 
 void Free(TDoc* doc)
 {
-    ForgetDocFileState(doc);
     delete doc;
 }
 

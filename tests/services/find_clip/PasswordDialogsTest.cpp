@@ -239,7 +239,6 @@ TEST_F(PasswordDialogTest, AnEncryptedDocumentOpensWithThePasswordTyped)
         o.Format = dfmtCod;
         ASSERT_EQ(doc->SaveToFile(o), 0);
         doc->CloseFileHandle();
-        ForgetDocFileState(doc);
         delete doc;
     }
     // A wrong password, the question to try again answered Yes, then the right one.
@@ -256,7 +255,6 @@ TEST_F(PasswordDialogTest, AnEncryptedDocumentOpensWithThePasswordTyped)
     // Nothing of the password is kept in the clear.
     EXPECT_EQ(DocFileState(doc).Password.find("right"), std::string::npos);
     doc->CloseFileHandle();
-    ForgetDocFileState(doc);
     delete doc;
 }
 
