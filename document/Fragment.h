@@ -58,6 +58,22 @@ TCompoundFragment* NewCompoundFragmentFromRange(const TDocRange& r);
 TCompoundFragment* CloneCompoundFragment(const TCompoundFragment& f);
 // Gives a fragment back (nullptr is ignored); it must not be used again.
 void ReleaseCompoundFragment(TCompoundFragment* f);
+// Gives a pooled fragment back when the scope ends, unless Take took it.
+struct TFragmentLease {
+    TCompoundFragment* F;
+    explicit TFragmentLease(TCompoundFragment* f) : F(f) {}
+    ~TFragmentLease() { ReleaseCompoundFragment(F); }
+    TFragmentLease(const TFragmentLease&) = delete;
+    TFragmentLease& operator=(const TFragmentLease&) = delete;
+    TCompoundFragment& operator*() const { return *F; }
+    TCompoundFragment* operator->() const { return F; }
+    TCompoundFragment* Take()
+    {
+        TCompoundFragment* f = F;
+        F = nullptr;
+        return f;
+    }
+};
 // Frees every pooled fragment.
 void EmptyFragmentPool();
 int FragmentPoolCount();

@@ -18,16 +18,6 @@ TSelectionServices SelectionServices;
 
 namespace {
 
-struct TFragmentLease {
-    TCompoundFragment* F;
-    explicit TFragmentLease(TCompoundFragment* f) : F(f) {}
-    ~TFragmentLease() { ReleaseCompoundFragment(F); }
-    TFragmentLease(const TFragmentLease&) = delete;
-    TFragmentLease& operator=(const TFragmentLease&) = delete;
-    TCompoundFragment& operator*() const { return *F; }
-    TCompoundFragment* operator->() const { return F; }
-};
-
 int32_t Len(TDoc& doc, int32_t par)
 {
     return doc.GetParLength(par);

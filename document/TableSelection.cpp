@@ -15,20 +15,6 @@
 
 namespace {
 
-struct TLease {
-    TCompoundFragment* F;
-    explicit TLease(TCompoundFragment* f) : F(f) {}
-    ~TLease() { ReleaseCompoundFragment(F); }
-    TLease(const TLease&) = delete;
-    TLease& operator=(const TLease&) = delete;
-    TCompoundFragment* Take()
-    {
-        TCompoundFragment* f = F;
-        F = nullptr;
-        return f;
-    }
-};
-
 TDocPos ParEnd(TDoc& doc, int32_t par)
 {
     return DocPosAt(par, doc.GetParLength(par));
@@ -165,7 +151,7 @@ void EnsureTableRowNumbers(TDoc& doc, int32_t tablePar)
 
 TCompoundFragment* SplitFragmentByRows(TDoc& doc, const TCompoundFragment& f)
 {
-    TLease copy(CloneCompoundFragment(f));
+    TFragmentLease copy(CloneCompoundFragment(f));
     MergeFragmentRanges(doc, *copy.F);
     std::vector<TDocRange> out;
     for (int i = 0; i < copy.F->Count(); ++i)
@@ -218,7 +204,7 @@ TList* GetSelectedCellStarts(TDoc& doc)
             list->Add(CellRangeOf(doc, doc.Caret.Par).Start.Par);
         return list;
     }
-    TLease rows(SplitFragmentByRows(doc, SelectionOf(doc)));
+    TFragmentLease rows(SplitFragmentByRows(doc, SelectionOf(doc)));
     if (IsCollapsed(*rows.F))
         return list;
     for (int i = 0; i < rows.F->Count(); ++i)
@@ -242,14 +228,14 @@ uint8_t GetTableSelectionKind(TDoc& doc)
         return rows.Count() == 1 ? tskTable : tskRows;
     }
     TCompoundFragment& sel = SelectionOf(doc);
-    TLease s(SplitFragmentByRows(doc, sel));
+    TFragmentLease s(SplitFragmentByRows(doc, sel));
     GetTableRowsAtSelection(doc, rows, table);
     if (IsCollapsed(*s.F))
         return sel.Count() == rows.Count() ? tskTable : tskRows;
 
     // Merged cells count as selected with the cell they continue.
     {
-        TLease wide(CloneCompoundFragment(sel));
+        TFragmentLease wide(CloneCompoundFragment(sel));
         bool widened = false;
         for (int i = 0; i < wide.F->Count(); ++i) {
             TDocRange& r = wide.F->GetRange(i);
@@ -310,7 +296,7 @@ uint8_t GetTableSelectionKind(TDoc& doc)
         block = GetColumnCells(doc, bounds, 0, x1, x2, rows.Count() - 1);
         MergeFragmentRanges(doc, *block);
     }
-    TLease blockLease(block);
+    TFragmentLease blockLease(block);
     if (block && block->SameRanges(S))
         return tskBlock;
     const TDocPos first = S.GetRange(0).Start;
@@ -326,7 +312,7 @@ void CanMergeCells(TDoc& doc, TMergeCheck& check)
     check.Reason = mrNotMultipleCells;
     if (!HasSelection(doc) || !IsSelectionInOneTable(doc))
         return;
-    TLease s(SplitFragmentByRows(doc, SelectionOf(doc)));
+    TFragmentLease s(SplitFragmentByRows(doc, SelectionOf(doc)));
     const TCompoundFragment& S = *s.F;
     if (IsCollapsed(S)) {
         check.Reason = mrRowEndsOnly;
@@ -404,7 +390,7 @@ bool SameColumnSpan(const TTableRow& a, int firstA, int lastA, const TTableRow& 
 
 TCompoundFragment* GetMergeBlock(TDoc& doc, const TDocRange& tableRange)
 {
-    TLease s(SplitFragmentByRows(doc, SelectionOf(doc)));
+    TFragmentLease s(SplitFragmentByRows(doc, SelectionOf(doc)));
     TCompoundFragment& S = *s.F;
     if (IsCollapsed(S))
         return s.Take();

@@ -127,29 +127,6 @@ bool WebOption()
     return WebAddressesAsWords();
 }
 
-// While alive, some characters count as letters for word movement.
-class TLetterScope {
-public:
-    explicit TLetterScope(std::u16string_view chars) : FChars(chars)
-    {
-        for (char16_t c : FChars)
-            FWas.push_back(IsWordSeparator(c) ? WordClassSeparator : WordClassWord);
-        for (char16_t c : FChars)
-            SetWordSeparator(c, WordClassWord);
-    }
-    ~TLetterScope()
-    {
-        for (size_t i = 0; i < FChars.size(); ++i)
-            SetWordSeparator(FChars[i], FWas[i]);
-    }
-    TLetterScope(const TLetterScope&) = delete;
-    TLetterScope& operator=(const TLetterScope&) = delete;
-
-private:
-    std::u16string FChars;
-    std::vector<uint8_t> FWas;
-};
-
 int32_t PrevWordStartIn(const TParView& v, int32_t start, bool extraLetters)
 {
     const auto alnum = [&](int32_t i) {
@@ -467,7 +444,7 @@ bool IsSentenceStart(TDoc& doc, const TDocPos& pos)
 
     int32_t ws;
     {
-        TLetterScope letters(u"\x0C-.");
+        TWordClassScope letters(u"\x0C-.");
         ws = PrevWordStartIn(v, off, true);
     }
     // The word with '.', '-' and code 12 as letters, then what follows it up

@@ -171,6 +171,20 @@ bool IsPunctuationSeparator(char16_t ch) { return IsWordSeparator(ch) && !SpaceC
 
 void SetWordSeparator(char16_t ch, uint8_t wordClass) { PutWordClass(ch, wordClass & 3); }
 
+TWordClassScope::TWordClassScope(std::u16string_view chars, uint8_t wordClass) : FChars(chars)
+{
+    for (char16_t c : FChars)
+        FWas.push_back(IsWordSeparator(c) ? WordClassSeparator : WordClassWord);
+    for (char16_t c : FChars)
+        SetWordSeparator(c, wordClass);
+}
+
+TWordClassScope::~TWordClassScope()
+{
+    for (size_t i = 0; i < FChars.size(); ++i)
+        SetWordSeparator(FChars[i], FWas[i]);
+}
+
 void SetApostropheOptionReader(bool (*reader)()) { gRule.ApostropheOption = reader; }
 
 void SetApostrophesSeparate(int mode)

@@ -5,7 +5,9 @@
 // code unit.
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/Lists.h"
 
@@ -98,6 +100,20 @@ public:
 
 private:
     bool FWas;
+};
+
+// While alive, the characters take a word class (a letter's unless told);
+// they get back whether they separated words before.
+class TWordClassScope {
+public:
+    explicit TWordClassScope(std::u16string_view chars, uint8_t wordClass = WordClassWord);
+    ~TWordClassScope();
+    TWordClassScope(const TWordClassScope&) = delete;
+    TWordClassScope& operator=(const TWordClassScope&) = delete;
+
+private:
+    std::u16string FChars;
+    std::vector<uint8_t> FWas;
 };
 
 // The paragraph-stream code of a special input character, 0 for others.

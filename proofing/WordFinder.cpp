@@ -37,27 +37,6 @@ bool IsNumberText(std::u16string_view s)
     return digit;
 }
 
-// Some characters count as word characters while alive.
-class TWordCharScope {
-public:
-    explicit TWordCharScope(std::u16string_view chars, uint8_t cls = WordClassWord) : FChars(chars)
-    {
-        for (char16_t c : FChars)
-            FWas.push_back(IsWordSeparator(c) ? WordClassSeparator : WordClassWord);
-        for (char16_t c : FChars)
-            SetWordSeparator(c, cls);
-    }
-    ~TWordCharScope()
-    {
-        for (size_t i = 0; i < FChars.size(); ++i)
-            SetWordSeparator(FChars[i], FWas[i]);
-    }
-
-private:
-    std::u16string FChars;
-    std::vector<uint8_t> FWas;
-};
-
 struct TFinder {
     TSpellcheckManager& M;
     TDoc& Doc;
@@ -214,7 +193,7 @@ TWordSpan TFinder::Tokenize(const TDocPos& pos, int32_t& baseStart, int32_t& bas
     Sc = M.HasSpellchecker(Language) ? M.GetSpellchecker(Language, true) : nullptr;
     TDocPiece raw;
     {
-        TWordCharScope chars(u"-\u000C.");
+        TWordClassScope chars(u"-\u000C.");
         raw = GetWordAt(Doc, pos);
     }
     const int32_t par = raw.Par;

@@ -202,6 +202,23 @@ TEST_F(CharClassesTest, ExplicitModeUsesFileNameCharacters)
     EXPECT_TRUE(IsWordSeparator(u'.'));
 }
 
+TEST_F(CharClassesTest, WordClassScopeGivesTheClassesBack)
+{
+    ASSERT_TRUE(IsWordSeparator(u'.'));
+    ASSERT_TRUE(IsWordSeparator(u'-'));
+    ASSERT_FALSE(IsWordSeparator(u'a'));
+    {
+        TWordClassScope letters(u".-");
+        EXPECT_FALSE(IsWordSeparator(u'.'));
+        EXPECT_FALSE(IsWordSeparator(u'-'));
+        TWordClassScope separators(u"a", WordClassSeparator);
+        EXPECT_TRUE(IsWordSeparator(u'a'));
+    }
+    EXPECT_TRUE(IsWordSeparator(u'.'));
+    EXPECT_TRUE(IsWordSeparator(u'-'));
+    EXPECT_FALSE(IsWordSeparator(u'a'));
+}
+
 TEST_F(CharClassesTest, ByteTables)
 {
     const int separators[] = {2, 12, 16, 32, 37, 40, 47, 58, 64, 91, 95, 123, 126, 128, 130, 132, 133,
