@@ -58,21 +58,6 @@ const TFormatEntry Formats[7] = {
 
 std::string U8(const std::u16string& s) { return zrv::platform::Utf16ToUtf8(s); }
 
-std::string Format2(const char* format, const std::string& a, const std::string& b)
-{
-    std::string out;
-    int n = 0;
-    for (const char* p = format; *p; ++p) {
-        if (p[0] == '%' && p[1] == 's') {
-            out += n++ == 0 ? a : b;
-            ++p;
-        } else {
-            out.push_back(*p);
-        }
-    }
-    return out;
-}
-
 int64_t FileSizeOf(int fd)
 {
     struct stat st {};
@@ -424,7 +409,7 @@ TDocFileState& DocFileState(TDoc* doc)
     return *doc->FileState;
 }
 
-std::string FormatMessage1(const char* format, const std::u16string& arg) { return Format2(format, U8(arg), ""); }
+std::string FormatMessage1(const char* format, const std::u16string& arg) { return Format(format, {U8(arg)}); }
 
 void GetWholeDocRange(TDoc* doc, TDocRange& range)
 {
@@ -504,8 +489,7 @@ bool TDoc::Open(TDocOpeningOptions& options)
         loader.FileSize = FileSizeOf(doc->FileHandle);
         ShowFileProgress = !ProgramState().BatchConversionRunning;
         if (ShowFileProgress)
-            BeginFileProgress(loader.FileSize,
-                                     Format2("Loading document \"%s\" ...", StatusPath(options.FileName), ""));
+            BeginFileProgress(loader.FileSize, Format("Loading document \"%s\" ...", {StatusPath(options.FileName)}));
         loader.FirstFill = true;
         try {
             FillInputBuffer(loader);
@@ -521,9 +505,9 @@ bool TDoc::Open(TDocOpeningOptions& options)
         auto refuseUnreadable = [&] {
             const std::string what = DescribeUnreadableFile(loader);
             if (what.empty()) return false;
-            AskMessageBox(Format2("Document \"%s\" cannot be opened because it is %s, a format Scrivora doesn't "
-                                  "support.",
-                                  U8(options.FileName), what),
+            AskMessageBox(Format("Document \"%s\" cannot be opened because it is %s, a format Scrivora doesn't "
+                                 "support.",
+                                 {U8(options.FileName), what}),
                           mkInformation, mbOK);
             return true;
         };
@@ -536,9 +520,9 @@ bool TDoc::Open(TDocOpeningOptions& options)
             } else if (DetectFormat(loader) == dfmtText && refuseUnreadable()) {
                 options.Format = -1;
             } else {
-                std::string text = Format2(
+                std::string text = Format(
                     "File \"%s\" is not a valid file in format \"%s\". Attempt to detect real format of the file?",
-                    U8(options.FileName), DocFormatName(options.Format));
+                    {U8(options.FileName), DocFormatName(options.Format)});
                 options.Format = AskMessageBox(text, mkWarning, mbYes | mbNo) == mrYes ? DetectFormat(loader) : -1;
             }
         }
@@ -583,8 +567,7 @@ bool TDoc::Open(TDocOpeningOptions& options)
         loader.Template = DocIOHooks.OpenDefaultTemplate(options.Format);
         // The template's opening ended the progress.
         if (ShowFileProgress)
-            BeginFileProgress(loader.FileSize,
-                                     Format2("Loading document \"%s\" ...", StatusPath(options.FileName), ""));
+            BeginFileProgress(loader.FileSize, Format("Loading document \"%s\" ...", {StatusPath(options.FileName)}));
         if (TDoc* t = loader.Template) {
             if (auto* styles = t->StyleList) {
                 if (!doc->StyleList) doc->StyleList = new TStyleList(doc);
@@ -915,17 +898,17 @@ bool TDoc::ConfirmFormatLoss(const TDocRange* range, int32_t format)
     TDoc* doc = this;
     TDocFileState& state = DocFileState(doc);
     if (!IsWritableFormat(format)) {
-        AskMessageBox(Format2("This version of Scrivora doesn't support saving documents in the \"%s\" format. "
-                              "Please choose another format.",
-                              DocFormatName(format), ""),
+        AskMessageBox(Format("This version of Scrivora doesn't support saving documents in the \"%s\" format. "
+                             "Please choose another format.",
+                             {DocFormatName(format)}),
                       mkInformation, mbOK);
         return true;
     }
     if (state.AcceptedFormatLoss || !LosesFormatting(doc, range, format)) return false;
     if (!range) state.AcceptedFormatLoss = true;
-    std::string text = Format2("\"%s\" contains formatting which will be lost as a result of saving as \"%s\".\r\r",
-                               U8(doc->GetDisplayFileName()), DocFormatName(format));
-    text += Format2("Press \"Yes\" to save in format \"%s\".\r\rPress \"No\" to select another format.",
-                    DocFormatName(format), "");
+    std::string text = Format("\"%s\" contains formatting which will be lost as a result of saving as \"%s\".\r\r",
+                              {U8(doc->GetDisplayFileName()), DocFormatName(format)});
+    text += Format("Press \"Yes\" to save in format \"%s\".\r\rPress \"No\" to select another format.",
+                   {DocFormatName(format)});
     return AskOptionalMessage(text, mkWarning, 2) == mrNo;
 }
