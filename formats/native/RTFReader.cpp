@@ -98,10 +98,14 @@ void AppendBytes(const uint8_t* bytes, int32_t count, TRtfState& s)
     if (count <= 0) return;
     UINT cp = EffectiveCodePage(s);
     TPar* par = s.L.CurPar;
-    if (IsDoubleByteCodePage(cp) && zrv::platform::IsCodePageSupported(cp)) {
-        AppendDoubleBytes(bytes, count, cp, s);
-    } else if (zrv::platform::IsSingleByteCodePage(cp)) {
-        const auto& t = CodePageByteTable(cp);
+    if (!s.RunCodePageKnown || s.RunCodePage != cp) {
+        s.RunCodePage = cp;
+        s.RunCodePageKnown = true;
+        const bool doubleByte = IsDoubleByteCodePage(cp) && zrv::platform::IsCodePageSupported(cp);
+        s.RunTable = !doubleByte && zrv::platform::IsSingleByteCodePage(cp) ? &CodePageByteTable(cp) : nullptr;
+    }
+    if (s.RunTable) {
+        const auto& t = *s.RunTable;
         for (int32_t i = 0; i < count; ++i) {
             char16_t c = t[bytes[i]];
             if (c > 1) {
@@ -110,6 +114,8 @@ void AppendBytes(const uint8_t* bytes, int32_t count, TRtfState& s)
             }
         }
         par->ContentChanged();
+    } else if (IsDoubleByteCodePage(cp) && zrv::platform::IsCodePageSupported(cp)) {
+        AppendDoubleBytes(bytes, count, cp, s);
     } else {
         std::u16string w;
         RtfBytesToWide(bytes, count, w, s);

@@ -1,5 +1,6 @@
 #pragma once
 // The RTF reader's own state, shared by its parts.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -66,6 +67,12 @@ struct TRtfState {
     // A lead byte of a double-byte code page whose trail byte is still to come
     // (the next escape or plain byte); 0 for none.
     uint8_t PendingLead = 0;
+    // The code page the last run of text bytes was read in, and its byte
+    // table when it is read byte by byte (null otherwise): runs are short,
+    // so looking both up again for every run costs more than the run.
+    uint32_t RunCodePage = 0;
+    bool RunCodePageKnown = false;
+    const std::array<char16_t, 256>* RunTable = nullptr;
     int32_t UnicodeSkip = 1;
     int32_t Depth = 0;        // nesting of ReadRtfGroup calls
     TCharFormat Char{};
