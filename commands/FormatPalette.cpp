@@ -15,7 +15,6 @@
 #include "document/Selection.h"
 #include "document/Styles.h"
 #include "editing/Format.h"
-#include "editing/PictureBullets.h"
 #include "formats/native/DocIO.h"
 #include "foundation/Memory.h"
 #include "foundation/MsgIntf.h"

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "document/Formats.h"
-#include "editing/PictureBullets.h"
 #include "platform/GdiTypes.h"
 
 class TDoc;

@@ -11,7 +11,6 @@
 #include "document/Undo.h"
 #include "editing/Editing.h"
 #include "editing/Paste.h"
-#include "editing/PictureBullets.h"
 #include "formats/native/DocIO.h"
 #include "formats/native/OpenCatching.h"
 #include "foundation/Folders.h"
