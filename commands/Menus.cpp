@@ -35,6 +35,7 @@
 #include "foundation/Settings.h"
 #include "foundation/Shell.h"
 #include "foundation/Sounds.h"
+#include "platform/AccessKeys.h"
 #include "platform/DC.h"
 #include "platform/Format.h"
 #include "platform/Unicode.h"
@@ -513,16 +514,7 @@ void UpdateMenu(TMenu* menu)
 
 char16_t AccessKeyOf(const std::u16string& caption)
 {
-    for (size_t i = 0; i + 1 < caption.size(); ++i) {
-        if (caption[i] != u'&')
-            continue;
-        if (caption[i + 1] == u'&') {
-            ++i;
-            continue;
-        }
-        return Upper(caption[i + 1]);
-    }
-    return 0;
+    return Upper(zrv::platform::CaptionAccessChar(caption));
 }
 
 void FixAccessKey(TMenuItem* item)

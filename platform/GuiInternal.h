@@ -69,9 +69,6 @@ bool LastInputFromKeyboard();
 bool DrawProgramMenuItem(const QStyleOption* option, QPainter* p, const QWidget* widget, const QStyle* style);
 bool SizeProgramMenuItem(const QStyleOption* option, const QWidget* widget, QSize& size);
 int ProgramMenuUnderlines(const QWidget* widget);
-// The character after a caption's first single "&" (its access key as
-// written; "&&" is an ampersand), 0 when it has none (vcl/Menus.cpp).
-char16_t CaptionAccessChar(std::u16string_view caption);
 // Takes a menu bar off its menu's items, which may go before the bar does:
 // its open menus close and none of its actions names an item any more.
 void ReleaseMenuBar(QWidget* bar);

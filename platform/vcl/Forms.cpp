@@ -9,6 +9,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "platform/AccessKeys.h"
 #include "platform/App.h"
 #include "platform/Cursor.h"
 #include "platform/GuiInternal.h"

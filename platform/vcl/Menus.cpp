@@ -18,6 +18,7 @@
 
 #include <algorithm>
 
+#include "platform/AccessKeys.h"
 #include "platform/App.h"
 #include "platform/Bitmap.h"
 #include "platform/Brush.h"

@@ -17,6 +17,7 @@
 #include "foundation/Lists.h"
 #include "foundation/Options.h"
 #include "foundation/Units.h"
+#include "platform/AccessKeys.h"
 #include "platform/DC.h"
 #include "platform/Input.h"
 #include "platform/Unicode.h"
@@ -122,15 +123,8 @@ void TMoreLessButton::Paint()
 
 bool HandleAccessKey(TWinControl* parent, WORD key)
 {
-    auto accessKey = [](const std::u16string& caption) -> char16_t {
-        for (size_t i = 0; i + 1 < caption.size(); ++i) {
-            if (caption[i] != u'&')
-                continue;
-            if (caption[i + 1] != u'&')
-                return char16_t(std::towupper(wint_t(caption[i + 1])));
-            ++i;
-        }
-        return 0;
+    auto accessKey = [](const std::u16string& caption) {
+        return char16_t(std::towupper(wint_t(zrv::platform::CaptionAccessChar(caption))));
     };
     for (int i = 0; i < parent->ControlCount(); ++i) {
         TControl* c = parent->Controls(i);
