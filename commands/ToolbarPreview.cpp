@@ -22,6 +22,7 @@
 #include "foundation/Program.h"
 #include "foundation/Units.h"
 #include "platform/DC.h"
+#include "platform/DrawBitmap.h"
 #include "platform/Font.h"
 #include "platform/SysMetrics.h"
 #include "platform/Format.h"
@@ -227,11 +228,7 @@ void PaintStylePreview(TComboBoxHint& hint, HDC target, int index)
         DrawLine(target, hint, name, 0, false);
         return;
     }
-    HDC src = CreateCompatibleDC(target);
-    HGDIOBJ old = SelectObject(src, sample);
-    BitBlt(target, 0, 0, hint.Width(), hint.Height(), src, 0, 0, SRCCOPY);
-    SelectObject(src, old);
-    DeleteDC(src);
+    zrv::platform::DrawBitmap(target, 0, 0, hint.Width(), hint.Height(), sample);
     DeleteObject(sample);
 }
 

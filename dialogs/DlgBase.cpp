@@ -10,6 +10,7 @@
 #include "platform/Bitmap.h"
 #include "platform/Brush.h"
 #include "platform/DC.h"
+#include "platform/DrawBitmap.h"
 #include "platform/Unicode.h"
 
 TDialogRecall DialogRecall;
@@ -305,13 +306,5 @@ void PaintScrolledPreview(TPaintBox* image, TScrollBar* bar, HBITMAP bitmap, int
     HBRUSH bg = CreateSolidBrush(ColorToRGB(clWindow));
     FillRect(dc, &all, bg);
     DeleteObject(bg);
-    if (!bitmap)
-        return;
-    BITMAP bm{};
-    GetObjectW(bitmap, sizeof bm, &bm);
-    HDC src = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(src, bitmap);
-    BitBlt(dc, margin, margin - bar->Position(), bm.bmWidth, bm.bmHeight, src, 0, 0, SRCCOPY);
-    SelectObject(src, old);
-    DeleteDC(src);
+    zrv::platform::DrawBitmap(dc, margin, margin - bar->Position(), bitmap);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "dialogs/Preview.h"
 #include "document/Doc.h"
 #include "document/Fragment.h"
 #include "document/Lists.h"
@@ -80,19 +81,10 @@ bool PictureSize(int32_t handle, int32_t& w, int32_t& h)
     return true;
 }
 
-// Draws the picture into r, releasing what was decoded for it.
 void DrawPicture(int32_t handle, HDC dc, const RECT& r)
 {
-    TShape* s = ShapeOfHandle(handle);
-    if (!s || !s->Picture)
-        return;
-    const bool loaded = s->Picture->IsLoaded();
-    TGraphicPaint paint;
-    paint.DC = dc;
-    paint.Rect = r;
-    s->Picture->Draw(paint);
-    if (!loaded)
-        s->Picture->SetUnloaded(true);
+    if (TShape* s = ShapeOfHandle(handle); s && s->Picture)
+        DrawPictureOnce(*s->Picture, dc, r);
 }
 
 int32_t FirstShownLevel(const TAutoList& list, int32_t selected, int rows, bool compact)

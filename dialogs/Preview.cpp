@@ -9,6 +9,7 @@
 #include "document/OperationArgs.h"
 #include "document/Operations.h"
 #include "document/Par.h"
+#include "document/Pictures.h"
 #include "document/Sections.h"
 #include "document/Styles.h"
 #include "document/TableRows.h"
@@ -196,4 +197,15 @@ void StyleSampleFormats(const TStyle& style, TCharFormat& chars, TParFormat& par
             SetParAttr(pars, ppBorders, FindOrAddBorderSet(set));
         }
     }
+}
+
+void DrawPictureOnce(TDocGraphic& picture, HDC dc, const RECT& r)
+{
+    const bool loaded = picture.IsLoaded();
+    TGraphicPaint paint;
+    paint.DC = dc;
+    paint.Rect = r;
+    picture.Draw(paint);
+    if (!loaded)
+        picture.SetUnloaded(true);
 }

@@ -9,6 +9,7 @@
 #include "platform/GdiTypes.h"
 
 class TDoc;
+class TDocGraphic;
 class TPaintBox;
 class TScrollBar;
 class TStyle;
@@ -49,3 +50,7 @@ void StyleSampleFormats(const TStyle& style, TCharFormat& chars, TParFormat& par
 // the bar's position.
 void FitScrolledPreview(TPaintBox* image, TScrollBar* bar, HBITMAP bitmap, int margin);
 void PaintScrolledPreview(TPaintBox* image, TScrollBar* bar, HBITMAP bitmap, int margin);
+
+// Draws a document's picture into r of dc; one that was not loaded before
+// goes back out after, so that a preview holds no decoded picture.
+void DrawPictureOnce(TDocGraphic& picture, HDC dc, const RECT& r);

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "platform/Bitmap.h"
+#include "platform/DrawBitmap.h"
 #include "platform/GdiInternal.h"
 
 namespace zrv::platform {
@@ -327,4 +329,24 @@ int SetDIBitsToDevice(HDC dc, int x, int y, DWORD w, DWORD h, int sx, int sy, UI
     QImage part = img.copy(QRect(sx, top, int(w), int(h)));
     Apply(dc, DeviceBox(dc, x, y, int(w), int(h)), &part, 0xCC, 0xCC, nullptr, QPoint(), nullptr);
     return int(lines);
+}
+
+namespace zrv::platform {
+
+void DrawBitmap(HDC dc, int x, int y, int w, int h, HBITMAP bitmap)
+{
+    HDC src = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(src, bitmap);
+    BitBlt(dc, x, y, w, h, src, 0, 0, SRCCOPY);
+    SelectObject(src, old);
+    DeleteDC(src);
+}
+
+void DrawBitmap(HDC dc, int x, int y, HBITMAP bitmap)
+{
+    BITMAP bm{};
+    if (bitmap && GetObjectW(bitmap, sizeof bm, &bm))
+        DrawBitmap(dc, x, y, bm.bmWidth, bm.bmHeight, bitmap);
+}
+
 }

@@ -2,6 +2,7 @@
 
 #include "platform/Bitmap.h"
 #include "platform/DC.h"
+#include "platform/DrawBitmap.h"
 #include "platform/FileIO.h"
 #include "platform/Input.h"
 #include "platform/KnownFolders.h"
@@ -473,11 +474,7 @@ void TMainDlgForm::CreateControls()
         c.Brush.SetStyle(bsClear);
         // The drive's picture.
         if (HBITMAP bmp = FDriveBitmaps[d.Removable ? 1 : 0]) {
-            HDC mem = CreateCompatibleDC(nullptr);
-            HGDIOBJ old = SelectObject(mem, bmp);
-            BitBlt(dc, rect.left + 2, rect.top + (rect.bottom - rect.top - 16) / 2, 16, 16, mem, 0, 0, SRCCOPY);
-            SelectObject(mem, old);
-            DeleteDC(mem);
+            zrv::platform::DrawBitmap(dc, rect.left + 2, rect.top + (rect.bottom - rect.top - 16) / 2, 16, 16, bmp);
         }
         RECT text{rect.left + 22, rect.top, rect.right, rect.bottom};
         c.DrawText(Utf8ToUtf16(SetupDriveText(d)), text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);

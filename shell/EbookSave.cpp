@@ -9,11 +9,11 @@
 
 #include "commands/FileBandHooks.h"
 #include "commands/Command.h"
+#include "dialogs/Preview.h"
 #include "document/Doc.h"
 #include "document/FieldIndex.h"
 #include "document/Operations.h"
 #include "document/Par.h"
-#include "document/Pictures.h"
 #include "document/Selection.h"
 #include "document/Shapes.h"
 #include "document/Undo.h"
@@ -36,6 +36,7 @@
 #include "layout/Caret.h"
 #include "platform/Bitmap.h"
 #include "platform/DC.h"
+#include "platform/DrawBitmap.h"
 #include "platform/SysMetrics.h"
 #include "platform/Unicode.h"
 #include "platform/vcl/Forms.h"
@@ -493,13 +494,7 @@ HBITMAP TEbookForm::MakeThumbnail(TShape* shape) const
         const int tw = int(w >= h ? box : std::max<int64_t>(1, box * w / h));
         const int th = int(h >= w ? box : std::max<int64_t>(1, box * h / w));
         const RECT r{(side - tw) / 2, (side - th) / 2, (side - tw) / 2 + tw, (side - th) / 2 + th};
-        const bool loaded = shape->Picture->IsLoaded();
-        TGraphicPaint paint;
-        paint.DC = dc;
-        paint.Rect = r;
-        shape->Picture->Draw(paint);
-        if (!loaded)
-            shape->Picture->SetUnloaded(true);
+        DrawPictureOnce(*shape->Picture, dc, r);
     }
     SelectObject(dc, old);
     DeleteDC(dc);
@@ -515,11 +510,7 @@ void TEbookForm::DrawCoverItem(int index, HDC dc, const RECT& rect, UINT state)
     const int left = rect.left + 2, top = rect.top + std::max(0, int(rect.bottom - rect.top - side) / 2);
     RECT square{left, top, left + side, top + side};
     if (HBITMAP thumb = FThumbnails[size_t(index)]) {
-        HDC src = CreateCompatibleDC(nullptr);
-        HGDIOBJ old = SelectObject(src, thumb);
-        BitBlt(dc, square.left, square.top, side, side, src, 0, 0, SRCCOPY);
-        SelectObject(src, old);
-        DeleteDC(src);
+        zrv::platform::DrawBitmap(dc, square.left, square.top, side, side, thumb);
         return;
     }
     // "(None)" and "Load from file..." as words on the square.

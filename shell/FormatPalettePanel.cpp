@@ -19,6 +19,7 @@
 #include "foundation/Units.h"
 #include "platform/Brush.h"
 #include "platform/DC.h"
+#include "platform/DrawBitmap.h"
 #include "platform/Format.h"
 #include "platform/Unicode.h"
 #include "platform/vcl/StdCtrls.h"
@@ -100,11 +101,7 @@ int DrawPaletteItem(TFormatPalette& palette, int item, HDC dc, const RECT& rect,
     if (w > 0 && h > 0) {
         // The text starts 10 pixels from the item's edge.
         HBITMAP sample = RenderFormatSample(nullptr, text, chars, pars, 8, w, h, MapColorToBackground(0xFFFFFF, back));
-        HDC src = CreateCompatibleDC(dc);
-        HGDIOBJ old = SelectObject(src, sample);
-        BitBlt(dc, rect.left + 2, rect.top + 2, w, h, src, 0, 0, SRCCOPY);
-        SelectObject(src, old);
-        DeleteDC(src);
+        zrv::platform::DrawBitmap(dc, rect.left + 2, rect.top + 2, w, h, sample);
         DeleteObject(sample);
     }
     Frame(dc, rect, 1, ToolbarColors().FrameColor);

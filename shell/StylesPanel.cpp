@@ -34,6 +34,7 @@
 #include "platform/Bitmap.h"
 #include "platform/Brush.h"
 #include "platform/DC.h"
+#include "platform/DrawBitmap.h"
 #include "platform/Font.h"
 #include "platform/Input.h"
 #include "platform/Messages.h"
@@ -501,11 +502,7 @@ void TStylePanel::DrawItem(int row, HDC dc, const RECT& rect)
         const COLORREF fill = MapColorToBackground(0xFFFFFF, back);
         sample = TSample{text, chars, pars, w, h, RenderStyleSample(*Doc, style, w, h, fill)};
     }
-    HDC src = CreateCompatibleDC(dc);
-    HGDIOBJ old = SelectObject(src, sample.Bitmap);
-    BitBlt(dc, rect.left, rect.top, w, h, src, 0, 0, SRCCOPY);
-    SelectObject(src, old);
-    DeleteDC(src);
+    zrv::platform::DrawBitmap(dc, rect.left, rect.top, w, h, sample.Bitmap);
     HBRUSH frame = CreateSolidBrush(ToolbarColors().FrameColor);
     const RECT outer{rect.left, rect.top, rect.right, rect.bottom};
     FrameRect(dc, &outer, frame);

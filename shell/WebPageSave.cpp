@@ -29,6 +29,7 @@
 #include "platform/Bitmap.h"
 #include "platform/Brush.h"
 #include "platform/DC.h"
+#include "platform/DrawBitmap.h"
 #include "platform/Font.h"
 #include "platform/SysMetrics.h"
 #include "platform/Unicode.h"
@@ -181,12 +182,8 @@ TSaveAsWebForm::TSaveAsWebForm(TComponent* AOwner, TDoc& doc, const std::u16stri
     BkPreviewImage->OnPaint = [this](TObject*) {
         if (!FPreview)
             return;
-        HDC dc = BkPreviewImage->Canvas()->Handle();
-        HDC src = CreateCompatibleDC(nullptr);
-        HGDIOBJ old = SelectObject(src, FPreview);
-        BitBlt(dc, 0, 0, BkPreviewImage->Width(), BkPreviewImage->Height(), src, 0, 0, SRCCOPY);
-        SelectObject(src, old);
-        DeleteDC(src);
+        zrv::platform::DrawBitmap(BkPreviewImage->Canvas()->Handle(), 0, 0, BkPreviewImage->Width(),
+                                  BkPreviewImage->Height(), FPreview);
     };
     BkColorCmbBx = new TColorPalComboBox(this);
     BkColorCmbBx->SetParent(BkGrndGrpBx);

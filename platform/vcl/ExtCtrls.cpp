@@ -13,6 +13,7 @@
 #include "platform/App.h"
 
 #include "platform/DC.h"
+#include "platform/DrawBitmap.h"
 #include "platform/Timer.h"
 #include "platform/Window.h"
 
@@ -242,10 +243,6 @@ void TImage::Paint()
         return;
     BITMAP bm{};
     GetObjectW(FBitmap, sizeof bm, &bm);
-    HDC mem = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(mem, FBitmap);
     int x = Center ? (FWidth - bm.bmWidth) / 2 : 0, y = Center ? (FHeight - bm.bmHeight) / 2 : 0;
-    BitBlt(FCanvas.Handle(), x, y, bm.bmWidth, bm.bmHeight, mem, 0, 0, SRCCOPY);
-    SelectObject(mem, old);
-    DeleteDC(mem);
+    zrv::platform::DrawBitmap(FCanvas.Handle(), x, y, bm.bmWidth, bm.bmHeight, FBitmap);
 }

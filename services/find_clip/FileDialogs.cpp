@@ -30,6 +30,7 @@
 #include "layout/ViewState.h"
 #include "platform/Bitmap.h"
 #include "platform/DC.h"
+#include "platform/DrawBitmap.h"
 #include "platform/Font.h"
 #include "platform/Format.h"
 #include "platform/Graphics.h"
@@ -172,11 +173,7 @@ std::unique_ptr<TBitmap> BitmapOfHandle(HBITMAP h)
         b = std::make_unique<TBitmap>();
         b->SetPixelFormat(pf32bit);
         b->SetSize(info.bmWidth, info.bmHeight);
-        HDC source = CreateCompatibleDC(nullptr);
-        HGDIOBJ old = SelectObject(source, h);
-        BitBlt(b->Canvas()->Handle(), 0, 0, info.bmWidth, info.bmHeight, source, 0, 0, SRCCOPY);
-        SelectObject(source, old);
-        DeleteDC(source);
+        zrv::platform::DrawBitmap(b->Canvas()->Handle(), 0, 0, info.bmWidth, info.bmHeight, h);
     } catch (...) {
         b.reset();
     }

@@ -7,6 +7,7 @@
 
 #include "dialogs/ListGallery.h"
 #include "dialogs/ListPreview.h"
+#include "dialogs/Preview.h"
 #include "document/Doc.h"
 #include "document/Lists.h"
 #include "document/Pictures.h"
@@ -165,6 +166,31 @@ TEST_F(ListPreviewTest, PictureBulletIsDrawnAtTheFittedSize)
     EXPECT_EQ(red.bottom - red.top, 14);
     // The decoded picture was released after drawing.
     EXPECT_FALSE(shape->Picture->IsLoaded());
+    delete doc;
+}
+
+TEST_F(ListPreviewTest, DrawPictureOnceLeavesThePictureAsLoadedAsItFoundIt)
+{
+    StartNativeFormats();
+    TDoc* doc = NewDocWithoutForm();
+    const std::string png = SolidPng(40, 40, 0x0000FF);
+    TShape* shape = CreatePictureShape(*doc, gkPng, reinterpret_cast<const uint8_t*>(png.data()), int64_t(png.size()));
+    ASSERT_NE(shape, nullptr);
+    for (bool loaded : {false, true}) {
+        SCOPED_TRACE(loaded);
+        shape->Picture->SetUnloaded(true);
+        if (loaded)
+            ASSERT_NE(shape->Picture->GetGraphic(), nullptr);
+        ASSERT_EQ(shape->Picture->IsLoaded(), loaded);
+        TPixelCanvas image(30, 30);
+        DrawPictureOnce(*shape->Picture, image.dc, RECT{5, 6, 25, 16});
+        const RECT drawn = image.Box([](COLORREF c) { return c == 0x0000FF; });
+        EXPECT_EQ(drawn.left, 5);
+        EXPECT_EQ(drawn.top, 6);
+        EXPECT_EQ(drawn.right, 25);
+        EXPECT_EQ(drawn.bottom, 16);
+        EXPECT_EQ(shape->Picture->IsLoaded(), loaded);
+    }
     delete doc;
 }
 

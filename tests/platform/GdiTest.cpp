@@ -6,6 +6,7 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/DrawBitmap.h"
 #include "platform/FontFile.h"
 #include "platform/WinGdi.h"
 #include "tests/platform/GuiFixture.h"
@@ -795,6 +796,49 @@ TEST(GdiBitmap, FourBitSectionsShareTheirPackedPixels)
     SelectObject(dc, o2);
     DeleteDC(dc);
     DeleteObject(bmp);
+}
+
+TEST(GdiBitmap, DrawBitmapCopiesWholeOrPartAndLetsTheBitmapGo)
+{
+    // A 4 x 3 red bitmap with a blue bottom right corner.
+    HBITMAP src = CreateCompatibleBitmap(nullptr, 4, 3);
+    {
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, src);
+        HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+        RECT all{0, 0, 4, 3};
+        FillRect(dc, &all, red);
+        DeleteObject(red);
+        SetPixelV(dc, 3, 2, RGB(0, 0, 255));
+        SelectObject(dc, old);
+        DeleteDC(dc);
+    }
+    Canvas whole(8, 6);
+    zrv::platform::DrawBitmap(whole.dc, 2, 1, src);
+    EXPECT_EQ(whole.At(2, 1), 0xFF0000u);
+    EXPECT_EQ(whole.At(5, 3), 0x0000FFu);
+    EXPECT_EQ(whole.At(1, 1), 0xFFFFFFu);
+    EXPECT_EQ(whole.At(6, 3), 0xFFFFFFu);
+    EXPECT_EQ(whole.At(5, 4), 0xFFFFFFu);
+
+    Canvas part(8, 6);
+    zrv::platform::DrawBitmap(part.dc, 1, 1, 2, 2, src);
+    EXPECT_EQ(part.At(2, 2), 0xFF0000u);
+    EXPECT_EQ(part.At(3, 2), 0xFFFFFFu);
+    EXPECT_EQ(part.At(2, 3), 0xFFFFFFu);
+
+    // No bitmap: nothing drawn.
+    zrv::platform::DrawBitmap(part.dc, 0, 0, nullptr);
+    EXPECT_EQ(part.At(0, 0), 0xFFFFFFu);
+
+    // The bitmap is no longer selected anywhere: it can be drawn into again.
+    HDC again = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(again, src);
+    EXPECT_NE(old, nullptr);
+    EXPECT_EQ(GetPixel(again, 3, 2), RGB(0, 0, 255));
+    SelectObject(again, old);
+    DeleteDC(again);
+    EXPECT_TRUE(DeleteObject(src));
 }
 
 TEST(GdiBitmap, EightBitSectionsTakeWritesBetweenDrawings)
