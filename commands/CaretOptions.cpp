@@ -4,6 +4,7 @@
 
 #include "document/Formats.h"
 #include "foundation/ColorPal.h"
+#include "foundation/Colors.h"
 #include "foundation/DialogWatch.h"
 #include "foundation/Fonts.h"
 #include "foundation/Options.h"
@@ -180,9 +181,7 @@ void TCaretOptForm::PreviewBoxPaint()
     HDC dc = FBuffer->CanvasHandle();
     // 1.
     RECT all{0, 0, w, h};
-    HBRUSH grey = CreateSolidBrush(0x808080);
-    FillRect(dc, &all, grey);
-    DeleteObject(grey);
+    FillRectColor(dc, all, 0x808080);
     SetBkMode(dc, TRANSPARENT);
     TFont font;
     font.SetName(FontRegistry.InterfaceFace);

@@ -2,6 +2,7 @@
 #include "commands/CommandBar.h"
 
 #include "commands/CommandBarDrag.h"
+#include "foundation/Colors.h"
 #include "platform/vcl/Hints.h"
 #include "platform/vcl/ResizeGrip.h"
 
@@ -73,9 +74,7 @@ void FillSolid(HDC dc, RECT r, COLORREF c)
 {
     if (r.right <= r.left || r.bottom <= r.top)
         return;
-    HBRUSH b = CreateSolidBrush(c);
-    FillRect(dc, &r, b);
-    DeleteObject(b);
+    FillRectColor(dc, r, c);
 }
 
 bool StartupFinished() { return !ProgramState().StartupFlag; }

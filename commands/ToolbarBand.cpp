@@ -426,18 +426,14 @@ void TCommandBarBand::PaintWindow(HDC dc)
     const TToolbarColors& colors = ToolbarColors();
     const int t = ToolbarMetrics().ThinLine;
     RECT r{0, 0, ClientWidth(), ClientHeight()};
-    HBRUSH bar = CreateSolidBrush(colors.BarColor);
-    FillRect(dc, &r, bar);
-    DeleteObject(bar);
+    FillRectColor(dc, r, colors.BarColor);
     RECT edge{0, 0, 0, 0};
     if (Vertical)
         edge = DockedRight ? RECT{0, 0, t, r.bottom} : RECT{r.right - t, 0, r.right, r.bottom};
     else if (IsToolbarAutoHide())
         edge = RECT{0, r.bottom - t, r.right, r.bottom};
     if (edge.right > edge.left) {
-        HBRUSH border = CreateSolidBrush(colors.BorderColor);
-        FillRect(dc, &edge, border);
-        DeleteObject(border);
+        FillRectColor(dc, edge, colors.BorderColor);
     }
     if (PersonalizeHighlight & phToolbars)
         DrawHighlightFrame(dc, r);

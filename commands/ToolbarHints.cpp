@@ -15,6 +15,7 @@
 #include "document/Formats.h"
 #include "document/Lists.h"
 #include "document/Selection.h"
+#include "foundation/Colors.h"
 #include "foundation/MarkupViewer.h"
 #include "platform/DC.h"
 #include "platform/Format.h"
@@ -81,9 +82,7 @@ protected:
     void PaintWindow(HDC dc) override
     {
         RECT r{0, 0, ClientWidth(), ClientHeight()};
-        HBRUSH back = CreateSolidBrush(0xF0F0F0);
-        FillRect(dc, &r, back);
-        DeleteObject(back);
+        FillRectColor(dc, r, 0xF0F0F0);
         HBRUSH grey = CreateSolidBrush(0x808080);
         RECT line{0, 0, 1, r.bottom};
         FillRect(dc, &line, grey);

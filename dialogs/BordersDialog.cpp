@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "foundation/Colors.h"
 #include "foundation/DialogWatch.h"
 #include "foundation/Units.h"
 #include "platform/Brush.h"
@@ -76,9 +77,7 @@ void DrawBorderWidthItem(TComboBox* box, int index, HDC dc, const RECT& r, UINT 
     const int thick = std::max(1, int(TwipsToPixels(BorderWidths[index])));
     const int top = (r.top + r.bottom - thick) / 2;
     RECT bar{t.right + 15, top, std::max<int>(t.right + 16, r.right - 10), top + thick};
-    HBRUSH b = CreateSolidBrush(text);
-    FillRect(dc, &bar, b);
-    DeleteObject(b);
+    FillRectColor(dc, bar, text);
 }
 
 // ---- the spacing dialog -------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 
+#include "foundation/Colors.h"
 #include "foundation/Fonts.h"
 #include "foundation/Units.h"
 #include "platform/Bitmap.h"
@@ -89,9 +90,7 @@ TSymbolLargePreviewForm::TSymbolLargePreviewForm(TComponent* AOwner) : TForm(AOw
 void TSymbolLargePreviewForm::PaintWindow(HDC dc)
 {
     RECT r{0, 0, ClientWidth(), ClientHeight()};
-    HBRUSH bg = CreateSolidBrush(ColorToRGB(clHighlight));
-    FillRect(dc, &r, bg);
-    DeleteObject(bg);
+    FillRectColor(dc, r, ColorToRGB(clHighlight));
     HBRUSH black = CreateSolidBrush(0);
     FrameRect(dc, &r, black);
     DeleteObject(black);
@@ -427,9 +426,7 @@ void TCharMap::PaintCell(HDC dc, int index, const RECT& r)
         back = acting ? clHighlight : clInactiveCaptionColor;
         text = acting ? clHighlightText : clInactiveCaptionTextColor;
     }
-    HBRUSH b = CreateSolidBrush(ColorToRGB(back));
-    FillRect(dc, &r, b);
-    DeleteObject(b);
+    FillRectColor(dc, r, ColorToRGB(back));
     RECT frame{r.left, r.top, r.right + 1, r.bottom + 1};
     HBRUSH black = CreateSolidBrush(0);
     FrameRect(dc, &frame, black);
@@ -455,9 +452,7 @@ void TCharMap::Paint()
 {
     HDC dc = FCanvas.Handle();
     RECT all = ClientRect();
-    HBRUSH bg = CreateSolidBrush(ColorToRGB(clBtnFace));
-    FillRect(dc, &all, bg);
-    DeleteObject(bg);
+    FillRectColor(dc, all, ColorToRGB(clBtnFace));
     for (int row = 0; row < VisibleRows; ++row)
         for (int column = 0; column < kColumns; ++column) {
             const int index = column + kColumns * (row + TopRow);

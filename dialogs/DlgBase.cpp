@@ -5,6 +5,7 @@
 
 #include "dialogs/DialogRecall.h"
 #include "dialogs/Preview.h"
+#include "foundation/Colors.h"
 #include "foundation/Languages.h"
 #include "foundation/Units.h"
 #include "platform/Bitmap.h"
@@ -37,9 +38,7 @@ COLORREF FillOwnerDrawnRow(HDC dc, const RECT& r, UINT state)
 {
     const bool selected = (state & ODS_SELECTED) && !(state & ODS_COMBOBOXEDIT);
     const COLORREF text = ColorToRGB(state & ODS_DISABLED ? clGrayText : selected ? clHighlightText : clWindowText);
-    HBRUSH bg = CreateSolidBrush(ColorToRGB(selected ? clHighlight : state & ODS_DISABLED ? clBtnFace : clWindow));
-    FillRect(dc, &r, bg);
-    DeleteObject(bg);
+    FillRectColor(dc, r, ColorToRGB(selected ? clHighlight : state & ODS_DISABLED ? clBtnFace : clWindow));
     return text;
 }
 
@@ -303,8 +302,6 @@ void PaintScrolledPreview(TPaintBox* image, TScrollBar* bar, HBITMAP bitmap, int
 {
     HDC dc = image->Canvas()->Handle();
     RECT all{0, 0, image->Width(), image->Height()};
-    HBRUSH bg = CreateSolidBrush(ColorToRGB(clWindow));
-    FillRect(dc, &all, bg);
-    DeleteObject(bg);
+    FillRectColor(dc, all, ColorToRGB(clWindow));
     zrv::platform::DrawBitmap(dc, margin, margin - bar->Position(), bitmap);
 }

@@ -5,6 +5,7 @@
 
 #include "dialogs/DialogHooks.h"
 #include "document/Fields.h"
+#include "foundation/Colors.h"
 #include "foundation/DialogWatch.h"
 #include "foundation/Fonts.h"
 #include "foundation/Units.h"
@@ -48,9 +49,7 @@ protected:
         HDC dc = FCanvas.Handle();
         const int h = std::min(Width(), Height());
         RECT r{0, 0, Width(), Height()};
-        HBRUSH white = CreateSolidBrush(0xFFFFFF);
-        FillRect(dc, &r, white);
-        DeleteObject(white);
+        FillRectColor(dc, r, 0xFFFFFF);
         const int a = (h - 9 * h / 11) / 2;
         // The bold letter, and how far the lines beside it start.
         HFONT font = CreateFontW(-(Position == 0 ? h / 6 : 11 * h / 18), 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0,

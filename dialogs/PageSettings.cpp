@@ -8,6 +8,7 @@
 #include "document/Doc.h"
 #include "editing/Editing.h"
 #include "editing/SectionsApply.h"
+#include "foundation/Colors.h"
 #include "foundation/Constants.h"
 #include "foundation/DialogWatch.h"
 #include "foundation/MsgIntf.h"
@@ -152,18 +153,14 @@ protected:
     {
         HDC dc = Canvas()->Handle();
         RECT all{0, 0, Width(), Height()};
-        HBRUSH face = CreateSolidBrush(ColorToRGB(clBtnFace));
-        FillRect(dc, &all, face);
-        DeleteObject(face);
+        FillRectColor(dc, all, ColorToRGB(clBtnFace));
         if (Landscape > 1)
             return;
         const int w = ScaleByUIFont(Landscape ? 32 : 26), h = ScaleByUIFont(Landscape ? 26 : 32);
         RECT r{(Width() - w) / 2, (Height() - h) / 2, 0, 0};
         r.right = r.left + w;
         r.bottom = r.top + h;
-        HBRUSH white = CreateSolidBrush(0xFFFFFF);
-        FillRect(dc, &r, white);
-        DeleteObject(white);
+        FillRectColor(dc, r, 0xFFFFFF);
         HBRUSH grey = CreateSolidBrush(0x808080);
         FrameRect(dc, &r, grey);
         DeleteObject(grey);

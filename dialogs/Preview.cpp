@@ -5,6 +5,7 @@
 
 #include "document/Borders.h"
 #include "document/Doc.h"
+#include "foundation/Colors.h"
 #include "foundation/Memory.h"
 #include "document/OperationArgs.h"
 #include "document/Operations.h"
@@ -64,9 +65,7 @@ void DrawFontPreview(HDC dc, int width, int height, const TCharFormat& format, c
                      COLORREF background)
 {
     RECT all{0, 0, width, height};
-    HBRUSH bg = CreateSolidBrush(background);
-    FillRect(dc, &all, bg);
-    DeleteObject(bg);
+    FillRectColor(dc, all, background);
 
     // A page as wide as 22 inches, tall enough for the largest line.
     const int32_t size = format[cpSize] == PropUndefined ? 24 : format[cpSize];
@@ -122,9 +121,7 @@ void DrawFontPreview(HDC dc, int width, int height, const TCharFormat& format, c
 void DrawBorderPreview(HDC dc, int width, int height, const TBorderSet& set, int32_t shading, RECT hot[5])
 {
     RECT all{0, 0, width, height};
-    HBRUSH bg = CreateSolidBrush(ColorToRGB(clWindow));
-    FillRect(dc, &all, bg);
-    DeleteObject(bg);
+    FillRectColor(dc, all, ColorToRGB(clWindow));
     const int margin = 25;
     const int rowPixels = std::max(1, (height - 2 * margin) / 2);
     const int32_t tableWidth = 5000;

@@ -26,6 +26,7 @@
 #include "platform/Brush.h"
 #include "platform/DC.h"
 #include "platform/Font.h"
+#include "platform/HexDigits.h"
 #include "platform/Unicode.h"
 #include "platform/vcl/Layout.h"
 
@@ -74,14 +75,8 @@ int32_t ParseCode(const std::u16string& text, bool hex)
         return kNoCode;
     int64_t v = 0;
     for (char16_t c : text) {
-        int d;
-        if (c >= u'0' && c <= u'9')
-            d = c - u'0';
-        else if (hex && c >= u'a' && c <= u'f')
-            d = c - u'a' + 10;
-        else if (hex && c >= u'A' && c <= u'F')
-            d = c - u'A' + 10;
-        else
+        const int d = hex ? HexDigitValue(c) : c >= u'0' && c <= u'9' ? c - u'0' : -1;
+        if (d < 0)
             return kNoCode;
         v = v * (hex ? 16 : 10) + d;
         if (v > INT32_MAX)

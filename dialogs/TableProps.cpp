@@ -6,6 +6,7 @@
 #include "dialogs/BordersDialog.h"
 #include "dialogs/DialogRecall.h"
 #include "dialogs/TablePropsModel.h"
+#include "foundation/Colors.h"
 #include "foundation/DialogWatch.h"
 #include "platform/Brush.h"
 #include "platform/DC.h"
@@ -876,9 +877,7 @@ void TTablePropsForm::BorderPaintBoxPaint()
     const int w = BorderPaintBox->Width(), h = BorderPaintBox->Height();
     HDC dc = BorderPaintBox->Canvas()->Handle();
     RECT all{0, 0, w, h};
-    HBRUSH bg = CreateSolidBrush(ColorToRGB(clWindow));
-    FillRect(dc, &all, bg);
-    DeleteObject(bg);
+    FillRectColor(dc, all, ColorToRGB(clWindow));
     // Each position's line: its width and colour, a faint line where there is none.
     auto draw = [&](int pos, int x1, int y1, int x2, int y2) {
         const TBorderLine& s = Borders->States[pos];

@@ -8,6 +8,7 @@
 #include "foundation/Settings.h"
 #include "foundation/Utils.h"
 #include "platform/CodePages.h"
+#include "platform/HexDigits.h"
 #include "platform/Inflate.h"
 #include "platform/LocaleInfo.h"
 #include "platform/Resources.h"
@@ -60,17 +61,6 @@ bool Contains(const std::vector<std::u16string>& list, std::u16string_view item,
         if (!caseSensitive || *it == item)
             return true;
     return false;
-}
-
-std::u16string JoinItems(const std::vector<std::u16string>& items)
-{
-    std::u16string r;
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (i)
-            r += u"||";
-        r += items[i];
-    }
-    return r;
 }
 
 void ReplaceAll(std::u16string& s, std::u16string_view what, std::u16string_view with)
@@ -151,9 +141,9 @@ void SaveMergedList(TSettingsStorage& ini, int32_t language, int which, const st
     const char* key = kResourcePrefix[which];
     const std::string name(key, std::strlen(key) - 1);
     if (!added.empty())
-        ini.WriteString(name, Utf16ToUtf8(JoinItems(added)));
+        ini.WriteString(name, Utf16ToUtf8(JoinBarList(added)));
     if (!removed.empty())
-        ini.WriteString(name + "_Rmv", Utf16ToUtf8(JoinItems(removed)));
+        ini.WriteString(name + "_Rmv", Utf16ToUtf8(JoinBarList(removed)));
 }
 
 bool Displayable(char16_t c)
@@ -339,11 +329,7 @@ std::u16string DecodeCharEscape(std::u16string_view item)
     for (size_t i = 0; i + 4 <= hex.size(); i += 4) {
         uint32_t v = 0;
         for (size_t k = 0; k < 4; ++k) {
-            const char16_t c = hex[i + k];
-            const int d = c >= u'0' && c <= u'9' ? c - u'0'
-                          : c >= u'a' && c <= u'f' ? c - u'a' + 10
-                          : c >= u'A' && c <= u'F' ? c - u'A' + 10
-                                                     : -1;
+            const int d = HexDigitValue(hex[i + k]);
             if (d < 0)
                 return std::u16string(item);
             v = v * 16 + uint32_t(d);
@@ -542,7 +528,7 @@ void TAutocorrectLangOptions::Save(TSettingsStorage& ini) const
     SaveMergedList(ini, Language, alOtherEx, OtherEx);
     SaveMergedList(ini, Language, alRplcTxt, RplcTxt);
     if (OrdinalsEditable && !Ordinals.empty())
-        ini.WriteString("Ordinals", Utf16ToUtf8(JoinItems(Ordinals)));
+        ini.WriteString("Ordinals", Utf16ToUtf8(JoinBarList(Ordinals)));
 }
 
 // ---- the manager ----------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "foundation/Languages.h"
 #include "foundation/Options.h"
 #include "foundation/Settings.h"
+#include "foundation/Utils.h"
 #include "document/UndoRecords.h"
 #include "editing/Hyphenate.h"
 #include "layout/LineDeps.h"
@@ -465,13 +466,7 @@ void THyphManager::SaveExceptions(TIniFile* storage)
     for (const auto& item : Items) {
         if (item->exceptionForms.empty())
             continue;
-        std::string value;
-        for (size_t i = 0; i < item->exceptionForms.size(); ++i) {
-            if (i)
-                value += "||";
-            value += Utf16ToUtf8(item->exceptionForms[i]);
-        }
-        storage->WriteString(std::to_string(item->id), value);
+        storage->WriteString(std::to_string(item->id), Utf16ToUtf8(JoinBarList(item->exceptionForms)));
     }
 }
 

@@ -13,6 +13,7 @@
 #include "foundation/Options.h"
 #include "foundation/Settings.h"
 #include "foundation/Shell.h"
+#include "foundation/Utils.h"
 #include "platform/LocaleInfo.h"
 #include "platform/Unicode.h"
 #include "proofing/SpellBackground.h"
@@ -39,23 +40,12 @@ constexpr char kWrittenKey[] = "SpellcheckSystemDictionaries";
 // the system's dictionaries ("||"-joined file names).
 std::vector<std::string> WrittenRecord()
 {
-    std::vector<std::string> out;
     TOptionsHolder* h = GetOptionsHolder();
     TSettingsStorage* s = h ? h->GetStorage() : nullptr;
     if (!s)
-        return out;
+        return {};
     s->SelectKey("General");
-    const std::string v = s->ReadString(kWrittenKey, "");
-    size_t i = 0;
-    while (i < v.size()) {
-        size_t j = v.find("||", i);
-        if (j == std::string::npos)
-            j = v.size();
-        if (j > i)
-            out.push_back(v.substr(i, j - i));
-        i = j + 2;
-    }
-    return out;
+    return SplitBarList(s->ReadString(kWrittenKey, ""));
 }
 
 void WriteWrittenRecord(const std::vector<std::string>& names)
@@ -64,11 +54,8 @@ void WriteWrittenRecord(const std::vector<std::string>& names)
     TSettingsStorage* s = h ? h->GetStorage() : nullptr;
     if (!s)
         return;
-    std::string v;
-    for (const std::string& n : names)
-        v += (v.empty() ? "" : "||") + n;
     s->SelectKey("General");
-    s->WriteString(kWrittenKey, v);
+    s->WriteString(kWrittenKey, JoinBarList(names));
 }
 
 }

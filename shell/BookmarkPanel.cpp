@@ -14,6 +14,7 @@
 #include "document/Undo.h"
 #include "editing/Bookmarks.h"
 #include "formats/native/DocLoader.h"
+#include "foundation/Colors.h"
 #include "foundation/MsgBox.h"
 #include "foundation/MsgIntf.h"
 #include "foundation/Options.h"
@@ -408,9 +409,7 @@ void TBookmarkPanel::DrawItem(int index, HDC dc, const RECT& rect, UINT state)
         SIZE size{0, 0};
         GetTextExtentPoint32W(dc, text.c_str(), int(typed), &size);
         RECT inv{x, rect.top, x + size.cx, rect.bottom};
-        HBRUSH b = CreateSolidBrush(selected ? 0xFFFFFF : ToolbarColors().TextColor);
-        FillRect(dc, &inv, b);
-        DeleteObject(b);
+        FillRectColor(dc, inv, selected ? 0xFFFFFF : ToolbarColors().TextColor);
         SetTextColor(dc, selected ? PanelChosenRowBack : ToolbarColors().BarColor);
         TextOutW(dc, x, y, text.c_str(), int(typed));
         SetTextColor(dc, selected ? 0xFFFFFF : ToolbarColors().TextColor);

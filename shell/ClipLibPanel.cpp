@@ -54,13 +54,6 @@ bool DragAndDropOn()
 
 COLORREF WindowColor() { return GetSysColor(COLOR_WINDOW); }
 
-void FillColor(HDC dc, const RECT& r, COLORREF color)
-{
-    HBRUSH b = CreateSolidBrush(color);
-    FillRect(dc, &r, b);
-    DeleteObject(b);
-}
-
 // Rows (from the top or bottom) or columns that are wholly the page colour
 // are cut away from the edges, keeping at least 10 pixels each way.
 RECT ContentBounds(TBitmap& b, COLORREF page, bool keepWidth)
@@ -453,7 +446,7 @@ void TClipLibPanel::DrawListItem(int index, HDC dc, const RECT& rect, UINT state
     const bool clip = folder && !FEmpty && index >= 0 && index < int(folder->Clips.size());
     const std::u16string path = clip ? folder->Path + folder->Clips[size_t(index)].Name : std::u16string();
     if (ThumbnailsShown && clip) {
-        FillColor(dc, rect, WindowColor());
+        FillRectColor(dc, rect, WindowColor());
         if (state & ODS_SELECTED) {
             RECT frame{rect.left + 1, rect.top + 1, rect.right - 1, rect.bottom - 1};
             HBRUSH black = CreateSolidBrush(0);
@@ -472,7 +465,7 @@ void TClipLibPanel::DrawListItem(int index, HDC dc, const RECT& rect, UINT state
         return;
     }
     const bool selected = (state & ODS_SELECTED) && !FEmpty;
-    FillColor(dc, rect, selected ? c.SelectionColor : c.PanelBackColor);
+    FillRectColor(dc, rect, selected ? c.SelectionColor : c.PanelBackColor);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, FEmpty ? 0x808080 : selected ? c.SelectedTextColor : c.PanelTextColor);
     int x = int(rect.left) + 3;
@@ -586,7 +579,7 @@ void TClipLibPanel::DrawPreview()
                 auto out = std::make_unique<TBitmap>();
                 out->SetPixelFormat(pf32bit);
                 out->SetSize(bw, bh);
-                FillColor(out->Canvas()->Handle(), RECT{0, 0, bw, bh}, WindowColor());
+                FillRectColor(out->Canvas()->Handle(), RECT{0, 0, bw, bh}, WindowColor());
                 int tw = ScaleByDpi(w), th = ScaleByDpi(h);
                 if (tw > bw - 2 || th > bh - 2) {
                     const double r = std::max(double(tw) / std::max(1, bw - 2), double(th) / std::max(1, bh - 2));
@@ -604,7 +597,7 @@ void TClipLibPanel::DrawPreview()
                 out->SetPixelFormat(pf32bit);
                 out->SetSize(bw, bh);
                 HDC dc = out->Canvas()->Handle();
-                FillColor(dc, RECT{0, 0, bw, bh}, WindowColor());
+                FillRectColor(dc, RECT{0, 0, bw, bh}, WindowColor());
                 BitBlt(dc, (bw - thumb->Width()) / 2, (bh - thumb->Height()) / 2, thumb->Width(), thumb->Height(),
                        thumb->Canvas()->Handle(), 0, 0, SRCCOPY);
                 PreviewBitmap = std::move(out);
@@ -623,7 +616,7 @@ void TClipLibPanel::DrawPreview()
                 out->SetPixelFormat(pf32bit);
                 out->SetSize(bw, bh);
                 HDC dc = out->Canvas()->Handle();
-                FillColor(dc, RECT{0, 0, bw, bh}, PaletteColor(dcPageBackground, 0xFFFFFF));
+                FillRectColor(dc, RECT{0, 0, bw, bh}, PaletteColor(dcPageBackground, 0xFFFFFF));
                 const int cw = int(r.right - r.left), ch = int(r.bottom - r.top);
                 BitBlt(dc, cw < bw ? (bw - cw) / 2 : 0, 0, std::min(cw, bw), std::min(ch, bh), page.Canvas()->Handle(),
                        int(r.left), int(r.top), SRCCOPY);
@@ -646,7 +639,7 @@ void TClipLibPanel::PaintPreview()
                SRCCOPY);
         return;
     }
-    FillColor(dc, all, GetSysColor(COLOR_BTNFACE));
+    FillRectColor(dc, all, GetSysColor(COLOR_BTNFACE));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
     RECT r = all;

@@ -11,6 +11,7 @@
 #include "document/Navigation.h"
 #include "document/Par.h"
 #include "document/Undo.h"
+#include "foundation/Colors.h"
 #include "foundation/Lists.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
@@ -493,9 +494,7 @@ void TSVInactivePane::Paint()
     }
     RECT r = ClientRect();
     if (!picture || picture->Width() < place.right || picture->Height() < place.bottom) {
-        HBRUSH b = CreateSolidBrush(0x808080);
-        FillRect(Canvas()->Handle(), &r, b);
-        DeleteObject(b);
+        FillRectColor(Canvas()->Handle(), r, 0x808080);
         return;
     }
     BitBlt(Canvas()->Handle(), 0, 0, r.right, r.bottom, picture->Canvas()->Handle(), place.left, place.top, SRCCOPY);

@@ -10,6 +10,7 @@
 #include "document/Selection.h"
 #include "document/Undo.h"
 #include "foundation/BaseForms.h"
+#include "foundation/Colors.h"
 #include "foundation/Lists.h"
 #include "platform/Brush.h"
 #include "foundation/Options.h"
@@ -71,9 +72,7 @@ protected:
     {
         RECT r = ClientRect();
         HDC dc = Canvas()->Handle();
-        HBRUSH b = CreateSolidBrush(FastNavSlot(Slot).Doc ? MarkedSlotColor : FreeSlotColor);
-        FillRect(dc, &r, b);
-        DeleteObject(b);
+        FillRectColor(dc, r, FastNavSlot(Slot).Doc ? MarkedSlotColor : FreeSlotColor);
         LOGFONTW lf{};
         lf.lfHeight = -MulDiv(16, zrv::platform::ScreenDpi(), 72);
         lf.lfWeight = FW_BOLD;

@@ -5,6 +5,7 @@
 
 #include "foundation/Utils.h"
 #include "platform/CodePages.h"
+#include "platform/HexDigits.h"
 #include "platform/LocaleInfo.h"
 #include "platform/Unicode.h"
 
@@ -406,23 +407,13 @@ bool ParseProperty(const std::string& line, TVCardProperty& p)
     return true;
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 std::string DecodeQuotedPrintable(const std::string& s)
 {
     std::string out;
     for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '=' && i + 2 < s.size() && HexDigit(s[i + 1]) >= 0 && HexDigit(s[i + 2]) >= 0) {
-            out += char(HexDigit(s[i + 1]) * 16 + HexDigit(s[i + 2]));
+        const int byte = s[i] == '=' && i + 2 < s.size() ? HexByteValue(s[i + 1], s[i + 2]) : -1;
+        if (byte >= 0) {
+            out += char(byte);
             i += 2;
         } else {
             out += s[i];

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/Colors.h"
 #include "foundation/DialogWatch.h"
 #include "foundation/MsgBox.h"
 #include "foundation/ServiceBitmap.h"
@@ -93,9 +94,7 @@ void DrawLanguageItem(int32_t language, HDC dc, const RECT& r, bool selected, bo
 void TChooseLangForm::DrawItem(int index, HDC dc, const RECT& r, UINT state)
 {
     if (index < 0 || size_t(index) >= Items.size()) {
-        HBRUSH bg = CreateSolidBrush(ColorToRGB(clWindow));
-        FillRect(dc, &r, bg);
-        DeleteObject(bg);
+        FillRectColor(dc, r, ColorToRGB(clWindow));
         return;
     }
     DrawLanguageItem(Items[size_t(index)].Id, dc, r, state & ODS_SELECTED, size_t(index) + 1 == HistoryLength);

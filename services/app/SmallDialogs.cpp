@@ -8,6 +8,7 @@
 #include "document/Statistics.h"
 #include "dialogs/DialogHooks.h"
 #include "editing/InsertOps.h"
+#include "foundation/Colors.h"
 #include "foundation/CommandLine.h"
 #include "foundation/Constants.h"
 #include "foundation/DialogWatch.h"
@@ -250,9 +251,7 @@ TDefLangForm::TDefLangForm(TComponent* AOwner, TDoc* doc) : TFormatDlgForm(AOwne
     LangCmbBx->ItemHeight = ScaleByUIFont(18);
     LangCmbBx->OnDrawItem = [this](int i, HDC dc, const RECT& r, UINT state) {
         if (i < 0 || size_t(i) >= Ids.size()) {
-            HBRUSH bg = CreateSolidBrush(ColorToRGB(clWindow));
-            FillRect(dc, &r, bg);
-            DeleteObject(bg);
+            FillRectColor(dc, r, ColorToRGB(clWindow));
             return;
         }
         DrawLanguageItem(Ids[size_t(i)], dc, r, state & ODS_SELECTED,

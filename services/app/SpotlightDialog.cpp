@@ -7,6 +7,7 @@
 #include "document/Doc.h"
 #include "document/Formats.h"
 #include "document/Selection.h"
+#include "foundation/Colors.h"
 #include "foundation/DialogWatch.h"
 #include "foundation/Folders.h"
 #include "foundation/MsgBox.h"
@@ -215,9 +216,7 @@ void TSpotlightForm::PaintPreview()
 {
     HDC dc = Preview->Canvas()->Handle();
     RECT r{0, 0, Preview->Width(), Preview->Height()};
-    HBRUSH bg = CreateSolidBrush(ColorToRGB(clWindow));
-    FillRect(dc, &r, bg);
-    DeleteObject(bg);
+    FillRectColor(dc, r, ColorToRGB(clWindow));
     const int inset = ScaleByUIFont(7);
     LoadPreview();
     TDocPreviewer* previewer = FPreviewers[CaretShown && !(Bits & slHideCursor) ? 1 : 0].get();

@@ -9,6 +9,7 @@
 #include "document/Selection.h"
 #include "document/Undo.h"
 #include "editing/Editing.h"
+#include "foundation/Colors.h"
 #include "foundation/Imaging.h"
 #include "foundation/MsgIntf.h"
 #include "foundation/Options.h"
@@ -143,9 +144,7 @@ void TReplaceClipFileNameForm::DrawEntry(int index, HDC dc, const RECT& rect, UI
     const TCollectedClip& e = Entries[size_t(index)];
     const bool selected = state & ODS_SELECTED;
     const COLORREF back = ThumbnailMode || !selected ? GetSysColor(COLOR_WINDOW) : GetSysColor(COLOR_HIGHLIGHT);
-    HBRUSH brush = CreateSolidBrush(back);
-    FillRect(dc, &rect, brush);
-    DeleteObject(brush);
+    FillRectColor(dc, rect, back);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, ThumbnailMode || !selected ? GetSysColor(COLOR_WINDOWTEXT) : GetSysColor(COLOR_HIGHLIGHTTEXT));
     int x = int(rect.left) + 3;

@@ -105,9 +105,7 @@ public:
     {
         HDC dc = Box->Canvas()->Handle();
         RECT all{0, 0, Box->Width(), Box->Height()};
-        HBRUSH bg = CreateSolidBrush(ColorToRGB(clBtnFace));
-        FillRect(dc, &all, bg);
-        DeleteObject(bg);
+        FillRectColor(dc, all, ColorToRGB(clBtnFace));
         if (!Picture)
             return;
         if (!Resizable) {

@@ -1,5 +1,6 @@
 #include "services/find_clip/FindPattern.h"
 
+#include "platform/HexDigits.h"
 #include "services/find_clip/FindMatch.h"
 
 #include <memory>
@@ -150,17 +151,6 @@ struct TEscape {
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
-int HexValue(char16_t c)
-{
-    if (IsDigit(c))
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
-
 char16_t CodePageChar(UINT codePage, int value)
 {
     const char byte = char(uint8_t(value));
@@ -188,8 +178,8 @@ bool ReadEscape(TToken& root, const std::u16string& text, size_t& i, int mode, T
                 value = value * 10 + (text[j++] - u'0');
         } else {
             ++j;
-            for (int n = 0; n < 4 && j < text.size() && HexValue(text[j]) >= 0; ++n)
-                value = value * 16 + HexValue(text[j++]);
+            for (int n = 0; n < 4 && j < text.size() && IsHexDigit(text[j]); ++n)
+                value = value * 16 + HexDigitValue(text[j++]);
         }
         const std::u16string piece = text.substr(start, j - start);
         i = j;
