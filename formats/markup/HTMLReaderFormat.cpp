@@ -754,11 +754,14 @@ TCSS_NumAttrVal ParseCssLength(std::string_view text, int32_t sizeHalfPoints, in
     v.UnitText.assign(text.substr(k));
     for (char& c : v.UnitText)
         if (c >= 'A' && c <= 'Z') c = char(c + 32);
-    static const char* const Units[9] = {"%", "cm", "em", "in", "mm", "pc", "pt", "px", "rem"};
+    static constexpr std::string_view Units[9] = {"%", "cm", "em", "in", "mm", "pc", "pt", "px", "rem"};
     v.Unit = cuOther;
     if (v.UnitText.empty()) v.Unit = cuPx;
     for (int u = 0; u < 9; ++u)
-        if (v.UnitText == Units[u]) v.Unit = uint8_t(u);
+        if (v.UnitText == Units[u]) {
+            v.Unit = uint8_t(u);
+            break;
+        }
     switch (v.Unit) {
     case cuCm: v.Twips = ToTwips(d * 144000 / 254); break;
     case cuEm: v.Twips = ToTwips(d * sizeHalfPoints * 10); break;

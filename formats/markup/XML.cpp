@@ -570,8 +570,13 @@ void TXmlParser::DecodeXmlText(std::u16string& target, uint8_t stop)
         const uint8_t* run = P;
         while (*P >= 0x20 && *P < 0x80 && *P != '&' && *P != stop)
             ++P;
-        if (P != run)
-            target.append(run, P);
+        if (P != run) {
+            // Widened in place: appending a byte range to a UTF-16 string
+            // would build a temporary string first.
+            const size_t at = target.size();
+            target.resize(at + size_t(P - run));
+            std::copy(run, P, target.begin() + ptrdiff_t(at));
+        }
         const uint8_t c = *P;
         if (c == 0 || c == stop)
             return;
