@@ -50,6 +50,11 @@ void AppendUtf16(std::string& out, const char16_t* s, size_t n, bool escape)
 {
     for (size_t i = 0; i < n; ++i) {
         char32_t c = s[i];
+        // Letters and most punctuation: nothing to escape, drop or encode.
+        if (c > u'>' && c < 0x7F) {
+            out.push_back(char(c));
+            continue;
+        }
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
             ++i;
