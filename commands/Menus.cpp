@@ -114,19 +114,16 @@ void CollectMarkerParents(TMenuItem* root, int32_t marker, std::vector<TMenuItem
     }
 }
 
-// Frees what stands between the start marker and its end marker (or the end).
+// Frees what stands between the start marker and its end marker. Before the
+// first build there is no end marker, and what follows the start marker is the
+// resource's own items, which stay.
 int ClearList(TMenuItem* parent, int32_t start, int32_t end)
 {
     const int at = IndexOfTag(parent, start);
     if (at < 0)
         return -1;
-    while (at + 1 < parent->Count()) {
-        TMenuItem* next = parent->Items(at + 1);
-        const bool last = next->Tag == end;
-        delete next;
-        if (last)
-            break;
-    }
+    for (int last = IndexOfTag(parent, end); last > at; --last)
+        delete parent->Items(last);
     return at;
 }
 

@@ -20,6 +20,7 @@
 #include "foundation/Languages.h"
 #include "foundation/Memory.h"
 #include "foundation/Options.h"
+#include "foundation/Settings.h"
 #include "platform/Resources.h"
 #include "platform/Unicode.h"
 #include "resources/CommandIds.h"
@@ -248,6 +249,32 @@ TEST_F(MenusTest, ElevenDocumentsListNineWindowsAndOther)
     EXPECT_EQ(Captions(view).size(), c.size());
     EXPECT_TRUE(view->Items(3)->Checked);
     EXPECT_FALSE(view->Items(12)->Checked);
+}
+
+// The items the resource puts below the recent-documents marker stay when the
+// list is built and rebuilt.
+TEST_F(MenusTest, RecentListKeepsTheItemsBelowItsMarker)
+{
+    auto& recent = GetOptionsHolder()->RecentDocs->Items;
+    const std::vector<std::u16string> saved = recent;
+    recent = {u"/tmp/a.rtf", u"/tmp/b.rtf"};
+    TMenuItem* file = Item(Main.Items(), "&Recent", 0);
+    Item(file, "marker", mkRecentStart)->Visible = false;
+    Item(file, "View &Backups...", 122);
+    Item(file, "Backup &Options...", 123);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        GetCommandManager()->StateFlags |= csfRecentChanged;
+        UpdateRecentFilesMenu();
+        const std::vector<std::string> c = Captions(file, true);
+        ASSERT_EQ(c.size(), 2u + 1 + 2 + 1 + 2);
+        EXPECT_EQ(c[0], Utf16ToUtf8(MenuPathCaption(u"/tmp/a.rtf")));
+        EXPECT_EQ(c[3].rfind("Remove &Obsolete", 0), 0u);
+        EXPECT_EQ(c[5], "-");
+        EXPECT_EQ(c[6], "View &Backups...");
+        EXPECT_EQ(c[7], "Backup &Options...");
+    }
+    recent = saved;
 }
 
 TEST_F(MenusTest, UndoItemNamesTheStepAndShowsTheKey)
