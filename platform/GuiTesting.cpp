@@ -151,6 +151,17 @@ void SendKeyToControl(HWND hwnd, int vk, bool down, const std::u16string& text, 
     PostKey(w, vk, down, text, mods);
 }
 
+void SendKeyToFocus(int vk, bool down, const std::u16string& text, unsigned mods)
+{
+    QWidget* w = QApplication::focusWidget();
+    // Without a window system that activates windows, the focus the modal
+    // window would give.
+    if (QWidget* modal = QApplication::activeModalWidget(); !w && modal)
+        w = modal->focusWidget();
+    if (w)
+        PostKey(w, vk, down, text, mods);
+}
+
 void TypeIntoNextPopup(const std::vector<int>& keys)
 {
     EnsureApplication();

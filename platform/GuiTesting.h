@@ -28,6 +28,9 @@ void SendKey(HWND hwnd, int vk, bool down, const std::u16string& text = {}, unsi
 // The same to a standard control's own toolkit widget (its window's when
 // it has none), as if that had the focus.
 void SendKeyToControl(HWND hwnd, int vk, bool down, const std::u16string& text = {}, unsigned mods = 0);
+// The same to whatever widget has the focus now (a toolkit dialog's own
+// controls included).
+void SendKeyToFocus(int vk, bool down, const std::u16string& text = {}, unsigned mods = 0);
 // Activation and focus as the window system reports them.
 void SendActivate(HWND hwnd, bool active);
 // The program becomes the active application, or stops being it, as the

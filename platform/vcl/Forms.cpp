@@ -484,6 +484,14 @@ bool TCustomForm::DialogChar(char16_t key, TWinControl* from, bool alt)
         return upper(zrv::platform::CaptionAccessChar(caption));
     };
     const char16_t want = upper(key);
+    // Shown as far as this form goes: a hidden form lends its panels to the
+    // toolkit's file dialogs, where its controls show without it.
+    auto shown = [this](const TControl* c) {
+        for (; c && c != this; c = c->Parent())
+            if (!c->Visible())
+                return false;
+        return c == this;
+    };
     for (TButton* b : FButtons)
         if (b->Showing() && b->Enabled() && accessKey(b->Caption()) == want) {
             b->Click();
@@ -500,7 +508,7 @@ bool TCustomForm::DialogChar(char16_t key, TWinControl* from, bool alt)
             if (!c->Visible() || !c->Enabled())
                 continue;
             if (auto* l = dynamic_cast<TLabel*>(c)) {
-                if (l->ShowAccelChar && l->FocusControl && l->FocusControl->Showing() && l->FocusControl->Enabled() &&
+                if (l->ShowAccelChar && l->FocusControl && shown(l->FocusControl) && l->FocusControl->Enabled() &&
                     accessKey(l->Caption()) == want) {
                     l->FocusControl->SetFocus();
                     // As a dialog does, an edit reached by its label's key is

@@ -9,6 +9,8 @@
 #include "platform/Input.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
 #include "platform/Messages.h"
 #include "platform/Unicode.h"
@@ -364,6 +366,58 @@ TEST(Dialogs, ToolkitFileDialogTalksToItsHook)
     };
     EXPECT_FALSE(zrv::platform::GetSaveFileNameW(c));
     EXPECT_EQ(c.File, u"/keep");
+}
+
+// Alt with a letter typed in the toolkit's file-name edit reaches the labels
+// and check boxes of the program's panel; a key they do not use still types.
+TEST(Dialogs, PanelAccessKeysWorkFromTheToolkitsControls)
+{
+    struct Case {
+        int vk;
+        const char16_t* text;
+        const char* typed;
+        bool checked;
+    } cases[] = {{'Q', u"q", "q", false}, {'M', u"m", "", true}, {'F', u"f", "", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(char(c.vk));
+        TForm host(nullptr);
+        auto* row = new TPanel(&host);
+        row->SetParent(&host);
+        row->SetBounds(0, 0, 400, 30);
+        auto* label = new TLabel(&host);
+        label->SetParent(row);
+        label->SetCaption(u"&Folders:");
+        auto* combo = new TComboBox(&host);
+        combo->SetParent(row);
+        combo->SetBounds(80, 0, 200, 24);
+        label->FocusControl = combo;
+        auto* check = new TCheckBox(&host);
+        check->SetParent(row);
+        check->SetCaption(u"&Move file");
+        check->SetBounds(290, 0, 100, 24);
+        row->HandleNeeded();
+
+        TFileDialogRecord r;
+        r.Save = true;
+        r.InitialDir = zrv::platform::Utf8ToUtf16(zrv::test::ScratchDir());
+        r.BottomPanel = row;
+        std::u16string typed = u"?";
+        r.Hook = [&](TDialogSite& site, int message) {
+            if (message != CDN_INITDONE)
+                return;
+            auto& file = static_cast<TFileDialogSite&>(site);
+            file.SetFileNameText(u"");
+            using namespace zrv::platform::testing;
+            SendKeyToFocus(c.vk, true, c.text, ModAlt);
+            SendKeyToFocus(c.vk, false, c.text, ModAlt);
+            Pump(20);
+            typed = file.FileNameText();
+            site.EndDialog(false, {});
+        };
+        EXPECT_FALSE(zrv::platform::GetSaveFileNameW(r));
+        EXPECT_EQ(zrv::platform::Utf16ToUtf8(typed), c.typed);
+        EXPECT_EQ(check->Checked(), c.checked);
+    }
 }
 
 // A name given to a save dialog without an extension takes the chosen
