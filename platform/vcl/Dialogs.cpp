@@ -227,13 +227,14 @@ std::u16string FileBuffer(const QStringList& files, bool multi)
     return out;
 }
 
-// Alt with a letter typed in the toolkit's part of a file dialog reaches the
-// form of the program's panels, whose labels and check boxes answer it as in
-// their own dialog; the toolkit's own access keys come first, and a key that
-// no control takes goes on as before.
-class PanelAccessKeys final : public QObject {
+// Keys between the toolkit's file dialog and the program's panels in it. Alt
+// with a letter typed in the toolkit's part reaches the form of the panels,
+// whose labels and check boxes answer it as in their own dialog; the toolkit's
+// own access keys come first, and a key that no control takes goes on as
+// before. Escape in a panel closes the dialog, as it does elsewhere in it.
+class PanelKeys final : public QObject {
 public:
-    PanelAccessKeys(QDialog& d, std::initializer_list<std::pair<QWidget*, TWinControl*>> panels) : d_(d)
+    PanelKeys(QDialog& d, std::initializer_list<std::pair<QWidget*, TWinControl*>> panels) : d_(d)
     {
         for (auto [w, panel] : panels)
             if (w && panel)
@@ -241,22 +242,28 @@ public:
         if (!panels_.empty())
             qApp->installEventFilter(this);
     }
-    ~PanelAccessKeys() override { qApp->removeEventFilter(this); }
+    ~PanelKeys() override { qApp->removeEventFilter(this); }
 
     bool eventFilter(QObject* o, QEvent* e) override
     {
         if (e->type() != QEvent::KeyPress)
             return false;
         auto* w = qobject_cast<QWidget*>(o);
+        if (!w || w->window() != &d_)
+            return false;
         const auto* k = static_cast<QKeyEvent*>(e);
         const Qt::KeyboardModifiers mods = k->modifiers() & ~Qt::KeypadModifier;
         const int key = k->key();
-        if (!w || w->window() != &d_ || !(mods & Qt::AltModifier) || (mods & Qt::ControlModifier) ||
+        const bool inPanel = std::any_of(panels_.begin(), panels_.end(),
+                                         [w](const auto& p) { return p.first == w || p.first->isAncestorOf(w); });
+        if (key == Qt::Key_Escape && !(mods & (Qt::AltModifier | Qt::ControlModifier)) && inPanel) {
+            d_.reject();
+            return true;
+        }
+        // The panel's own controls pass Alt keys to their form themselves.
+        if (inPanel || !(mods & Qt::AltModifier) || (mods & Qt::ControlModifier) ||
             !((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)))
             return false;
-        for (auto [panel, control] : panels_)
-            if (panel == w || panel->isAncestorOf(w))
-                return false; // the panel's own controls pass it to their form
         for (auto [panel, control] : panels_)
             if (TCustomForm* form = control->GetParentForm(); form && form->DialogChar(char16_t(key), nullptr, true))
                 return true;
@@ -340,7 +347,7 @@ bool RunFileDialog(TFileDialogRecord& r)
             bottom->show();
         }
     }
-    PanelAccessKeys keys(d, {{extra, r.ExtraPanel}, {bottom, r.BottomPanel}});
+    PanelKeys keys(d, {{extra, r.ExtraPanel}, {bottom, r.BottomPanel}});
     auto notify = [&](int message) {
         if (r.Hook)
             r.Hook(site, message);

@@ -370,6 +370,7 @@ TEST(Dialogs, ToolkitFileDialogTalksToItsHook)
 
 // Alt with a letter typed in the toolkit's file-name edit reaches the labels
 // and check boxes of the program's panel; a key they do not use still types.
+// Escape from the panel's control closes the dialog.
 TEST(Dialogs, PanelAccessKeysWorkFromTheToolkitsControls)
 {
     struct Case {
@@ -402,7 +403,10 @@ TEST(Dialogs, PanelAccessKeysWorkFromTheToolkitsControls)
         r.InitialDir = zrv::platform::Utf8ToUtf16(zrv::test::ScratchDir());
         r.BottomPanel = row;
         std::u16string typed = u"?";
+        bool ended = false, endedByEscape = false;
         r.Hook = [&](TDialogSite& site, int message) {
+            if (message == WM_DESTROY)
+                ended = true;
             if (message != CDN_INITDONE)
                 return;
             auto& file = static_cast<TFileDialogSite&>(site);
@@ -412,11 +416,18 @@ TEST(Dialogs, PanelAccessKeysWorkFromTheToolkitsControls)
             SendKeyToFocus(c.vk, false, c.text, ModAlt);
             Pump(20);
             typed = file.FileNameText();
-            site.EndDialog(false, {});
+            if (c.vk == 'F') {
+                SendKeyToFocus(VK_ESCAPE, true);
+                Pump(20);
+                endedByEscape = ended;
+            }
+            if (!ended)
+                site.EndDialog(false, {});
         };
         EXPECT_FALSE(zrv::platform::GetSaveFileNameW(r));
         EXPECT_EQ(zrv::platform::Utf16ToUtf8(typed), c.typed);
         EXPECT_EQ(check->Checked(), c.checked);
+        EXPECT_EQ(endedByEscape, c.vk == 'F');
     }
 }
 
