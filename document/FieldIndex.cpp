@@ -250,6 +250,17 @@ void FullRebuild(TDoc& doc, TFieldIndexData& d)
     doc.SetFlag(dfIndexEntriesValid, false);
 }
 
+// Replaces v[from, to) by with, moving the tail only by the difference.
+void SpliceSlice(std::vector<int32_t>& v, size_t from, size_t to, const std::vector<int32_t>& with)
+{
+    const size_t common = std::min(to - from, with.size());
+    std::copy_n(with.begin(), common, v.begin() + long(from));
+    if (to - from > with.size())
+        v.erase(v.begin() + long(from + common), v.begin() + long(to));
+    else
+        v.insert(v.begin() + long(from + common), with.begin() + long(common), with.end());
+}
+
 // Reads paragraphs a..b again after marker codes changed there and nowhere
 // else, splicing their markers into the index. Holds only while the markers
 // open at the end of the range stay the same; false asks for a full rebuild.
@@ -322,11 +333,17 @@ bool RepairLocal(TDoc& doc, TFieldIndexData& d)
     // Splice the index and the paragraphs of its codes.
     const int removed = int(i1 - i0);
     const int added = int(slice.size());
-    if (removed > 0)
-        d.Index.DeleteRange(int(i0), removed);
-    if (added > 0) {
-        d.Index.OpenGap(int(i0), added);
-        for (int k = 0; k < added; ++k)
+    // Slots both slices have are overwritten: a repair usually keeps the
+    // marker count, and moving the whole tail twice per repair dominated
+    // updating every field of a long document.
+    const int common = std::min(removed, added);
+    for (int k = 0; k < common; ++k)
+        d.Index.Put(int(i0) + k, slice[size_t(k)]);
+    if (removed > added)
+        d.Index.DeleteRange(int(i0) + added, removed - added);
+    if (added > removed) {
+        d.Index.OpenGap(int(i0) + removed, added - removed);
+        for (int k = removed; k < added; ++k)
             d.Index.Put(int(i0) + k, slice[size_t(k)]);
     }
     std::vector<int32_t> starts, ends;
@@ -335,10 +352,8 @@ bool RepairLocal(TDoc& doc, TFieldIndexData& d)
         ends.push_back(std::find(endless.begin(), endless.end(), f) != endless.end() ? f->Range.Start.Par
                                                                                      : f->Range.End.Par);
     }
-    d.StartPars.erase(d.StartPars.begin() + long(i0), d.StartPars.begin() + long(i1));
-    d.StartPars.insert(d.StartPars.begin() + long(i0), starts.begin(), starts.end());
-    d.EndPars.erase(d.EndPars.begin() + long(i0), d.EndPars.begin() + long(i1));
-    d.EndPars.insert(d.EndPars.begin() + long(i0), ends.begin(), ends.end());
+    SpliceSlice(d.StartPars, i0, i1, starts);
+    SpliceSlice(d.EndPars, i0, i1, ends);
     // The bookmark names of the range, when they changed.
     std::vector<TBookmarkName> names;
     for (TField* f : slice)
