@@ -394,64 +394,64 @@ std::u16string RedoStepName(const TDoc* doc)
 
 // ---- undo and redo -----------------------------------------------------------------
 
-void UndoStep(TDoc* doc, bool refresh)
+namespace {
+
+TOperation* HistoryStepOrNull(const TDoc* doc, int index)
+{
+    return index >= 0 && index < HistoryCount(doc) ? HistoryStep(doc, index) : nullptr;
+}
+
+// Undoes or redoes one step: an operation with those chained to it, or a run
+// of typing when undo groups it. The mark that chains two operations sits on
+// the later of them.
+void StepHistory(TDoc* doc, bool undo, bool refresh)
 {
     TDocEventStep step(*doc);
     TCriticalEditScope edit(doc);
-    doc->SetFlag(dfUndoing, true);
+    if (undo)
+        doc->SetFlag(dfUndoing, true);
     doc->SetFlag(dfUndoRedoing, true);
+    // Undo takes the current operation, redo the one after it.
+    auto nextIndex = [&] { return undo ? doc->HistoryPos : doc->HistoryPos + 1; };
     int j = 0, i = 0;
-    TOperation* later = nullptr;
+    TOperation* done = nullptr;
     const bool group = GroupUndoOn();
-    while (doc->HistoryPos >= 0) {
-        later = HistoryStep(doc, doc->HistoryPos);
+    while (TOperation* op = HistoryStepOrNull(doc, nextIndex())) {
+        done = op;
         doc->SetFlag(dfKeepSelectedShapes, false);
-        later->Undo();
-        --doc->HistoryPos;
+        if (undo) {
+            done->Undo();
+            --doc->HistoryPos;
+        } else {
+            done->Redo();
+            ++doc->HistoryPos;
+        }
         ++j;
-        if (later->OpFlags & opSpace)
+        if (done->OpFlags & opSpace)
             ++i;
-        TOperation* earlier = doc->HistoryPos >= 0 ? HistoryStep(doc, doc->HistoryPos) : nullptr;
-        if (!earlier)
+        TOperation* next = HistoryStepOrNull(doc, nextIndex());
+        if (!next)
             break;
-        if (group && SameTypingRun(later, earlier, j, i))
+        if (group && SameTypingRun(done, next, j, i))
             continue;
-        if (!(later->OpFlags & opChained))
+        if (!((undo ? done : next)->OpFlags & opChained))
             break;
     }
-    if (j == 1 && later && (later->OpFlags & (opWordChar | opSpace)))
+    if (j == 1 && done && (done->OpFlags & (opWordChar | opSpace)))
         doc->SetFlag(dfMinimalScroll, true);
-    FinishUndoRedo(doc, later, refresh);
+    FinishUndoRedo(doc, done, refresh);
+}
+
+} // namespace
+
+void UndoStep(TDoc* doc, bool refresh)
+{
+    StepHistory(doc, true, refresh);
 }
 
 void RedoStep(TDoc* doc)
 {
-    TDocEventStep step(*doc);
-    TCriticalEditScope edit(doc);
-    doc->SetFlag(dfUndoRedoing, true);
-    int j = 0, i = 0;
-    TOperation* earlier = nullptr;
-    const bool group = GroupUndoOn();
-    while (doc->HistoryPos + 1 < HistoryCount(doc)) {
-        earlier = HistoryStep(doc, doc->HistoryPos + 1);
-        doc->SetFlag(dfKeepSelectedShapes, false);
-        earlier->Redo();
-        ++doc->HistoryPos;
-        ++j;
-        if (earlier->OpFlags & opSpace)
-            ++i;
-        const int next = doc->HistoryPos + 1;
-        TOperation* later = next < HistoryCount(doc) ? HistoryStep(doc, next) : nullptr;
-        if (!later)
-            break;
-        if (group && SameTypingRun(earlier, later, j, i))
-            continue;
-        if (!(later->OpFlags & opChained))
-            break;
-    }
-    if (j == 1 && earlier && (earlier->OpFlags & (opWordChar | opSpace)))
-        doc->SetFlag(dfMinimalScroll, true);
-    FinishUndoRedo(doc, earlier, true);
+    StepHistory(doc, false, true);
 }
 
 void UndoAll(TDoc* doc)

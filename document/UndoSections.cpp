@@ -29,27 +29,27 @@ int32_t SectionFirstPar(TDoc& doc, const TSection* s)
 
 } // namespace
 
-void GetSectionData(const TSection& s, TSectionData& out)
+namespace {
+
+// What an undo keeps of a section, copied either way so that the two
+// directions cannot fall out of step.
+template <class To, class From>
+void CopySectionFields(To& to, const From& from)
 {
-    out.Format = s.Format;
-    out.PageSetup = s.PageSetup;
-    std::copy(std::begin(s.HeadersFooters), std::end(s.HeadersFooters), std::begin(out.HeadersFooters));
-    out.PageNumberFormat = s.PageNumberFormat;
-    out.PageNumberStart = s.PageNumberStart;
-    out.Footnotes = s.Footnotes;
-    out.Endnotes = s.Endnotes;
+    to.Format = from.Format;
+    to.PageSetup = from.PageSetup;
+    std::copy(std::begin(from.HeadersFooters), std::end(from.HeadersFooters), std::begin(to.HeadersFooters));
+    to.PageNumberFormat = from.PageNumberFormat;
+    to.PageNumberStart = from.PageNumberStart;
+    to.Footnotes = from.Footnotes;
+    to.Endnotes = from.Endnotes;
 }
 
-void SetSectionData(TSection& s, const TSectionData& data)
-{
-    s.Format = data.Format;
-    s.PageSetup = data.PageSetup;
-    std::copy(std::begin(data.HeadersFooters), std::end(data.HeadersFooters), std::begin(s.HeadersFooters));
-    s.PageNumberFormat = data.PageNumberFormat;
-    s.PageNumberStart = data.PageNumberStart;
-    s.Footnotes = data.Footnotes;
-    s.Endnotes = data.Endnotes;
-}
+} // namespace
+
+void GetSectionData(const TSection& s, TSectionData& out) { CopySectionFields(out, s); }
+
+void SetSectionData(TSection& s, const TSectionData& data) { CopySectionFields(s, data); }
 
 // ---- TFormatSectOperation ---------------------------------------------------------------------
 
