@@ -12,6 +12,7 @@
 #include "foundation/CharClasses.h"
 #include "foundation/Fonts.h"
 #include "foundation/Languages.h"
+#include "platform/IcuText.h"
 
 TWordListServices WordListServices;
 
@@ -287,20 +288,9 @@ std::u16string FoldWordCase(std::u16string_view word)
 {
     if (FoldsToItself(word))
         return std::u16string(word);
-    std::u16string out(word.size() + 8, u'\0');
-    for (;;) {
-        UErrorCode status = U_ZERO_ERROR;
-        const int32_t n = u_strFoldCase(out.data(), int32_t(out.size()), word.data(), int32_t(word.size()),
-                                        U_FOLD_CASE_DEFAULT, &status);
-        if (status == U_BUFFER_OVERFLOW_ERROR) {
-            out.assign(size_t(n), u'\0');
-            continue;
-        }
-        if (U_FAILURE(status))
-            return std::u16string(word);
-        out.resize(size_t(n));
-        return out;
-    }
+    return IcuTransformedText(word, [&](char16_t* dst, int32_t capacity, UErrorCode* status) {
+        return u_strFoldCase(dst, capacity, word.data(), int32_t(word.size()), U_FOLD_CASE_DEFAULT, status);
+    });
 }
 
 int32_t TParWords::Find(std::u16string_view folded, int32_t start) const

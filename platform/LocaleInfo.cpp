@@ -12,6 +12,8 @@
 #include <unicode/ulocdata.h>
 #include <unicode/unum.h>
 
+#include "platform/IcuText.h"
+
 uint16_t GetUserDefaultLangID()
 {
     const uint32_t lcid = uloc_getLCID(uloc_getDefault()) & 0xFFFF;
@@ -196,23 +198,12 @@ namespace {
 std::u16string MapCase(uint32_t languageId, std::u16string_view text, bool upper)
 {
     const std::string locale = LanguageLocaleName(languageId);
-    std::u16string out(text.size() + 8, u'\0');
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        UErrorCode status = U_ZERO_ERROR;
+    return IcuTransformedText(text, [&](char16_t* dst, int32_t capacity, UErrorCode* status) {
         const auto* src = reinterpret_cast<const UChar*>(text.data());
-        auto* dst = reinterpret_cast<UChar*>(out.data());
-        const int32_t n = upper ? u_strToUpper(dst, int32_t(out.size()), src, int32_t(text.size()), locale.c_str(), &status)
-                                : u_strToLower(dst, int32_t(out.size()), src, int32_t(text.size()), locale.c_str(), &status);
-        if (status == U_BUFFER_OVERFLOW_ERROR) {
-            out.assign(size_t(n), u'\0');
-            continue;
-        }
-        if (U_FAILURE(status))
-            return std::u16string(text);
-        out.resize(size_t(n));
-        return out;
-    }
-    return std::u16string(text);
+        auto* out = reinterpret_cast<UChar*>(dst);
+        return upper ? u_strToUpper(out, capacity, src, int32_t(text.size()), locale.c_str(), status)
+                     : u_strToLower(out, capacity, src, int32_t(text.size()), locale.c_str(), status);
+    });
 }
 
 struct TCollatorCache {

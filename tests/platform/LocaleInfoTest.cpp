@@ -5,6 +5,7 @@
 
 #include <unicode/uloc.h>
 
+#include "platform/IcuText.h"
 #include "platform/LocaleInfo.h"
 
 TEST(LocaleInfo, TimeSeparatorOfTheLocale)
@@ -77,4 +78,49 @@ TEST(LocaleInfo, SessionTimeLocaleFromTheEnvironment)
     }
     for (int i = 0; i < 3; ++i)
         had[i] ? setenv(vars[i], saved[i].c_str(), 1) : unsetenv(vars[i]);
+}
+
+TEST(LocaleInfo, CaseMappingFollowsTheLanguageAndMayGrowTheText)
+{
+    // Twelve sharp s grow to 24 letters: more than the first buffer holds.
+    const std::u16string sharp(12, u'\u00DF');
+    struct Case {
+        uint32_t Language;
+        bool Upper;
+        std::u16string In, Out;
+    } cases[] = {
+        {1033, true, u"stra\u00DFe", u"STRASSE"},
+        {1033, true, sharp, std::u16string(24, u'S')},
+        {1033, true, u"i", u"I"},
+        {1055, true, u"i", u"\u0130"},
+        {1055, false, u"I", u"\u0131"},
+        {1033, false, u"\u00C4RGER", u"\u00E4rger"},
+        {1033, true, u"", u""},
+    };
+    for (const Case& c : cases) {
+        const std::u16string out = c.Upper ? LanguageUpperCase(c.Language, c.In) : LanguageLowerCase(c.Language, c.In);
+        EXPECT_EQ(out, c.Out) << c.Language << (c.Upper ? " upper" : " lower");
+    }
+}
+
+TEST(IcuText, FailureOrEndlessGrowthGivesTheTextBack)
+{
+    int calls = 0;
+    const std::u16string failed = IcuTransformedText(u"abc", [&](char16_t*, int32_t, UErrorCode* status) {
+        ++calls;
+        *status = U_ILLEGAL_ARGUMENT_ERROR;
+        return 0;
+    });
+    EXPECT_EQ(failed, u"abc");
+    EXPECT_EQ(calls, 1);
+
+    // A transform that asks for more room every time is tried twice, not forever.
+    calls = 0;
+    const std::u16string greedy = IcuTransformedText(u"abc", [&](char16_t*, int32_t capacity, UErrorCode* status) {
+        ++calls;
+        *status = U_BUFFER_OVERFLOW_ERROR;
+        return capacity + 1;
+    });
+    EXPECT_EQ(greedy, u"abc");
+    EXPECT_EQ(calls, 2);
 }
