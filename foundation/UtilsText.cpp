@@ -1,4 +1,5 @@
 #include "foundation/Utils.h"
+#include "foundation/TextLines.h"
 
 #include "platform/Format.h"
 
@@ -370,4 +371,20 @@ void FillUndefined(void* p, int32_t n)
     const uint32_t u = 0x80000000u;
     for (int32_t i = 0; i < n; ++i)
         std::memcpy(q + size_t(i) * 4, &u, 4);
+}
+
+std::vector<std::u16string> TextLines(std::u16string_view text)
+{
+    std::vector<std::u16string> lines;
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t e = i;
+        while (e < text.size() && text[e] != u'\r' && text[e] != u'\n')
+            ++e;
+        lines.emplace_back(text.substr(i, e - i));
+        if (e + 1 < text.size() && text[e] == u'\r' && text[e + 1] == u'\n')
+            ++e;
+        i = e + 1;
+    }
+    return lines;
 }

@@ -13,6 +13,7 @@
 #include "foundation/MsgBox.h"
 #include "foundation/MsgIntf.h"
 #include "foundation/Shell.h"
+#include "foundation/TextLines.h"
 #include "foundation/Units.h"
 #include "platform/CodePages.h"
 #include "platform/LocaleInfo.h"

@@ -11,6 +11,7 @@
 
 #include "editing/Editing.h"
 #include "foundation/Languages.h"
+#include "foundation/TextLines.h"
 #include "foundation/Options.h"
 #include "foundation/Settings.h"
 #include "foundation/Utils.h"

@@ -467,19 +467,3 @@ std::u16string DecodeMarkedOrAnsiText(const std::string& bytes, uint32_t languag
     const uint32_t cp = LanguageAnsiCodePage(language);
     return zrv::platform::CodePageToUtf16(cp ? cp : 1252, bytes);
 }
-
-std::vector<std::u16string> TextLines(std::u16string_view text)
-{
-    std::vector<std::u16string> lines;
-    size_t i = 0;
-    while (i < text.size()) {
-        size_t e = i;
-        while (e < text.size() && text[e] != u'\r' && text[e] != u'\n')
-            ++e;
-        lines.emplace_back(text.substr(i, e - i));
-        if (e < text.size() && text[e] == u'\r' && e + 1 < text.size() && text[e + 1] == u'\n')
-            ++e;
-        i = e + 1;
-    }
-    return lines;
-}

@@ -31,8 +31,6 @@ std::u16string DecodeDictionaryText(const std::string& bytes, size_t from);
 // UTF-8 after a byte-order mark, else the language's ANSI code page (1252
 // when it has none).
 std::u16string DecodeMarkedOrAnsiText(const std::string& bytes, uint32_t language);
-// Lines end with CR, LF or CR LF; a final break opens no further line.
-std::vector<std::u16string> TextLines(std::u16string_view text);
 
 struct TProofingModule {
     int32_t Key;

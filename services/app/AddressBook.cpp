@@ -8,6 +8,7 @@
 #include "foundation/Memory.h"
 #include "foundation/Utils.h"
 #include "foundation/Shell.h"
+#include "foundation/TextLines.h"
 #include "platform/CodePages.h"
 #include "platform/LocaleInfo.h"
 #include "platform/Streams.h"
@@ -147,26 +148,9 @@ bool ReadContactFile(const std::u16string& path, std::u16string& text)
     return true;
 }
 
-std::vector<std::u16string> SplitTextLines(std::u16string_view text)
-{
-    std::vector<std::u16string> lines;
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (!IsLineEnd(text[i]))
-            continue;
-        lines.emplace_back(text.substr(start, i - start));
-        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < text.size())
-        lines.emplace_back(text.substr(start));
-    return lines;
-}
-
 void ParseAddressBook(std::u16string_view text, TEnvAddressList& list)
 {
-    const std::vector<std::u16string> lines = SplitTextLines(text);
+    const std::vector<std::u16string> lines = TextLines(text);
     size_t i = 0;
     while (i < lines.size()) {
         while (i < lines.size() && lines[i].empty())
@@ -247,7 +231,7 @@ std::string AddressBookBytes(const TEnvAddressList& list)
         text += list[i].Name;
         text += u"\r\n";
         // An empty line would end the entry: it is written as one space.
-        for (const std::u16string& line : SplitTextLines(list[i].Address)) {
+        for (const std::u16string& line : TextLines(list[i].Address)) {
             text += line.empty() ? u" " : line;
             text += u"\r\n";
         }

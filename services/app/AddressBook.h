@@ -34,8 +34,6 @@ std::u16string AddressBookDisplayName(const std::u16string& path);
 std::u16string DecodeContactText(std::string_view bytes);
 // False when the file cannot be read (text then empty).
 bool ReadContactFile(const std::u16string& path, std::u16string& text);
-// Lines of a text split at CR LF, CR or LF; no empty last line for a final break.
-std::vector<std::u16string> SplitTextLines(std::u16string_view text);
 
 // Appends the entries of a book's text (titles and addresses cut to their
 // limits, entries without address dropped); no normalising.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "foundation/TextLines.h"
 #include "foundation/Utils.h"
 #include "platform/CodePages.h"
 #include "platform/HexDigits.h"
@@ -162,7 +163,7 @@ TCsvChoice InitialCsvChoice(const std::vector<std::u16string>& header, std::u16s
     TCsvChoice c;
     if (!storedNames.empty()) {
         bool all = true;
-        for (const std::u16string& name : SplitTextLines(ExpandLineBreaksW(storedNames))) {
+        for (const std::u16string& name : TextLines(ExpandLineBreaksW(storedNames))) {
             const int i = HeaderIndex(header, name);
             if (i < 0) {
                 all = false;
@@ -282,7 +283,7 @@ std::u16string BuildCsvAddress(const std::vector<std::u16string>& record, const 
         text += value;
     }
     std::vector<std::u16string> lines;
-    for (std::u16string& line : SplitTextLines(text))
+    for (std::u16string& line : TextLines(text))
         if (!line.empty())
             lines.push_back(std::move(line));
     while (!lines.empty() && IsBlank(lines.back()))
@@ -505,7 +506,7 @@ void AddContact(const TVCardContact& c, size_t number, TEnvAddressList& list)
     std::vector<std::u16string> lines;
     if (!name.empty())
         lines.push_back(name);
-    for (const std::u16string& street : SplitTextLines(parts[2])) {
+    for (const std::u16string& street : TextLines(parts[2])) {
         std::u16string s = Trimmed(street);
         if (!s.empty())
             lines.push_back(std::move(s));

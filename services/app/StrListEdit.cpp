@@ -8,6 +8,7 @@
 #include "foundation/ListRows.h"
 #include "foundation/Memory.h"
 #include "foundation/MsgBox.h"
+#include "foundation/TextLines.h"
 #include "foundation/Units.h"
 #include "platform/Format.h"
 #include "platform/Input.h"
@@ -41,17 +42,7 @@ bool ReadTextLines(const std::u16string& path, std::vector<std::u16string>& line
         const size_t skip = n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF ? 3 : 0;
         text = zrv::platform::Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(b) + skip, n - skip));
     }
-    lines.clear();
-    size_t start = 0;
-    for (size_t i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && text[i] != u'\r' && text[i] != u'\n')
-            continue;
-        if (i < text.size() || start < text.size())
-            lines.push_back(text.substr(start, i - start));
-        if (i + 1 < text.size() && text[i] == u'\r' && text[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
-    }
+    lines = TextLines(text);
     return true;
 }
 

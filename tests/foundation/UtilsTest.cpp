@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "foundation/TextLines.h"
 #include "foundation/Utils.h"
 #include "platform/Format.h"
 
@@ -376,4 +378,25 @@ TEST(Utils, DecodeBase64RoundTripsRandomBytes)
         DecodeBase64(s);
         ASSERT_EQ(s, bytes) << n;
     }
+}
+
+TEST(Utils, TextLinesCutAtEachKindOfBreak)
+{
+    using Lines = std::vector<std::u16string>;
+    const struct {
+        std::u16string_view Text;
+        Lines Want;
+    } cases[] = {
+        {u"", {}},
+        {u"one", {u"one"}},
+        {u"a\r\nb\nc\rd", {u"a", u"b", u"c", u"d"}},
+        {u"a\n", {u"a"}},
+        {u"a\r\n\r\n", {u"a", u""}},
+        {u"\n", {u""}},
+        {u"a\n\rb", {u"a", u"", u"b"}},
+        {u"a\r", {u"a"}},
+        {u"\r\n\nb", {u"", u"", u"b"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TextLines(c.Text), c.Want) << std::string(c.Text.begin(), c.Text.end());
 }
