@@ -173,6 +173,8 @@ bool IsRtfStarGroup(const uint8_t* text) { return text[0] == '{' && text[1] == '
 
 uint8_t RtfControlWordLetter(const uint8_t* text) { return text[0] == '\\' ? RtfLetterClass[text[1]] : 0; }
 
+bool RtfWordAt(const uint8_t* p, const uint8_t* end) { return end - p >= 2 && RtfControlWordLetter(p) != 0; }
+
 int32_t HexTextToBytes(const uint8_t*& text, const uint8_t* end, uint8_t* out, int32_t count)
 {
     int32_t written = 0;

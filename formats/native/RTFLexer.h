@@ -37,6 +37,8 @@ int32_t RtfTokenParameterOrOne(const TRtfToken& token);
 bool IsRtfStarGroup(const uint8_t* text);
 // The lower-case letter behind a backslash at text, else 0.
 uint8_t RtfControlWordLetter(const uint8_t* text);
+// A control word starts at p: a backslash and a letter, both before end.
+bool RtfWordAt(const uint8_t* p, const uint8_t* end);
 
 // Lower-case letter of A-Z and a-z, else 0.
 extern const uint8_t RtfLetterClass[256];

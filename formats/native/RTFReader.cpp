@@ -31,7 +31,6 @@ bool AtEnd(TRtfState& s)
     return s.L.Cur >= s.L.BufEnd;
 }
 
-bool IsWordAt(const TRtfState& s) { return s.L.BufEnd - s.L.Cur >= 2 && s.L.Cur[0] == '\\' && RtfLetterClass[s.L.Cur[1]]; }
 
 
 UINT EffectiveCodePage(const TRtfState& s)
@@ -186,7 +185,7 @@ int32_t FindRtfDestination(TRtfState& s, int32_t* headerLength)
         p += 2;
         while (p < end && (*p == '\r' || *p == '\n')) ++p;
     }
-    if (end - p < 2 || p[0] != '\\' || !RtfLetterClass[p[1]]) return -1;
+    if (!RtfWordAt(p, end)) return -1;
     ScanRtfControlWord(Mut(p + 1), end, s.Token);
     int32_t kw = FindRtfKeyword(s.Token);
     if (headerLength) *headerLength = int32_t(p + 1 + s.Token.end - s.L.Cur);
@@ -208,12 +207,11 @@ void ReadColorTable(TRtfState& s)
             ++s.L.Cur;
         } else if (c == '{') {
             SkipRtfGroup(s);
-        } else if (c == '\\' && s.L.BufEnd - s.L.Cur >= 2 && RtfLetterClass[s.L.Cur[1]]) {
-            ScanRtfControlWord(Mut(s.L.Cur + 1), s.L.BufEnd, s.Token);
-            s.L.Cur += 1 + s.Token.end;
+        } else if (RtfWordAt(s.L.Cur, s.L.BufEnd)) {
+            const int32_t kw = ScanRtfWord(s);
             // Any word makes the entry a colour of its own, not the automatic one.
             any = true;
-            switch (FindRtfKeyword(s.Token)) {
+            switch (kw) {
             case kw_red: r = RtfTokenParameter(s.Token); break;
             case kw_green: g = RtfTokenParameter(s.Token); break;
             case kw_blue: b = RtfTokenParameter(s.Token); break;
@@ -306,7 +304,7 @@ void ReadRtfDestination(int32_t keyword, int32_t headerLength, TRtfState& s)
             uint8_t c = *s.L.Cur;
             if (c == '{') {
                 ReadRtfGroup(true, s);
-            } else if (IsWordAt(s)) {
+            } else if (RtfWordAt(s.L.Cur, s.L.BufEnd)) {
                 HandleRtfControlWord(s);
             } else {
                 s.L.Cur += c == '\\' && s.L.BufEnd - s.L.Cur >= 2 ? 2 : 1;
@@ -432,12 +430,17 @@ void ReadHexEscapes(TRtfState& s)
 
 }
 
-void HandleRtfControlWord(TRtfState& s)
+int32_t ScanRtfWord(TRtfState& s)
 {
     ScanRtfControlWord(Mut(s.L.Cur + 1), s.L.BufEnd, s.Token);
     s.L.Cur += 1 + s.Token.end;
+    return FindRtfKeyword(s.Token);
+}
+
+void HandleRtfControlWord(TRtfState& s)
+{
+    int32_t kw = ScanRtfWord(s);
     TRtfToken t = s.Token;
-    int32_t kw = FindRtfKeyword(t);
     if (kw == kw_u) {
         AppendUnicode(RtfTokenParameter(t), s);
         return;
@@ -460,7 +463,7 @@ void ReadRtfGroupBody(bool push, TRtfState& s)
             (c == '{' || c < 32 || (c == '\\' && (s.L.BufEnd - p < 2 || p[1] != '\''))))
             FlushPendingLead(s);
         if (c == '{') {
-            if (IsRtfStarGroup(p) || (s.L.BufEnd - p >= 3 && p[1] == '\\' && RtfLetterClass[p[2]])) {
+            if (IsRtfStarGroup(p) || RtfWordAt(p + 1, s.L.BufEnd)) {
                 ReadRtfGroup(true, s);
             } else if (s.Depth >= RtfMaxGroupDepth) {
                 SkipRtfGroup(s);
@@ -533,7 +536,7 @@ void ReadRtfGroup(bool push, TRtfState& s)
         int32_t kw = FindRtfDestination(s, &header);
         if (kw >= 0) ReadRtfDestination(kw, header, s);
         else SkipRtfGroup(s);
-    } else if (s.L.BufEnd - p >= 3 && p[1] == '\\' && RtfLetterClass[p[2]]) {
+    } else if (RtfWordAt(p + 1, s.L.BufEnd)) {
         int32_t kw = FindRtfDestination(s, &header);
         if (kw >= 0) {
             ReadRtfDestination(kw, header, s);
@@ -765,7 +768,7 @@ void CollectText(std::u16string* wide, std::string* bytes, TRtfState& s)
         if (c == '{') {
             bool star = IsRtfStarGroup(p);
             int32_t header = 0;
-            bool dest = !star && s.L.BufEnd - p >= 3 && p[1] == '\\' && RtfLetterClass[p[2]] &&
+            bool dest = !star && RtfWordAt(p + 1, s.L.BufEnd) &&
                         FindRtfDestination(s, &header) >= 0;
             bool nestedField = dest && FindRtfKeyword(s.Token) == kw_field;
             if (star || ((s.Flags & rgFieldInst) && (dest || nestedField)) || s.Depth >= RtfMaxGroupDepth) {
@@ -788,10 +791,8 @@ void CollectText(std::u16string* wide, std::string* bytes, TRtfState& s)
             }
             uint8_t d = p[1];
             if (RtfLetterClass[d]) {
-                ScanRtfControlWord(Mut(p + 1), s.L.BufEnd, s.Token);
-                s.L.Cur += 1 + s.Token.end;
+                int32_t kw = ScanRtfWord(s);
                 TRtfToken t = s.Token;
-                int32_t kw = FindRtfKeyword(t);
                 if (kw == kw_u) {
                     char16_t ch = char16_t(uint16_t(RtfTokenParameter(t)));
                     SkipRtfUnicodeFallback(s);

@@ -100,7 +100,7 @@ void CollectIndexText(std::u16string& out, TIndexEntry& e, TRtfState& s, int dep
                 continue;
             }
             ++s.L.Cur;
-            if (s.L.BufEnd - s.L.Cur >= 2 && s.L.Cur[0] == '\\' && RtfLetterClass[s.L.Cur[1]]) {
+            if (RtfWordAt(s.L.Cur, s.L.BufEnd)) {
                 const uint8_t* at = s.L.Cur;
                 ScanRtfControlWord(Mut(at + 1), s.L.BufEnd, s.Token);
                 int32_t kw = FindRtfKeyword(s.Token);
@@ -117,9 +117,7 @@ void CollectIndexText(std::u16string& out, TIndexEntry& e, TRtfState& s, int dep
         if (c == '\\' && s.L.BufEnd - p >= 2) {
             uint8_t d = p[1];
             if (RtfLetterClass[d]) {
-                ScanRtfControlWord(Mut(p + 1), s.L.BufEnd, s.Token);
-                s.L.Cur += 1 + s.Token.end;
-                int32_t kw = FindRtfKeyword(s.Token);
+                int32_t kw = ScanRtfWord(s);
                 if (kw == kw_bxe) e.Bold = true;
                 else if (kw == kw_ixe) e.Italic = true;
                 else if (kw == kw_yxe) e.InReading = true;
@@ -334,10 +332,8 @@ void ReadRtfNoteSeparator(int32_t keyword, TRtfState& s)
         } else if (c == '}') {
             --level;
             ++s.L.Cur;
-        } else if (c == '\\' && s.L.BufEnd - s.L.Cur >= 2 && RtfLetterClass[s.L.Cur[1]]) {
-            ScanRtfControlWord(Mut(s.L.Cur + 1), s.L.BufEnd, s.Token);
-            s.L.Cur += 1 + s.Token.end;
-            int32_t kw = FindRtfKeyword(s.Token);
+        } else if (RtfWordAt(s.L.Cur, s.L.BufEnd)) {
+            int32_t kw = ScanRtfWord(s);
             if (kw == kw_chftnsep || kw == kw_chftnsepc) hasMark = true;
             if (kw == kw_bin) SkipRtfBinary(RtfTokenParameter(s.Token), s);
         } else {

@@ -119,11 +119,10 @@ void ReadPictureGroup(TPictureRead& r, TShape* shape, TRtfState& s)
             }
             continue;
         }
-        if (c == '\\' && s.L.BufEnd - s.L.Cur >= 2 && RtfLetterClass[s.L.Cur[1]]) {
-            ScanRtfControlWord(Mut(s.L.Cur + 1), s.L.BufEnd, s.Token);
-            s.L.Cur += 1 + s.Token.end;
+        if (RtfWordAt(s.L.Cur, s.L.BufEnd)) {
+            const int32_t kw = ScanRtfWord(s);
             const int32_t n = RtfTokenParameter(s.Token);
-            switch (FindRtfKeyword(s.Token)) {
+            switch (kw) {
             case kw_emfblip: setKind(gkEmf); break;
             case kw_wmetafile:
                 if (!r.KindSet) r.Mapping = n;

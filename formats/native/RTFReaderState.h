@@ -172,6 +172,9 @@ bool RtfGroupEnds(TRtfState& s);
 void SkipRtfGroup(TRtfState& s);         // input on '{', or inside after it
 void SkipRtfRest(TRtfState& s);          // the '{' was consumed
 void HandleRtfControlWord(TRtfState& s); // input on the backslash
+// Scans the control word at the input (on its backslash) into the token and
+// steps over it; the keyword index.
+int32_t ScanRtfWord(TRtfState& s);
 // Reads the body of a group whose opening brace and header were consumed.
 void ReadRtfGroupBody(bool push, TRtfState& s);
 // Input after the header of a destination; one of the 104 destination words.

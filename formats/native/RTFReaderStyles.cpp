@@ -18,18 +18,6 @@
 namespace {
 
 
-bool WordAt(const TRtfState& s)
-{
-    return s.L.BufEnd - s.L.Cur >= 2 && s.L.Cur[0] == '\\' && RtfLetterClass[s.L.Cur[1]];
-}
-
-// Scans the control word at the input (on its backslash); the keyword index.
-int32_t ScanWord(TRtfState& s)
-{
-    ScanRtfControlWord(Mut(s.L.Cur + 1), s.L.BufEnd, s.Token);
-    s.L.Cur += 1 + s.Token.end;
-    return FindRtfKeyword(s.Token);
-}
 
 // The word that opens the group at the input ('{'), with or without "\*";
 // -1 when none. header gets the length up to the end of that word.
@@ -40,7 +28,7 @@ int32_t GroupWord(TRtfState& s, int32_t& header, bool& star)
     const uint8_t* p = s.L.Cur + 1;
     if (star) p += 2;
     while (p < s.L.BufEnd && (*p == '\r' || *p == '\n')) ++p;
-    if (s.L.BufEnd - p < 2 || p[0] != '\\' || !RtfLetterClass[p[1]]) return -1;
+    if (!RtfWordAt(p, s.L.BufEnd)) return -1;
     return FindRtfKeyword(s.Token);
 }
 
@@ -62,8 +50,8 @@ void ReadWords(TRtfState& s, Word onWord, Group onGroup, Text onText = nullptr)
             --s.Depth;
             continue;
         }
-        if (WordAt(s)) {
-            int32_t kw = ScanWord(s);
+        if (RtfWordAt(s.L.Cur, s.L.BufEnd)) {
+            int32_t kw = ScanRtfWord(s);
             TRtfToken t = s.Token;
             if (kw == kw_bin) {
                 // Raw bytes are never read as words.
@@ -144,7 +132,7 @@ void ReadFontEntry(TRtfState& s, bool braced)
         if (c == '\\' && s.L.BufEnd - s.L.Cur >= 2) {
             uint8_t d = s.L.Cur[1];
             if (RtfLetterClass[d]) {
-                int32_t kw = ScanWord(s);
+                int32_t kw = ScanRtfWord(s);
                 int32_t n = RtfTokenParameter(s.Token);
                 if (kw == kw_f) {
                     info.Number = n;
@@ -292,9 +280,9 @@ void ReadStyleEntry(TRtfState& s)
                 ++s.L.Cur;
                 continue;
             }
-            if (WordAt(s)) {
+            if (RtfWordAt(s.L.Cur, s.L.BufEnd)) {
                 const uint8_t* at = s.L.Cur;
-                int32_t kw = ScanWord(s);
+                int32_t kw = ScanRtfWord(s);
                 TRtfToken t = s.Token;
                 int32_t n = RtfTokenParameter(t);
                 switch (kw) {

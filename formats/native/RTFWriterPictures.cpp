@@ -21,6 +21,7 @@
 #include "platform/BmpHeaders.h"
 #include "platform/ByteOrder.h"
 #include "platform/Graphics.h"
+#include "platform/Inflate.h"
 #include "platform/Streams.h"
 
 namespace {
@@ -115,11 +116,9 @@ void WriteBytes(TRtfWriteState& w, const std::vector<uint8_t>& bytes)
 
 std::vector<uint8_t> Deflate(const std::vector<uint8_t>& in)
 {
-    uLongf size = compressBound(uLong(in.size()));
-    std::vector<uint8_t> out(size);
-    if (compress2(out.data(), &size, in.data(), uLong(in.size()), Z_BEST_COMPRESSION) != Z_OK) return {};
-    out.resize(size);
-    return out;
+    const std::string out =
+        zrv::platform::DeflateAll(std::string_view(reinterpret_cast<const char*>(in.data()), in.size()), Z_BEST_COMPRESSION);
+    return std::vector<uint8_t>(out.begin(), out.end());
 }
 
 int32_t HundredthsOfMm(int32_t twips) { return int32_t(std::lround(double(twips) * 2540.0 / 1440.0)); }

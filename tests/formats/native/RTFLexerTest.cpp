@@ -174,6 +174,13 @@ TEST_F(RtfLexer, GroupAndLetterProbes)
     EXPECT_EQ(RtfControlWordLetter(u("\\Par")), 'p');
     EXPECT_EQ(RtfControlWordLetter(u("\\'e9")), 0);
     EXPECT_EQ(RtfControlWordLetter(u("x")), 0);
+    // The word must start inside the buffer: a backslash as its last byte is none.
+    const uint8_t* word = u("\\b\\");
+    EXPECT_TRUE(RtfWordAt(word, word + 2));
+    EXPECT_FALSE(RtfWordAt(word, word + 1));
+    EXPECT_FALSE(RtfWordAt(word + 2, word + 3));
+    const uint8_t* hex = u("\\'e9");
+    EXPECT_FALSE(RtfWordAt(hex, hex + 4));
 }
 
 TEST_F(RtfLexer, HexTextToBytes)
