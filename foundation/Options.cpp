@@ -128,13 +128,7 @@ int32_t Today()
 
 std::string Deflate(const std::string& raw)
 {
-    uLongf n = compressBound(uLong(raw.size()));
-    std::string out(n, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(raw.data()),
-                  uLong(raw.size()), Z_BEST_COMPRESSION) != Z_OK)
-        return {};
-    out.resize(n);
-    return out;
+    return zrv::platform::DeflateAll(raw, Z_BEST_COMPRESSION);
 }
 
 // Inflates a zlib stream; false for damaged data or more than 64 MiB.

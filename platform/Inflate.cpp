@@ -79,4 +79,15 @@ TInflated InflateAll(const uint8_t* in, size_t size, std::vector<uint8_t>& out, 
     return TInflated::Limited;
 }
 
+std::string DeflateAll(std::string_view bytes, int level)
+{
+    uLongf n = compressBound(uLong(bytes.size()));
+    std::string out(n, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(bytes.data()),
+                  uLong(bytes.size()), level) != Z_OK)
+        return {};
+    out.resize(n);
+    return out;
+}
+
 } // namespace zrv::platform

@@ -1,10 +1,13 @@
 #pragma once
 // The one reader of zlib and raw deflate streams (pictures, packages, PNG
 // data, settings blobs, the setup payload). Damaged or cut-short input never
-// throws here; the caller says what it means in its own terms.
+// throws here; the caller says what it means in its own terms. Also the
+// writer of whole zlib streams.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 struct z_stream_s;
@@ -46,5 +49,9 @@ enum class TInflated {
 // saves the regrowing.
 TInflated InflateAll(const uint8_t* in, size_t size, std::vector<uint8_t>& out, size_t limit, bool raw = false,
                      size_t sizeHint = 0);
+
+// The bytes as one zlib stream at level (zlib's 0-9, or -1 for its default);
+// empty when zlib fails.
+std::string DeflateAll(std::string_view bytes, int level);
 
 } // namespace zrv::platform

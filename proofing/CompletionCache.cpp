@@ -10,6 +10,7 @@
 
 #include <zlib.h>
 
+#include "platform/Inflate.h"
 #include "platform/Streams.h"
 #include "platform/Unicode.h"
 #include "proofing/Completion.h"
@@ -211,12 +212,9 @@ std::string CompletionCacheBytes(const TSpellchecker& sc)
     const std::string text1 = ListText(sc.Collected), counts1 = ListCounts(sc.Collected);
     const std::string text2 = ListText(sc.Typed), counts2 = ListCounts(sc.Typed);
     const std::string body = text1 + counts1 + text2 + counts2;
-    uLongf packedSize = compressBound(uLong(body.size()));
-    std::string packed(packedSize, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(body.data()),
-                  uLong(body.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
+    const std::string packed = zrv::platform::DeflateAll(body, Z_DEFAULT_COMPRESSION);
+    if (packed.empty())
         return {};
-    packed.resize(packedSize);
     std::string out;
     PutLE32(out, CompletionCacheMagic);
     PutLE32(out, uint32_t(text1.size()));

@@ -85,16 +85,6 @@ bool InflateBytes(const uint8_t* data, size_t size, std::string& out)
     return whole;
 }
 
-std::string DeflateBytes(const std::string& raw, int level = Z_BEST_COMPRESSION)
-{
-    uLongf n = compressBound(uLong(raw.size()));
-    std::string out(n, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(raw.data()), uLong(raw.size()),
-                  level) != Z_OK)
-        return {};
-    out.resize(n);
-    return out;
-}
 
 // Little-endian fields of the cache and the custom data.
 void PutU32(std::string& out, uint32_t v)
@@ -215,7 +205,7 @@ void WriteCache(const std::string& path, uint32_t crc, const TWordIndex& index, 
     }
     PutU32(raw, m);
     raw += entries;
-    const std::string packed = DeflateBytes(raw, Z_DEFAULT_COMPRESSION);
+    const std::string packed = zrv::platform::DeflateAll(raw, Z_DEFAULT_COMPRESSION);
     if (packed.empty())
         return;
     ForceFolders(CacheFolder());
@@ -557,7 +547,7 @@ bool EncodeOverusedCustomData(std::string& bytes)
     for (const auto& d : s.List)
         if (d->HasCustomData())
             AddRecord(raw, *d);
-    bytes = raw.empty() ? std::string() : DeflateBytes(raw);
+    bytes = raw.empty() ? std::string() : zrv::platform::DeflateAll(raw, Z_BEST_COMPRESSION);
     return true;
 }
 
