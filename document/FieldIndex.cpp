@@ -11,6 +11,7 @@
 #include "document/Fields.h"
 #include "document/Fragment.h"
 #include "document/HiddenText.h"
+#include "document/MarkerWalk.h"
 #include "document/Par.h"
 #include "document/SortOrders.h"
 #include "foundation/Lists.h"
@@ -112,27 +113,6 @@ void FillLockedFragments(TFieldIndexData& d)
     }
     d.NormalizedLocked->AssignRanges(f);
     d.NormalizedLocked->Normalize();
-}
-
-// Calls visit(code, character offset, field) for each field marker of paragraph p, in order.
-template <class F>
-void ForEachMarkerIn(TDoc& doc, int32_t p, F&& visit)
-{
-    TPar* par = doc.Par(p);
-    par->Normalize();
-    if (!(par->Flags & pfMarkers))
-        return;
-    int32_t chars = 0;
-    for (const TContentItem& item : par->Items()) {
-        if (!item.IsCode() || TPar::IsCharCode(item.Code())) {
-            ++chars;
-            continue;
-        }
-        if (!TPar::IsMarkerCode(item.Code()))
-            continue;
-        if (TField* f = FieldOfHandle(item.Arg()))
-            visit(item.Code(), chars, f);
-    }
 }
 
 // Reads the marker codes of paragraphs first..last: positions and nesting,

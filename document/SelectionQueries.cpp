@@ -90,6 +90,17 @@ bool HasNotes(TDoc& doc)
     return doc.StorySize[stFootnotes] > 0 || doc.StorySize[stEndnotes] > 0;
 }
 
+// Whether any range of the selection answers to pred.
+template <class Pred>
+bool AnySelectedRange(TDoc& doc, Pred pred)
+{
+    const TCompoundFragment& sel = SelectionOf(doc);
+    for (int i = 0; i < sel.Count(); ++i)
+        if (pred(sel.GetRange(i)))
+            return true;
+    return false;
+}
+
 } // namespace
 
 // ---- the document's shapes and headings ------------------------------------------------
@@ -308,11 +319,7 @@ bool RangeHasNoteEndMark(TDoc& doc, const TDocRange& range)
 
 bool SelectionHasNoteEndMark(TDoc& doc)
 {
-    const TCompoundFragment& sel = SelectionOf(doc);
-    for (int i = 0; i < sel.Count(); ++i)
-        if (RangeHasNoteEndMark(doc, sel.GetRange(i)))
-            return true;
-    return false;
+    return AnySelectedRange(doc, [&](const TDocRange& r) { return RangeHasNoteEndMark(doc, r); });
 }
 
 bool RangeCrossesNote(TDoc& doc, const TDocRange& range)
@@ -324,24 +331,15 @@ bool RangeCrossesNote(TDoc& doc, const TDocRange& range)
 
 bool SelectionCrossesNotes(TDoc& doc)
 {
-    const TCompoundFragment& sel = SelectionOf(doc);
-    for (int i = 0; i < sel.Count(); ++i)
-        if (RangeCrossesNote(doc, sel.GetRange(i)))
-            return true;
-    return false;
+    return AnySelectedRange(doc, [&](const TDocRange& r) { return RangeCrossesNote(doc, r); });
 }
 
 bool SelectionInNotes(TDoc& doc)
 {
     if (doc.IsNoteParagraph(doc.Caret.Par))
         return true;
-    if (!HasSelection(doc))
-        return false;
-    const TCompoundFragment& sel = SelectionOf(doc);
-    for (int i = 0; i < sel.Count(); ++i)
-        if (doc.IsNoteParagraph(sel.GetRange(i).Start.Par))
-            return true;
-    return false;
+    return HasSelection(doc) &&
+           AnySelectedRange(doc, [&](const TDocRange& r) { return doc.IsNoteParagraph(r.Start.Par); });
 }
 
 bool IsNoteEndMarkAt(TDoc& doc, const TDocPos& pos)

@@ -432,33 +432,26 @@ void Build(TDoc& doc, const std::u16string& instruction, const std::vector<TEntr
         const std::u16string none = u"No index entries found.";
         const int32_t n = int32_t(none.size());
         b.Pars.push_back({0, none, {{0, n, cpBold, 1}, {0, n, cpColor, ErrorColor}}, false});
-    } else if (b.O.RunIn) {
-        std::vector<TGroup> run;
-        for (TGroup& g : groups) {
-            const char16_t l = HeadingLetter(g.Text);
-            if (b.O.Headings && l != letter) {
-                if (!run.empty())
-                    WriteRunIn(b, run);
-                run.clear();
-                b.Pars.push_back({BuiltInIndexHeading, std::u16string(1, l), {}, false});
-                letter = l;
-            }
-            run.push_back(std::move(g));
-        }
-        WriteRunIn(b, run);
     } else {
+        // A run of entries under one heading letter (an empty run writes nothing).
+        auto write = [&](const std::vector<TGroup>& run) {
+            if (b.O.RunIn)
+                WriteRunIn(b, run);
+            else
+                WriteIndented(b, run);
+        };
         std::vector<TGroup> run;
         for (TGroup& g : groups) {
             const char16_t l = HeadingLetter(g.Text);
             if (b.O.Headings && l != letter) {
-                WriteIndented(b, run);
+                write(run);
                 run.clear();
                 b.Pars.push_back({BuiltInIndexHeading, std::u16string(1, l), {}, false});
                 letter = l;
             }
             run.push_back(std::move(g));
         }
-        WriteIndented(b, run);
+        write(run);
     }
     // 8. The styles the index uses.
     const bool hasEntries = !groups.empty();

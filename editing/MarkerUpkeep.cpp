@@ -8,6 +8,7 @@
 #include "document/FieldIndex.h"
 #include "document/Fields.h"
 #include "document/Fragment.h"
+#include "document/MarkerWalk.h"
 #include "document/Par.h"
 #include "document/ParParts.h"
 #include "document/UndoText.h"
@@ -111,29 +112,9 @@ void BeginMarkerUpkeep(TDoc& doc, const TDocPos& startIn, const TDocPos& endIn, 
     // The codes between start and end, in stream order.
     std::vector<std::pair<TField*, int>> met;
     for (const auto [p, from, to] : ParPartsOf(doc, TDocRange{start, end})) {
-        TPar* par = doc.Par(p);
-        par->Normalize();
-        if (!(par->Flags & pfMarkers))
-            continue;
-        int32_t k = 0;
-        for (const TContentItem& it : par->Items()) {
-            if (k > to)
-                break;
-            if (!it.IsCode()) {
-                ++k;
-                continue;
-            }
-            const uint8_t c = it.Code();
-            const int32_t arg = it.Arg();
-            if (TPar::IsCharCode(c)) {
-                ++k;
-                continue;
-            }
-            if (!TPar::IsMarkerCode(c) || k < from)
-                continue;
-            TField* f = FieldOfHandle(arg);
-            if (!f)
-                continue;
+        ForEachMarkerIn(doc, p, [&, p = p, from = from, to = to](uint8_t c, int32_t k, TField* f) {
+            if (k < from || k > to)
+                return;
             if (c == icMarkStart) {
                 SetDocPos(p, k, f->Range.Start);
                 f->Mark |= 1;
@@ -143,7 +124,7 @@ void BeginMarkerUpkeep(TDoc& doc, const TDocPos& startIn, const TDocPos& endIn, 
                 f->Mark |= 2;
                 met.emplace_back(f, 1);
             }
-        }
+        });
     }
 
     const bool spansPars = start.Par != end.Par;

@@ -263,13 +263,17 @@ TCompoundFragment* GetParagraphsToMove(TDoc& doc)
     if (!IsSelectionInOneTable(doc))
         return GetSelectionOrCaretPar(doc);
     TCompoundFragment* f = NewCompoundFragment();
+    // The first range takes the place of the empty one a new fragment holds.
+    auto add = [&](const TDocRange& r) {
+        if (IsCollapsedFragment(f))
+            f->GetRange(0) = r;
+        else
+            f->InsertRange(f->Count(), r);
+    };
     auto addRow = [&](int32_t par) {
         TDocRange row;
         GetRowRange(doc, par, row);
-        if (IsCollapsedFragment(f))
-            f->GetRange(0) = row;
-        else
-            f->InsertRange(f->Count(), row);
+        add(row);
     };
     if (!HasSelection(doc)) {
         addRow(std::clamp(CaretOf(doc).Par, 0, doc.ParCount() - 1));
@@ -281,13 +285,10 @@ TCompoundFragment* GetParagraphsToMove(TDoc& doc)
         TDocRange a, b;
         GetRowRange(doc, r.Start.Par, a);
         GetRowRange(doc, r.End.Par, b);
-        if (a.Start.Par == b.Start.Par) {
+        if (a.Start.Par == b.Start.Par)
             addRow(r.Start.Par);
-        } else if (IsCollapsedFragment(f)) {
-            f->GetRange(0) = r;
-        } else {
-            f->InsertRange(f->Count(), r);
-        }
+        else
+            add(r);
     }
     return f;
 }

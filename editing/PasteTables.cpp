@@ -635,16 +635,7 @@ void AppendEmptyTableRows(TDoc& doc, int32_t tablePar, int32_t n)
     const std::vector<int32_t> starts = CellStarts(doc, last);
     TMemory stream;
     for (int32_t i = 0; i < n; ++i) {
-        auto* row = new TTableRow;
-        row->Data() = last.Row->Data();
-        row->CellCount = std::clamp<int32_t>(row->CellCount, 1, MaxTableCells);
-        for (TTableCell& c : row->Cells)
-            c.MergeStart = c.Merged = 0;
-        row->Refit = 1;
-        for (int32_t p : starts)
-            AppendEmptyCell(stream, CharFormatAt(doc, p, 0), doc.Par(p)->Format);
-        AppendFormatChanges(stream, CharFormatAt(doc, last.End, 0), nullptr);
-        AppendRowEnd(stream, row, doc.Par(last.End)->Format);
+        AppendEmptyRow(doc, stream, last, starts, NewRowLike(*last.Row));
     }
     const int32_t at = last.End + 1;
     InsertText(doc, stream, At(at, 0), 0, doc.StoryOfParagraph(last.End), n * (int32_t(starts.size()) + 1));

@@ -392,12 +392,18 @@ void SplitCells(TDoc& doc, int32_t cols, int32_t rowsWanted)
     const int32_t firstSelected = cells.front();
     // Cells split into columns so far (row, index); later splits to their left move them right.
     std::vector<std::pair<TTableRow*, int>> done;
-    auto splitColumns = [&](TTableRow* rowRecord, int index, bool isResult) {
+    // The cell starts of the row with that record; false when the row has
+    // left the table or has no cell index.
+    auto cellStarts = [&](TTableRow* rowRecord, int index, std::vector<int32_t>& cs) {
         TRowSpan r;
         if (!FindRowSpan(doc, firstSelected, rowRecord, r))
-            return;
-        const std::vector<int32_t> cs = CellStarts(doc, r);
-        if (size_t(index) >= cs.size())
+            return false;
+        cs = CellStarts(doc, r);
+        return size_t(index) < cs.size();
+    };
+    auto splitColumns = [&](TTableRow* rowRecord, int index, bool isResult) {
+        std::vector<int32_t> cs;
+        if (!cellStarts(rowRecord, index, cs))
             return;
         SplitIntoColumns(doc, cs[size_t(index)], cols);
         for (auto& d : done)
@@ -431,11 +437,8 @@ void SplitCells(TDoc& doc, int32_t cols, int32_t rowsWanted)
     }
     std::vector<TDocRange> result;
     for (const auto& [rowRecord, index] : done) {
-        TRowSpan r;
-        if (!FindRowSpan(doc, firstSelected, rowRecord, r))
-            continue;
-        const std::vector<int32_t> cs = CellStarts(doc, r);
-        if (size_t(index) >= cs.size())
+        std::vector<int32_t> cs;
+        if (!cellStarts(rowRecord, index, cs))
             continue;
         const int32_t lastCell = cs[std::min(size_t(index + cols - 1), cs.size() - 1)];
         const int32_t last = LastParOfCell(doc, lastCell);

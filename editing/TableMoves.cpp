@@ -98,12 +98,7 @@ void GoToNextCell(TDoc& doc, int32_t par)
         const int32_t from = i >= n ? starts.back() : starts[size_t(i)];
         const TCharFormat cf = CharFormatAt(doc, from, 0);
         const TParFormat pf = doc.Par(from)->Format;
-        auto* newRow = new TTableRow;
-        newRow->Data() = row.Row->Data();
-        newRow->CellCount = std::clamp<int32_t>(newRow->CellCount, 1, MaxTableCells);
-        for (TTableCell& c : newRow->Cells)
-            c.MergeStart = c.Merged = 0;
-        newRow->Refit = 1;
+        TTableRow* newRow = NewRowLike(*row.Row);
         TMemory stream;
         for (int c = 0; c < n; ++c)
             AppendEmptyCell(stream, cf, pf);

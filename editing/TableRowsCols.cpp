@@ -171,21 +171,10 @@ void InsertTableLine(TDoc& doc)
         TRowSpan tmpl;
         if (!req.TemplateRow || !FindRowSpan(doc, req.TablePar, req.TemplateRow, tmpl))
             return;
-        auto* row = new TTableRow;
-        row->Data() = req.TemplateRow->Data();
-        row->CellCount = std::clamp<int32_t>(row->CellCount, 1, MaxTableCells);
-        if (!req.NextRow)
-            for (TTableCell& c : row->Cells)
-                c.MergeStart = c.Merged = 0;
-        row->Refit = 1;
+        TTableRow* row = NewRowLike(*req.TemplateRow, req.NextRow != nullptr);
         TMemory stream;
         const std::vector<int32_t> starts = CellStarts(doc, tmpl);
-        for (int32_t p : starts) {
-            TParFormat pf = doc.Par(p)->Format;
-            AppendEmptyCell(stream, CharFormatAt(doc, p, 0), pf);
-        }
-        AppendFormatChanges(stream, CharFormatAt(doc, tmpl.End, 0), nullptr);
-        AppendRowEnd(stream, row, doc.Par(tmpl.End)->Format);
+        AppendEmptyRow(doc, stream, tmpl, starts, row);
         int32_t at;
         TRowSpan next;
         if (req.NextRow && FindRowSpan(doc, req.TablePar, req.NextRow, next)) {

@@ -88,6 +88,27 @@ void AppendRowEnd(TMemory& stream, TTableRow* row, const TParFormat& parFormat)
     AppendParFormatBlock(stream, parFormat);
 }
 
+TTableRow* NewRowLike(const TTableRow& like, bool keepMerges)
+{
+    auto* row = new TTableRow;
+    row->Data() = like.Data();
+    row->CellCount = std::clamp<int32_t>(row->CellCount, 1, MaxTableCells);
+    if (!keepMerges)
+        for (TTableCell& c : row->Cells)
+            c.MergeStart = c.Merged = 0;
+    row->Refit = 1;
+    return row;
+}
+
+void AppendEmptyRow(TDoc& doc, TMemory& stream, const TRowSpan& span, const std::vector<int32_t>& starts,
+                    TTableRow* row)
+{
+    for (int32_t p : starts)
+        AppendEmptyCell(stream, CharFormatAt(doc, p, 0), doc.Par(p)->Format);
+    AppendFormatChanges(stream, CharFormatAt(doc, span.End, 0), nullptr);
+    AppendRowEnd(stream, row, doc.Par(span.End)->Format);
+}
+
 void ApplyRows(TDoc& doc, const std::vector<std::pair<TTableRow*, TableRowData>>& rows, int32_t tablePar)
 {
     if (rows.empty())

@@ -42,6 +42,13 @@ TParFormat TableCellFormat(const TParFormat& from);
 // Stream pieces: an empty cell, and a row end carrying the row.
 void AppendEmptyCell(TMemory& stream, const TCharFormat& format, const TParFormat& parFormat);
 void AppendRowEnd(TMemory& stream, TTableRow* row, const TParFormat& parFormat);
+// A new record with the cells and borders of like, fitted anew; merges are
+// dropped unless keepMerges.
+TTableRow* NewRowLike(const TTableRow& like, bool keepMerges = false);
+// An empty copy of the row span (cell starts starts) as a stream: each cell
+// with the formats of its first paragraph, then the row end carrying row.
+void AppendEmptyRow(TDoc& doc, TMemory& stream, const TRowSpan& span, const std::vector<int32_t>& starts,
+                    TTableRow* row);
 
 // Applies new blocks to rows in one table-format step (ParAlignment -1).
 void ApplyRows(TDoc& doc, const std::vector<std::pair<TTableRow*, TableRowData>>& rows, int32_t tablePar);

@@ -3,6 +3,7 @@
 // and the operation codes of the editing core.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "document/Doc.h"
 #include "document/DocDeps.h"
@@ -59,6 +60,18 @@ void SkipRowEnd(TDoc& doc)
 bool IsOvertypeMark(const TField* f)
 {
     return f->Kind == mkBookmark && (f->Flags & 4);
+}
+
+// The overtype marks of the document, in the order of its field index.
+std::vector<TField*> OvertypeMarks(TDoc& doc)
+{
+    RebuildFieldIndex(doc);
+    std::vector<TField*> marks;
+    const TList& index = FieldIndexOf(doc);
+    for (int i = 0; i < index.Count(); ++i)
+        if (IsOvertypeMark(index.Obj<TField>(i)))
+            marks.push_back(index.Obj<TField>(i));
+    return marks;
 }
 
 // Hidden bookmarks count too: fast-navigation marks of other slots are hidden.
@@ -244,12 +257,7 @@ void BeginMultiSelectionOvertype(TDoc& doc)
     else
         doc.PushFlagOff(dfCellDeleteMode);
     if (!IsCollapsedFragment(copy)) {
-        RebuildFieldIndex(doc);
-        std::vector<TField*> old;
-        const TList& index = FieldIndexOf(doc);
-        for (int i = 0; i < index.Count(); ++i)
-            if (IsOvertypeMark(index.Obj<TField>(i)))
-                old.push_back(index.Obj<TField>(i));
+        const std::vector<TField*> old = OvertypeMarks(doc);
         for (auto it = old.rbegin(); it != old.rend(); ++it) {
             auto* r = new TInsDelFieldOperation(&doc, *it, 3, 1);
             r->StartPos = (*it)->Range.Start;
@@ -295,12 +303,7 @@ void EndMultiSelectionOvertype(TDoc& doc)
 
 void TypeAtOvertypeMarks(TDoc& doc, TPlainText text, uint32_t flags)
 {
-    RebuildFieldIndex(doc);
-    std::vector<TField*> marks;
-    const TList& index = FieldIndexOf(doc);
-    for (int i = 0; i < index.Count(); ++i)
-        if (IsOvertypeMark(index.Obj<TField>(i)))
-            marks.push_back(index.Obj<TField>(i));
+    std::vector<TField*> marks = OvertypeMarks(doc);
     // From the last place to the first, so that earlier places stay where they are.
     std::sort(marks.begin(), marks.end(),
               [](TField* a, TField* b) { return CompareDocPos(a->Range.Start, b->Range.Start) > 0; });
