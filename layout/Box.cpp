@@ -541,20 +541,27 @@ bool TBox::HasAncestor(const TBox* other) const
     return false;
 }
 
+namespace {
+
+// The box itself or its nearest ancestor with any of flags, else null.
+TBox* SelfOrAncestorWith(TBox* box, uint32_t flags)
+{
+    for (TBox* b = box; b; b = b->Parent)
+        if (b->Flags & flags)
+            return b;
+    return nullptr;
+}
+
+} // namespace
+
 bool TBox::InBeginningCell() const
 {
-    for (const TBox* b = Parent; b; b = b->Parent)
-        if (b->Flags & bfCellBegins)
-            return true;
-    return false;
+    return SelfOrAncestorWith(Parent, bfCellBegins) != nullptr;
 }
 
 TBox* TBox::GetColumn()
 {
-    for (TBox* b = this; b; b = b->Parent)
-        if (b->Flags & bfColumn)
-            return b;
-    return nullptr;
+    return SelfOrAncestorWith(this, bfColumn);
 }
 
 TBox* TBox::GetFlowContainer()
@@ -569,18 +576,12 @@ TBox* TBox::GetFlowContainer()
 
 TBox* TBox::FindCellBox()
 {
-    for (TBox* b = this; b; b = b->Parent)
-        if (b->Flags & bfCell)
-            return b;
-    return nullptr;
+    return SelfOrAncestorWith(this, bfCell);
 }
 
 TBox* TBox::FindTableBox()
 {
-    for (TBox* b = this; b; b = b->Parent)
-        if (b->Flags & bfTable)
-            return b;
-    return nullptr;
+    return SelfOrAncestorWith(this, bfTable);
 }
 
 TBox* TBox::GetStoryArea(uint8_t area)

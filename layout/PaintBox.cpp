@@ -44,6 +44,18 @@ TBoxPaintState BoxPaintState;
 
 COLORREF PaletteColor(int index, COLORREF fallback) { return ColorManager ? ColorManager->Color(index) : fallback; }
 
+COLORREF CellShadingAround(const TBox* box)
+{
+    for (const TBox* b = box; b; b = b->Parent)
+        if (b->Kind == bkCell) {
+            const TTableCell* cell = static_cast<const TCellBox*>(b)->Cell;
+            if (cell && cell->Shading != ColorAuto && cell->Shading != PropUndefined)
+                return COLORREF(cell->Shading) & 0xFFFFFF;
+            break;
+        }
+    return 0xFF000000;
+}
+
 namespace {
 
 constexpr COLORREF Silver = 0xC0C0C0;
@@ -175,14 +187,8 @@ void PaintOneLine(TLine& line, HDC dc, int32_t x, int32_t top, uint32_t passes)
 // What lies behind a line box: its cell's shading, else the page.
 COLORREF BackgroundOf(TBox& box)
 {
-    for (TBox* b = &box; b; b = b->Parent)
-        if (b->Kind == bkCell) {
-            auto* cell = static_cast<TCellBox*>(b);
-            if (cell->Cell && cell->Cell->Shading != int32_t(0xFF000000) && cell->Cell->Shading != PropUndefined)
-                return COLORREF(cell->Cell->Shading) & 0xFFFFFF;
-            break;
-        }
-    return PaletteColor(dcPageBackground, 0xFFFFFF);
+    const COLORREF shading = CellShadingAround(&box);
+    return shading != 0xFF000000 ? shading : PaletteColor(dcPageBackground, 0xFFFFFF);
 }
 
 void PaintLinesOf(TBox& box, HDC dc, int32_t x, int32_t y, uint32_t passes, const TCompoundFragment* fragment)

@@ -14,6 +14,10 @@
 COLORREF PaletteColor(int index, COLORREF fallback);
 
 class TBox;
+
+// The shading of the nearest table cell around box; 0xFF000000 when that
+// cell has none or box is in no cell.
+COLORREF CellShadingAround(const TBox* box);
 class TCellBox;
 class TCompoundFragment;
 class TDoc;

@@ -470,19 +470,6 @@ COLORREF TLinePainter::MarksColor() const
 
 // ---- backgrounds ----------------------------------------------------------------------------
 
-// The shading of the table cell the line stands in; none outside tables.
-COLORREF TLinePainter::CellShading() const
-{
-    for (TBox* b = Line.Box; b; b = b->Parent)
-        if (b->Kind == bkCell) {
-            const TTableCell* cell = static_cast<TCellBox*>(b)->Cell;
-            if (cell && cell->Shading != ColorAuto && cell->Shading != PropUndefined)
-                return COLORREF(cell->Shading) & 0xFFFFFF;
-            break;
-        }
-    return 0xFF000000;
-}
-
 RECT TextBandRect(TLine& line, int32_t x, int32_t y, int32_t a, int32_t b)
 {
     TPar& p = *line.Paragraph;
@@ -1197,7 +1184,7 @@ void TLinePainter::Paint()
     Inset = Line.Box ? Line.Box->PixelMargins.Left : 0;
     XB = X + Inset;
     const int32_t shading = GetParAttr(Par.Format, ppShading);
-    Background = shading != PropUndefined && shading >= 0 ? COLORREF(shading) & 0xFFFFFF : CellShading();
+    Background = shading != PropUndefined && shading >= 0 ? COLORREF(shading) & 0xFFFFFF : CellShadingAround(Line.Box);
     Text = Par.GetText();
     UpdateZoomedWidths(Line);
     LoadFormat();

@@ -93,7 +93,6 @@ public:
     bool HoldsSelectedPicture();
     RECT ShadingRect();
     void BorderRunPlace(bool& firstOfRun, bool& lastOfRun) const;
-    COLORREF CellShading() const;
     void PaintShading();
     void PaintBorders();
     void PaintFieldShading();
