@@ -17,6 +17,13 @@ const char16_t kNoteSymbols[4] = {u'*', u'\u2020', u'\u2021', u'\u00A7'};
 char16_t Upper(char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c; }
 char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
 
+std::u16string Lower(std::u16string s)
+{
+    for (char16_t& c : s)
+        c = Lower(c);
+    return s;
+}
+
 bool AllSame(const std::u16string& s) { return !s.empty() && std::all_of(s.begin(), s.end(), [&](char16_t c) { return c == s[0]; }); }
 
 // Sign and decimal digits as a 32-bit integer, or NoNumber.
@@ -139,19 +146,9 @@ std::u16string TValEdit::FormatValue(int32_t v) const
             return {};
         return std::u16string(size_t((v - 1) / 4 + 1), kNoteSymbols[(v - 1) % 4]);
     case vsUpperRoman: return IntToRoman(v);
-    case vsLowerRoman: {
-        std::u16string r = IntToRoman(v);
-        for (char16_t& c : r)
-            c = Lower(c);
-        return r;
-    }
+    case vsLowerRoman: return Lower(IntToRoman(v));
     case vsUpperLetter: return IntToLetters(v);
-    case vsLowerLetter: {
-        std::u16string r = IntToLetters(v);
-        for (char16_t& c : r)
-            c = Lower(c);
-        return r;
-    }
+    case vsLowerLetter: return Lower(IntToLetters(v));
     case vsTwoDigits: return zrv::platform::Utf8ToUtf16(Format("%.2d", {v}));
     default: break;
     }

@@ -275,6 +275,24 @@ private:
     std::vector<std::pair<QWidget*, TWinControl*>> panels_;
 };
 
+// Takes a panel of the program into the dialog's grid, where place puts it;
+// oldParent keeps the parent it goes back to.
+template <class Place>
+QWidget* AdoptPanel(TWinControl* panel, QFileDialog& d, QWidget*& oldParent, Place place)
+{
+    oldParent = nullptr;
+    if (!panel || !panel->HandleAllocated())
+        return nullptr;
+    QWidget* w = ControlWidget(panel);
+    oldParent = w ? w->parentWidget() : nullptr;
+    if (auto* grid = qobject_cast<QGridLayout*>(d.layout()); grid && w) {
+        w->setParent(&d);
+        place(*grid, *w);
+        w->show();
+    }
+    return w;
+}
+
 bool RunFileDialog(TFileDialogRecord& r)
 {
     if (DialogRunners.FileDialog)
@@ -321,32 +339,18 @@ bool RunFileDialog(TFileDialogRecord& r)
 
     QtFileSite site(d, qnames);
     // The program's panel goes to the right of the file list.
-    QWidget* extra = nullptr;
     QWidget* extraOldParent = nullptr;
-    if (r.ExtraPanel && r.ExtraPanel->HandleAllocated()) {
-        extra = ControlWidget(r.ExtraPanel);
-        extraOldParent = extra ? extra->parentWidget() : nullptr;
-        if (auto* grid = qobject_cast<QGridLayout*>(d.layout()); grid && extra) {
-            extra->setParent(&d);
-            extra->setFixedWidth(r.ExtraPanel->Width());
-            grid->addWidget(extra, 0, grid->columnCount(), grid->rowCount(), 1);
-            extra->show();
-            site.panel = extra;
-        }
-    }
+    QWidget* extra = AdoptPanel(r.ExtraPanel, d, extraOldParent, [&](QGridLayout& grid, QWidget& w) {
+        w.setFixedWidth(r.ExtraPanel->Width());
+        grid.addWidget(&w, 0, grid.columnCount(), grid.rowCount(), 1);
+        site.panel = &w;
+    });
     // The program's row goes below the standard controls, across them.
-    QWidget* bottom = nullptr;
     QWidget* bottomOldParent = nullptr;
-    if (r.BottomPanel && r.BottomPanel->HandleAllocated()) {
-        bottom = ControlWidget(r.BottomPanel);
-        bottomOldParent = bottom ? bottom->parentWidget() : nullptr;
-        if (auto* grid = qobject_cast<QGridLayout*>(d.layout()); grid && bottom) {
-            bottom->setParent(&d);
-            bottom->setFixedHeight(r.BottomPanel->Height());
-            grid->addWidget(bottom, grid->rowCount(), 0, 1, grid->columnCount());
-            bottom->show();
-        }
-    }
+    QWidget* bottom = AdoptPanel(r.BottomPanel, d, bottomOldParent, [&](QGridLayout& grid, QWidget& w) {
+        w.setFixedHeight(r.BottomPanel->Height());
+        grid.addWidget(&w, grid.rowCount(), 0, 1, grid.columnCount());
+    });
     PanelKeys keys(d, {{extra, r.ExtraPanel}, {bottom, r.BottomPanel}});
     auto notify = [&](int message) {
         if (r.Hook)

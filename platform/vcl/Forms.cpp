@@ -502,6 +502,14 @@ bool TCustomForm::DialogChar(char16_t key, TWinControl* from, bool alt)
     // Alt with the letter of a check box, a radio button or a label: the
     // control (the label's control) takes the focus; a check box toggles and
     // a radio button is chosen, as a click would.
+    // The toolkit's own click: the state moves on (grey included) and OnClick
+    // runs, as for the user's click. False when the control has no widget yet.
+    auto toolkitClick = [](TWinControl* c) {
+        auto* ab = c->Hosted() ? qobject_cast<QAbstractButton*>(c->Hosted()->widget) : nullptr;
+        if (ab)
+            ab->click();
+        return ab != nullptr;
+    };
     std::function<bool(TWinControl*)> walk = [&](TWinControl* parent) {
         for (int i = 0; i < parent->ControlCount(); ++i) {
             TControl* c = parent->Controls(i);
@@ -520,23 +528,19 @@ bool TCustomForm::DialogChar(char16_t key, TWinControl* from, bool alt)
             } else if (auto* box = dynamic_cast<TCheckBox*>(c)) {
                 if (accessKey(box->Caption()) == want) {
                     box->SetFocus();
-                    // The toolkit's own click: the state moves on (grey
-                    // included) and OnClick runs, as for the user's click.
-                    if (auto* ab = box->Hosted() ? qobject_cast<QAbstractButton*>(box->Hosted()->widget) : nullptr)
-                        ab->click();
-                    else
+                    if (!toolkitClick(box))
                         box->SetChecked(!box->Checked());
                     return true;
                 }
             } else if (auto* radio = dynamic_cast<TRadioButton*>(c)) {
                 if (accessKey(radio->Caption()) == want) {
                     radio->SetFocus();
-                    if (auto* ab = radio->Hosted() ? qobject_cast<QAbstractButton*>(radio->Hosted()->widget) : nullptr)
-                        ab->click();
-                    else if (radio->Checked())
-                        radio->Click();
-                    else
-                        radio->SetChecked(true);
+                    if (!toolkitClick(radio)) {
+                        if (radio->Checked())
+                            radio->Click();
+                        else
+                            radio->SetChecked(true);
+                    }
                     return true;
                 }
             } else if (auto* w = dynamic_cast<TWinControl*>(c); w && walk(w)) {
