@@ -640,6 +640,9 @@ bool ReplaceAll(TDoc& doc, bool replace, bool quiet, int32_t* count)
             DocServices.BeginProgress(std::u16string(), bounds.End.Par - bounds.Start.Par + 1);
         TSearchContext c = NewContext(doc);
         c.Progress = progress;
+        TSearchTexts texts(doc);
+        if (!replace)
+            c.Texts = &texts;
         TSearchPos limit = caret;
         TSearchPos from = caret;
         bool chained = false;
@@ -806,6 +809,8 @@ void MarkWordOccurrences(TDoc& doc, int32_t par)
             s.Marked = NewCompoundFragment();
         TSearchContext c = NewContext(doc);
         c.Messages = false;
+        TSearchTexts texts(doc);
+        c.Texts = &texts;
         TSearchPos from{par, 0};
         TPar* p = doc.Par(par);
         const std::u16string t = SearchTextOf(doc, par);

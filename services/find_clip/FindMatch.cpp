@@ -276,7 +276,8 @@ bool IsZeroWidth(const TToken& t) { return t.Kind == tkWordStart || t.Kind == tk
 
 class TMatcher {
 public:
-    TMatcher(TSearchContext& c, TToken& root) : C(c), D(*c.Doc), Root(root), Texts(*c.Doc)
+    TMatcher(TSearchContext& c, TToken& root)
+        : C(c), D(*c.Doc), Root(root), OwnTexts(*c.Doc), Texts(c.Texts ? *c.Texts : OwnTexts)
     {
         TDocRange range{};
         GetSearchTextRange(D, range);
@@ -322,7 +323,8 @@ private:
     TSearchContext& C;
     TDoc& D;
     TToken& Root;
-    TSearchTexts Texts;
+    TSearchTexts OwnTexts;
+    TSearchTexts& Texts;
     int32_t RangeLastPar = 0;
     TSearchPos AttemptStart{};
     bool UseFormats = false;

@@ -89,8 +89,13 @@ TCompoundFragment& ScopeOf(TDoc& doc);
 bool InSearchScope(TDoc& doc, const TSearchPos& pos);
 
 // The call's context of one search loop.
+class TSearchTexts;
+
 struct TSearchContext {
     TDoc* Doc = nullptr;
+    // Paragraph texts kept from one call to the next, for a loop that does
+    // not change the text between its calls; null: each call reads afresh.
+    TSearchTexts* Texts = nullptr;
     bool Exact = false;
     bool Backwards = false;
     // The backward limit: no item may start at or behind it.

@@ -159,6 +159,8 @@ bool CollectFindResults(TDoc& doc, const std::u16string& text, bool wildcards)
     RemoveHiddenText(doc, scope);
     TSearchContext c;
     c.Doc = &doc;
+    TSearchTexts texts(doc);
+    c.Texts = &texts;
     c.Messages = false;
     c.Exact = (keptFlags & foExact) != 0;
     c.Deadline = GetTickCount() + 100;
