@@ -340,10 +340,12 @@ private:
     int32_t ParLength(int32_t par) const { return D.GetParLength(par); }
 
     // Positions at a paragraph's end move to the next paragraph of the story.
-    bool Normalize(TSearchPos& pos) const
+    // Both tests run at every attempted character: their common answer is
+    // kept small enough to be inlined, the rest is a call.
+    bool Normalize(TSearchPos& pos) const { return pos.Offset < ParLength(pos.Par) || StepPastParEnd(pos); }
+
+    bool StepPastParEnd(TSearchPos& pos) const
     {
-        if (pos.Offset < ParLength(pos.Par))
-            return true;
         const int32_t next = pos.Par + 1;
         if (next >= D.ParCount() || next > RangeLastPar || D.StoryOfParagraph(next) != D.StoryOfParagraph(AttemptStart.Par))
             return false;
@@ -373,10 +375,10 @@ private:
         return true;
     }
 
-    bool FormatsMatch(const TSearchPos& pos)
+    bool FormatsMatch(const TSearchPos& pos) { return !UseFormats || InContextPart || FormatsMatchAt(pos); }
+
+    bool FormatsMatchAt(const TSearchPos& pos)
     {
-        if (!UseFormats || InContextPart)
-            return true;
         if (HasPar) {
             if (StyleMissing)
                 return false;
