@@ -919,6 +919,8 @@ void FindPanelIdleStep()
         if (s.PanelValid && s.PanelNextPar < 0)
             continue;
         CollectFindResults(*doc, WS().FindText, (SearchOptions.Flags & foWildcards) != 0);
+        if (s.PanelNextPar < 0)
+            p.ShowResultsSoon();
         InvalidateMainUI();
         break;
     }

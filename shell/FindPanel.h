@@ -73,6 +73,9 @@ public:
     std::vector<TMenuItem*> MenuItems;
     // Every result list starts over (after a change of the search).
     void RestartResults();
+    // The next refresh shows the results at once instead of at its next
+    // timed rebuild: a finished search may not be followed by another.
+    void ShowResultsSoon() { FLastBuild = 0; }
 
 protected:
     void Resize() override;

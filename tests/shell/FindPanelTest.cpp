@@ -135,6 +135,41 @@ TEST_F(FindPanelTest, ResultsLinksSelectAllAndReplaceAll)
     SearchOptions.Flags = 0;
 }
 
+// A search that takes more than one step ends shortly after the panel showed
+// its running count: the final count and Replace All follow at once, not at
+// the next change that happens to refresh the panel.
+TEST_F(FindPanelTest, ALongSearchShowsItsFinalCountWhenItEnds)
+{
+    OpenInPanel("cats2.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Liberation Serif;}}\\f0 A cat.\\par B cat.\\par C cat."
+                             "\\par}");
+    ASSERT_FALSE(HasFatalFailure());
+    GetFindReplaceForm()->MoreLessBtn->Click();
+    UpdateMainUINow();
+    Panel->ReplaceBox->SetText(u"dog");
+    Panel->ReplaceBox->OnChange(Panel->ReplaceBox);
+    Search(u"cat");
+    ASSERT_EQ(Utf16ToUtf8(Panel->Summary->Caption()), "Results (3):");
+    // As after a first step that ran out of time in the second paragraph.
+    TSearchState& s = SearchStateOf(*Doc);
+    s.PanelResults.resize(1);
+    s.PanelNextPar = 1;
+    s.PanelNextOffset = 0;
+    Panel->RestartResults();
+    s.PanelValid = true;
+    s.PanelResults.clear();
+    FindPanelIdleStep();
+    s.PanelResults.resize(1);
+    s.PanelNextPar = 1;
+    UpdateMainUINow();
+    ASSERT_NE(Utf16ToUtf8(Panel->Summary->Caption()), "Results (3):") << "the running count shows";
+    EXPECT_FALSE(Panel->ReplaceAllBtn->Enabled());
+    FindPanelIdleStep();
+    ASSERT_LT(s.PanelNextPar, 0) << "the second step finishes";
+    UpdateMainUINow();
+    EXPECT_EQ(Utf16ToUtf8(Panel->Summary->Caption()), "Results (3):");
+    EXPECT_TRUE(Panel->ReplaceAllBtn->Enabled());
+}
+
 TEST_F(FindPanelTest, ATabBesideAMatchIsNoGlyphInTheResults)
 {
     OpenInPanel("tab.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Liberation Serif;}}\\f0 Name\\tab cat\\tab done\\par}");
