@@ -626,12 +626,7 @@ void TCommandBar::UpdateButtonStates()
             }
             case cmSetFont: {
                 if (FontManager && (k->Count() == 0 || k->Tag != intptr_t(FontRegistry.Generation))) {
-                    std::vector<std::pair<std::u16string, TRegFont*>> fonts;
-                    FontManager->FillFontList(fonts);
-                    std::vector<std::u16string> names;
-                    for (const auto& f : fonts)
-                        names.push_back(f.first);
-                    k->SetItems(names);
+                    k->SetItems(FontManager->FontListNames());
                     k->Tag = intptr_t(FontRegistry.Generation);
                 }
                 const TCommandFormats f = CommandFormats(cmSetFont);

@@ -345,12 +345,11 @@ void THotKeysForm::CatLstBxClick()
             CmdValues.emplace_back();
         }
     } else if (kind == 0) {
-        std::vector<std::pair<std::u16string, TRegFont*>> fonts;
-        EnsureFontManager().FillFontList(fonts);
+        const std::vector<std::u16string> fonts = EnsureFontManager().FontListNames();
         for (size_t i = 0; i < fonts.size(); ++i) {
-            names.push_back(fonts[i].first);
+            names.push_back(fonts[i]);
             CmdData.push_back(int32_t(i));
-            CmdValues.push_back(fonts[i].first);
+            CmdValues.push_back(fonts[i]);
         }
     } else if (kind == 1) {
         const TGlobalDynamicOptions& o = LiveOptions();

@@ -68,7 +68,8 @@ template <class F> void ForEachOverride(const std::string& buf, F f)
     }
 }
 
-std::vector<std::u16string> SplitLines(const std::string& text)
+// The non-empty lines of a UTF-8 settings value, broken at CR or LF.
+std::vector<std::u16string> NonEmptyLines(const std::string& text)
 {
     std::vector<std::u16string> out;
     const std::u16string t = zrv::platform::Utf8ToUtf16(text);
@@ -261,24 +262,16 @@ THotKeyManager::THotKeyManager() { Overrides.assign(4, '\0'); }
 bool THotKeyManager::LoadDefaultTable(std::string_view text)
 {
     std::vector<std::pair<int32_t, uint32_t>> rows;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
+    for (const std::string& line : SplitLines(text)) {
         if (line.empty() || line[0] == '#')
             continue;
         const size_t tab = line.find('\t');
-        if (tab == std::string_view::npos)
+        if (tab == std::string::npos)
             return false;
-        const uint32_t key = HotKeyFromText(line.substr(tab + 1));
+        const uint32_t key = HotKeyFromText(std::string_view(line).substr(tab + 1));
         if (!key)
             return false;
-        rows.emplace_back(std::stoi(std::string(line.substr(0, tab))), key);
+        rows.emplace_back(std::stoi(line.substr(0, tab)), key);
     }
     std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     DefaultKeys.clear();
@@ -295,9 +288,9 @@ void THotKeyManager::LoadSettings(const std::string& overrides, const std::strin
 {
     Overrides = overrides.size() >= 4 ? overrides : std::string(4, '\0');
     for (int i = 0; i < 4; ++i)
-        Parametric[i] = SplitLines(parametric[i]);
-    Symbols = SplitLines(symbols);
-    FavSymbols = SplitLines(favSymbols);
+        Parametric[i] = NonEmptyLines(parametric[i]);
+    Symbols = NonEmptyLines(symbols);
+    FavSymbols = NonEmptyLines(favSymbols);
 }
 
 void THotKeyManager::SaveSettings(std::string& overrides, std::string parametric[4], std::string& symbols,

@@ -103,11 +103,8 @@ TDropCapForm::TDropCapForm(TComponent* AOwner, const TDropCapSettings& record, c
     FntBx = new TComboBox(this);
     FntBx->Style = csDropDownList;
     FntBx->SetParent(this);
-    std::vector<std::pair<std::u16string, TRegFont*>> fonts;
-    EnsureFontManager().FillFontList(fonts);
-    std::vector<std::u16string> names{kCurrentFont};
-    for (auto& f : fonts)
-        names.push_back(f.first);
+    std::vector<std::u16string> names = EnsureFontManager().FontListNames();
+    names.insert(names.begin(), kCurrentFont);
     FntBx->SetItems(names);
     FntBx->DropDownCount = std::max(8, GetSystemMetrics(SM_CYSCREEN) / 3 / std::max(1, ScaleByUIFont(16)));
     auto it = std::find(names.begin() + 1, names.end(), font);

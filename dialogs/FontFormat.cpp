@@ -202,12 +202,7 @@ void TFontFormatForm::BuildFontPage()
     FontLstBx = new TListBox(this);
     FontLstBx->SetParent(FontPage);
     FontLstBx->Tag = cpFont;
-    std::vector<std::pair<std::u16string, TRegFont*>> fonts;
-    EnsureFontManager().FillFontList(fonts);
-    std::vector<std::u16string> names;
-    for (auto& f : fonts)
-        names.push_back(f.first);
-    FontLstBx->SetItems(names);
+    FontLstBx->SetItems(EnsureFontManager().FontListNames());
     FontSizeEdt = NewNumber(FontPage, cpSize, 10, 10000, 1, u"", 0);
     FontSizeLstBx = new TListBox(this);
     FontSizeLstBx->SetParent(FontPage);

@@ -338,13 +338,8 @@ TInsertSymbolForm::~TInsertSymbolForm()
 
 void TInsertSymbolForm::LoadFontList()
 {
-    std::vector<std::pair<std::u16string, TRegFont*>> fonts;
-    EnsureFontManager().FillFontList(fonts);
-    std::vector<std::u16string> names;
-    for (auto& f : fonts)
-        names.push_back(f.first);
     const std::u16string current = CharMap->FontName;
-    FontCmbBx->SetItems(names);
+    FontCmbBx->SetItems(EnsureFontManager().FontListNames());
     SetFontAndCode(current.empty() ? DefaultSymbolFont() : current, CharMap->CurrentCode);
 }
 

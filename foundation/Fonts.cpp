@@ -509,6 +509,17 @@ void TFontManager::EnumerateFonts()
     }
 }
 
+std::vector<std::u16string> TFontManager::FontListNames() const
+{
+    std::vector<std::pair<std::u16string, TRegFont*>> list;
+    FillFontList(list);
+    std::vector<std::u16string> names;
+    names.reserve(list.size());
+    for (auto& entry : list)
+        names.push_back(std::move(entry.first));
+    return names;
+}
+
 void TFontManager::FillFontList(std::vector<std::pair<std::u16string, TRegFont*>>& list) const
 {
     list.clear();

@@ -95,6 +95,8 @@ public:
     // Favourites that are registered first, then the other installed faces
     // unless only favourites are wanted. Each entry carries its face.
     void FillFontList(std::vector<std::pair<std::u16string, TRegFont*>>& list) const;
+    // The names of those entries, in the same order.
+    std::vector<std::u16string> FontListNames() const;
     // Never null: an exact match, the name without a script suffix, or a
     // new entry that is not installed.
     TRegFont* FindFont(const std::u16string& name, uint8_t charSet);

@@ -64,6 +64,10 @@ std::u16string JoinBarList(const std::vector<std::u16string>& items);
 // text is one empty piece.
 std::vector<std::string> SplitAt(std::string_view text, std::string_view separator);
 std::vector<std::u16string> SplitAt(std::u16string_view text, std::u16string_view separator);
+// The lines of a text broken at LF, each without one CR at its end; a text
+// that ends with a line break has no empty last line, an empty text no line.
+std::vector<std::string> SplitLines(std::string_view text);
+std::vector<std::u16string> SplitLines(std::u16string_view text);
 
 // Four hexadecimal digits per code unit, low byte first; a character that is
 // no hexadecimal digit counts as 0.

@@ -173,6 +173,23 @@ std::basic_string<C> JoinBars(const std::vector<std::basic_string<C>>& items)
     return list;
 }
 
+template <typename C>
+std::vector<std::basic_string<C>> Lines(std::basic_string_view<C> text)
+{
+    std::vector<std::basic_string<C>> lines;
+    for (size_t from = 0; from < text.size();) {
+        size_t end = text.find(C('\n'), from);
+        if (end == text.npos)
+            end = text.size();
+        const size_t next = end + 1;
+        if (end > from && text[end - 1] == C('\r'))
+            --end;
+        lines.emplace_back(text.substr(from, end - from));
+        from = next;
+    }
+    return lines;
+}
+
 } // namespace
 
 std::vector<std::string> SplitBarList(std::string_view list, TEmptyItems empties) { return SplitBars(list, empties); }
@@ -190,6 +207,8 @@ std::vector<std::u16string> SplitAt(std::u16string_view text, std::u16string_vie
     return Pieces(text, separator, TEmptyItems::Keep);
 }
 std::u16string JoinBarList(const std::vector<std::u16string>& items) { return JoinBars(items); }
+std::vector<std::string> SplitLines(std::string_view text) { return Lines(text); }
+std::vector<std::u16string> SplitLines(std::u16string_view text) { return Lines(text); }
 
 std::u16string HexToWideText(std::string_view hex)
 {

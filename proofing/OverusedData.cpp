@@ -9,6 +9,7 @@
 
 #include "foundation/Options.h"
 #include "foundation/Shell.h"
+#include "foundation/Utils.h"
 #include "platform/Inflate.h"
 #include "platform/Registry.h"
 #include "platform/Resources.h"
@@ -47,23 +48,6 @@ std::u16string& CacheFolderOverride()
 std::u16string CacheFolder()
 {
     return CacheFolderOverride().empty() ? GetProgramFolder(pfUserData) : CacheFolderOverride();
-}
-
-std::vector<std::string> SplitLines(std::string_view text)
-{
-    std::vector<std::string> lines;
-    size_t i = 0;
-    while (i < text.size()) {
-        size_t e = text.find('\n', i);
-        if (e == std::string_view::npos)
-            e = text.size();
-        size_t end = e;
-        if (end > i && text[end - 1] == '\r')
-            --end;
-        lines.emplace_back(text.substr(i, end - i));
-        i = e + 1;
-    }
-    return lines;
 }
 
 std::string JoinLines(const std::vector<std::string>& lines)

@@ -271,19 +271,7 @@ void TEbookForm::SetMetadata(const TEbookMetadata& meta)
     for (int i = 0; i < TEbookMetadata::emCustom; ++i)
         edits[i]->SetText(meta.Field[i]);
     // The memo shows the stored CR LF lines one by one.
-    std::vector<std::u16string> lines;
-    const std::u16string& custom = meta.Field[TEbookMetadata::emCustom];
-    for (size_t from = 0; from < custom.size();) {
-        size_t end = custom.find(u'\n', from);
-        if (end == std::u16string::npos)
-            end = custom.size();
-        std::u16string line = custom.substr(from, end - from);
-        if (!line.empty() && line.back() == u'\r')
-            line.pop_back();
-        lines.push_back(line);
-        from = end + 1;
-    }
-    CustomDataMemo->SetLines(lines);
+    CustomDataMemo->SetLines(SplitLines(meta.Field[TEbookMetadata::emCustom]));
 }
 
 TEbookMetadata TEbookForm::CollectMetadata() const
@@ -600,13 +588,7 @@ TEbookEmbedForm::TEbookEmbedForm(TComponent* AOwner)
 {
     FontLstBx = new TCheckListBox(this);
     FontLstBx->SetParent(this);
-    std::vector<std::u16string> names;
-    if (FontManager) {
-        std::vector<std::pair<std::u16string, TRegFont*>> fonts;
-        FontManager->FillFontList(fonts);
-        for (const auto& f : fonts)
-            names.push_back(f.first);
-    }
+    std::vector<std::u16string> names = FontManager ? FontManager->FontListNames() : std::vector<std::u16string>();
     const std::vector<std::u16string> ticked = SplitBarList(LoadSave().EbookFntEmbedEx);
     for (const std::u16string& n : ticked)
         if (std::find(names.begin(), names.end(), n) == names.end())

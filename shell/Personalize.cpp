@@ -380,12 +380,7 @@ void TPersonalizeForm::Build()
     FaceCmbBx = new TComboBox(p);
     FaceCmbBx->SetParent(p);
     FaceCmbBx->Style = csDropDownList;
-    std::vector<std::pair<std::u16string, TRegFont*>> fonts;
-    EnsureFontManager().FillFontList(fonts);
-    std::vector<std::u16string> faces;
-    for (const auto& f : fonts)
-        faces.push_back(f.first);
-    FaceCmbBx->SetItems(faces);
+    FaceCmbBx->SetItems(EnsureFontManager().FontListNames());
     FaceCmbBx->DropDownCount = std::max(8, Screen->Height() / 3 / std::max(1, S(18)));
     FaceCmbBx->SetBounds(x + S(16), S(34), S(230), S(24));
     FaceCmbBx->OnChange = change;

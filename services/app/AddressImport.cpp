@@ -530,18 +530,7 @@ TEnvAddressList ParseVCards(std::string_view bytes)
     if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF")
         bytes.remove_prefix(3);
     // Physical lines without their CR.
-    std::vector<std::string> physical;
-    size_t start = 0;
-    while (start < bytes.size()) {
-        size_t end = bytes.find('\n', start);
-        if (end == std::string_view::npos)
-            end = bytes.size();
-        std::string line(bytes.substr(start, end - start));
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        physical.push_back(std::move(line));
-        start = end + 1;
-    }
+    const std::vector<std::string> physical = SplitLines(bytes);
     TEnvAddressList list;
     TVCardContact contact;
     bool inCard = false;

@@ -850,11 +850,8 @@ void TOptionsEditorForm::ButtonClick(TObject* sender)
         if (ShowFontSizesDialog(Work.General->FontSizes))
             FavFontsChanged = true;
     } else if (c == u"&My Favorite Fonts...") {
-        std::vector<std::u16string> fonts = SplitBarList(Utf8ToUtf16(FavFonts)), all;
-        std::vector<std::pair<std::u16string, TRegFont*>> registered;
-        EnsureFontManager().FillFontList(registered);
-        for (auto& f : registered)
-            all.push_back(f.first);
+        std::vector<std::u16string> fonts = SplitBarList(Utf8ToUtf16(FavFonts));
+        const std::vector<std::u16string> all = EnsureFontManager().FontListNames();
         // The font box shows each font's preview beside its open list.
         const TInitList previews = [](TStrLstEditForm* form) {
             DialogHooks().AttachFontPreview(form->PredefCmbBx, 16, 1, nullptr);

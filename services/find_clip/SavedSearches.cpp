@@ -218,19 +218,9 @@ void LoadSavedSearches()
         SavedSearches() = SavedSearchesFromRtf(g->SavedSearches);
         SortSavedSearches();
         Batches().clear();
-        std::u16string all = g->BFR;
-        size_t at = 0;
-        while (at < all.size()) {
-            size_t end = all.find(u'\n', at);
-            if (end == std::u16string::npos)
-                end = all.size();
-            std::u16string line = all.substr(at, end - at);
-            if (!line.empty() && line.back() == u'\r')
-                line.pop_back();
+        for (std::u16string& line : SplitLines(g->BFR))
             if (!line.empty())
-                Batches().push_back(line);
-            at = end + 1;
-        }
+                Batches().push_back(std::move(line));
         SortBatches(Batches());
     }
 }

@@ -211,8 +211,10 @@ TEST_F(FontsTest, FillFontListPutsFavouritesFirst)
     EXPECT_EQ(std::count_if(list.begin(), list.end(), [](auto& e) { return e.first == u"Arial"; }), 1);
     LiveOptions().General->Flags |= 1u << 28;
     FontManager->FillFontList(list);
+    const std::vector<std::u16string> names = FontManager->FontListNames();
     LiveOptions().General->Flags = flags;
     EXPECT_EQ(list.size(), 2u);
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"Times New Roman", u"Arial"}));
 }
 
 TEST_F(FontsTest, OptionsComeFromTheOptionsHolder)

@@ -75,6 +75,27 @@ TEST(Utils, SplitAtKeepsEmptyPieces)
     EXPECT_EQ(SplitAt(u"\u00E9\tx\t", u"\t"), (std::vector<std::u16string>{u"\u00E9", u"x", u""}));
 }
 
+TEST(Utils, SplitLinesDropsOneCarriageReturnAtEachLineEnd)
+{
+    using V = std::vector<std::string>;
+    struct Case {
+        const char* text;
+        V lines;
+    } const cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\r\nb\nc", {"a", "b", "c"}},
+        {"a\n", {"a"}},
+        {"\n\r\n", {"", ""}},
+        {"a\rb\r\r\n\r", {"a\rb\r", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(SplitLines(std::string_view(c.text)), c.lines);
+    }
+    EXPECT_EQ(SplitLines(std::u16string_view(u"\u00E9\r\n\nx")), (std::vector<std::u16string>{u"\u00E9", u"", u"x"}));
+}
+
 TEST(Utils, HexToWideText)
 {
     EXPECT_EQ(HexToWideText("4100ac20"), u"A\u20AC");
