@@ -27,6 +27,7 @@
 #include "foundation/Shell.h"
 #include "foundation/Units.h"
 #include "platform/Format.h"
+#include "platform/HexDigits.h"
 
 
 namespace {
@@ -46,11 +47,6 @@ bool SuggestRelativePaths()
 {
     const TGeneralOptions* g = LiveOptions().General;
     return g && (g->FlagsDOff & dofSuggestRelativeLinkPaths);
-}
-
-bool IsHexDigit(char16_t c)
-{
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
 
 std::u16string FolderOf(const std::u16string& path)

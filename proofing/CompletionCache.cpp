@@ -11,6 +11,7 @@
 #include <zlib.h>
 
 #include "platform/Inflate.h"
+#include "platform/ByteOrder.h"
 #include "platform/Streams.h"
 #include "platform/Unicode.h"
 #include "proofing/Completion.h"
@@ -18,8 +19,6 @@
 #include "proofing/Spellcheck.h"
 
 namespace {
-
-uint32_t GetLE32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
 void PutLE32(std::string& s, uint32_t v)
 {

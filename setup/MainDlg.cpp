@@ -165,8 +165,7 @@ std::vector<TSetupDrive> ListSetupDrives()
         for (const char* s : {"/proc", "/sys", "/dev", "/run", "/boot"})
             if (StartsWithFolder(mountPoint, s))
                 system = true;
-        struct stat st;
-        if (system || stat(mountPoint.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        if (system || !SetupFolderExists(mountPoint))
             continue;
         TSetupDrive d;
         d.MountPoint = mountPoint;
@@ -200,8 +199,7 @@ TFolderListBox::TFolderListBox(TComponent* AOwner) : TListBox(AOwner)
 void TFolderListBox::SetDirectory(const std::string& folder)
 {
     std::string dir = WithoutSlash(folder.empty() ? std::string("/") : folder);
-    struct stat st;
-    while (dir.size() > 1 && (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
+    while (dir.size() > 1 && !SetupFolderExists(dir)) {
         size_t slash = dir.rfind('/');
         dir = slash == 0 || slash == std::string::npos ? "/" : dir.substr(0, slash);
     }
@@ -227,7 +225,7 @@ void TFolderListBox::SetDirectory(const std::string& folder)
         if (n[0] == '.')
             continue;
         std::string full = (dir == "/" ? "" : dir) + "/" + n;
-        if (stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        if (SetupFolderExists(full))
             subs.push_back(n);
     }
     std::sort(subs.begin(), subs.end());

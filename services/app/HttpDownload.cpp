@@ -12,6 +12,7 @@
 #include "document/DocDeps.h"
 #include "foundation/MsgBox.h"
 #include "foundation/MsgIntf.h"
+#include "platform/FileIO.h"
 #include "platform/Unicode.h"
 #include "platform/WinBase.h"
 
@@ -62,18 +63,6 @@ std::string Replace(const char* format, const std::string& arg)
     const size_t at = text.find("%s");
     if (at != std::string::npos) text.replace(at, 2, arg);
     return text;
-}
-
-bool WriteAll(int fd, const uint8_t* data, size_t count)
-{
-    while (count > 0) {
-        const ssize_t n = ::write(fd, data, count);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        count -= size_t(n);
-    }
-    return true;
 }
 
 // Asks Abort/Retry unless quiet; on Retry puts back the state the worker had.
@@ -166,7 +155,7 @@ bool HttpDownloadFile(const std::u16string& scheme, const std::u16string& host, 
         };
         auto onData = [&](const uint8_t* data, size_t count) {
             if (restart) return false;
-            while (fd < 0 || !WriteAll(fd, data, count)) {
+            while (fd < 0 || WriteAll(fd, data, count) != 0) {
                 if (!AskRetry(flags, WriteMessage, file)) {
                     writeFailed = true;
                     SetWorkerState(dsFailed);
