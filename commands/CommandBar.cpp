@@ -38,8 +38,6 @@
 
 namespace {
 
-TCommandBarButton* g_openMenuButton = nullptr;
-
 // The controls of one kind on a bar, in their order.
 template <class T> std::vector<T*> ControlsOfKind(const TWinControl& bar)
 {
@@ -118,11 +116,26 @@ int32_t ToolButtonColor(int32_t id)
 
 bool ToolbarCustomizing() { return CommandHooks().CustomizingToolbars(); }
 
-TCommandBarButton*& OpenMenuButton() { return g_openMenuButton; }
+TCommandBarButton* OpenMenuButton()
+{
+    TToolbarManager* manager = GetToolbarManager();
+    return manager ? manager->OpenMenuButton : nullptr;
+}
+
+namespace {
+
+// A button that goes away, or whose menu closed, is no longer the open one.
+void ForgetOpenMenuButton(const TControl* button)
+{
+    if (TToolbarManager* manager = GetToolbarManager(); manager && manager->OpenMenuButton == button)
+        manager->OpenMenuButton = nullptr;
+}
+
+}
 
 bool ToolbarMenuActive()
 {
-    if (g_openMenuButton)
+    if (OpenMenuButton())
         return true;
     if (TCommandBarBand* band = GetCommandBarBand(); band && band->ContextMenuOpen)
         return true;
@@ -173,7 +186,8 @@ const std::vector<uint32_t>& TCommandBarButton::Picture()
     const bool scroll = Command == cmBandScrollBack || Command == cmBandScrollForward || Command == cmBandScrollUp ||
                         Command == cmBandScrollDown;
     const bool enabled = Enabled() || !StartupFinished() || (customizing && !scroll);
-    const bool menuOpen = g_openMenuButton && (g_openMenuButton == this || g_openMenuButton == Partner);
+    const TCommandBarButton* open = OpenMenuButton();
+    const bool menuOpen = open && (open == this || open == Partner);
     const TToolbarSettings* settings = GetToolbarManager() ? &GetToolbarManager()->GetActiveSettings() : nullptr;
     const uint8_t brightness = settings ? settings->IconBrightness : 1;
     const int w = Width(), h = Height();
@@ -329,8 +343,8 @@ TCommandBar::TCommandBar(TComponent* AOwner) : TCustomControl(AOwner) {}
 
 TCommandBar::~TCommandBar()
 {
-    if (g_openMenuButton && g_openMenuButton->Parent() == this)
-        g_openMenuButton = nullptr;
+    if (TCommandBarButton* open = OpenMenuButton(); open && open->Parent() == this)
+        ForgetOpenMenuButton(open);
     ClearControls();
 }
 
@@ -341,8 +355,7 @@ void TCommandBar::ClearControls()
     HoverStart = 0;
     while (ControlCount() > 0) {
         TControl* c = Controls(ControlCount() - 1);
-        if (g_openMenuButton == c)
-            g_openMenuButton = nullptr;
+        ForgetOpenMenuButton(c);
         if (c->Owner() == this)
             delete c;
         else
@@ -815,7 +828,8 @@ void TCommandBar::ClickButton(TCommandBarButton* b, bool openMenu)
     if (!menu && !colors && !grid)
         return;
     ReleaseCapture();
-    g_openMenuButton = b;
+    if (manager)
+        manager->OpenMenuButton = b;
     b->Invalidate();
     if (b->Partner)
         b->Partner->Invalidate();
@@ -829,8 +843,7 @@ void TCommandBar::ClickButton(TCommandBarButton* b, bool openMenu)
         if (menu->Items()->Count() > 0)
             menu->Popup(at.x, at.y);
     }
-    if (g_openMenuButton == b)
-        g_openMenuButton = nullptr;
+    ForgetOpenMenuButton(b);
     b->Invalidate();
     if (b->Partner)
         b->Partner->Invalidate();
@@ -945,8 +958,8 @@ void TCommandBar::UpdateOverflow(uint32_t now)
         const POINT p = OverflowForm->ScreenToClient(cursor);
         overPopup = p.x >= 0 && p.y >= 0 && p.x < OverflowForm->Width() && p.y < OverflowForm->Height();
     }
-    const bool menuOfThisBar = g_openMenuButton && (g_openMenuButton->Parent() == this ||
-                                                    (inner && g_openMenuButton->Parent() == inner));
+    const TCommandBarButton* open = OpenMenuButton();
+    const bool menuOfThisBar = open && (open->Parent() == this || (inner && open->Parent() == inner));
     bool comboDropped = false;
     if (inner)
         for (TCommandBarComboBox* c : inner->Combos())

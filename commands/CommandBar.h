@@ -162,7 +162,7 @@ bool ToolbarMenuActive();
 // and dropped list count as the box).
 bool HasFocusInside(const TWinControl* control);
 // The button whose drop-down menu is open, or null.
-TCommandBarButton*& OpenMenuButton();
+TCommandBarButton* OpenMenuButton();
 // Whether the customisation dialog is open.
 bool ToolbarCustomizing();
 // The colour the font colour (705) or highlight (704) button applies: the

@@ -292,7 +292,8 @@ void TCommandBarBand::HideAllOverflows()
     for (TCommandBar* bar : Bars)
         if (bar && bar->OverflowShown)
             bar->HideOverflow();
-    OpenMenuButton() = nullptr;
+    if (TToolbarManager* manager = GetToolbarManager())
+        manager->OpenMenuButton = nullptr;
 }
 
 void TCommandBarBand::HideOverflowsBut(TCommandBar* keep)

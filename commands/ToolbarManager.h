@@ -40,6 +40,8 @@ public:
     ~TToolbarManager();
 
     int32_t DropDownCommand = 0;
+    // The bar button whose menu, colour or picture pop-up is open.
+    TCommandBarButton* OpenMenuButton = nullptr;
     TToolbarSettings ToolBandSettings;
     TToolbarSettings ClassicSettings;
     TPopupMenu* GenericMenu = nullptr;

@@ -49,26 +49,15 @@ bool IsFileNameLike(std::u16string_view text, bool (*supported)(std::u16string_v
 // option; case does not matter.
 bool IsSupportedFileExtension(std::u16string_view extension);
 
-// Web addresses count as words: the edit option, unless a scope below says
-// otherwise.
+// Web addresses count as words: the edit option. The word calls below
+// follow it unless their caller decides (webWords).
 bool WebAddressesAsWords();
-// While alive, web addresses count as words (or not) whatever the option says.
-class TWebAddressesAsWords {
-public:
-    explicit TWebAddressesAsWords(bool on);
-    ~TWebAddressesAsWords();
-    TWebAddressesAsWords(const TWebAddressesAsWords&) = delete;
-    TWebAddressesAsWords& operator=(const TWebAddressesAsWords&) = delete;
-
-private:
-    int FPrevious;
-};
 
 void GetNavigationRange(TDoc& doc, TDocRange& range);
-TDocPos PrevWordStart(TDoc& doc, const TDocPos& pos);
-TDocPos NextWordStart(TDoc& doc, const TDocPos& pos);
+TDocPos PrevWordStart(TDoc& doc, const TDocPos& pos, bool webWords = WebAddressesAsWords());
+TDocPos NextWordStart(TDoc& doc, const TDocPos& pos, bool webWords = WebAddressesAsWords());
 // Pieces of length 0 when nothing is found.
-TDocPiece GetWordAt(TDoc& doc, const TDocPos& pos);
+TDocPiece GetWordAt(TDoc& doc, const TDocPos& pos, bool webWords = WebAddressesAsWords());
 TDocPiece GetWebAddressAt(TDoc& doc, const TDocPos& pos);
 TDocPiece GetFileNameAt(TDoc& doc, const TDocPos& pos);
 TDocPiece GetLinkAt(TDoc& doc, const TDocPos& pos);
@@ -77,7 +66,7 @@ TDocPiece GetLinkOrWordAt(TDoc& doc, const TDocPos& pos);
 std::string GetPieceAnsiText(TDoc& doc, const TDocPiece& piece);
 std::string GetRangeAnsiText(TDoc& doc, const TDocRange& range);
 bool IsListNumberWord(TDoc& doc, const TDocPiece& word);
-bool IsSentenceStart(TDoc& doc, const TDocPos& pos);
+bool IsSentenceStart(TDoc& doc, const TDocPos& pos, bool webWords = WebAddressesAsWords());
 void GetSentenceRange(TDoc& doc, const TDocPos& pos, TDocRange& range);
 // The paragraph's text without its mark, behind its list number.
 std::u16string GetParTextWithLabel(TDoc& doc, int32_t par);

@@ -24,29 +24,10 @@
 #include "platform/CodePages.h"
 #include "platform/CharType.h"
 
-namespace {
-
-// -1: the option decides.
-int WebAddressesForced = -1;
-
-}
-
 bool WebAddressesAsWords()
 {
-    if (WebAddressesForced >= 0)
-        return WebAddressesForced != 0;
     const TEditOptions* edit = LiveOptions().Edit;
     return edit && (edit->Flags & eoWebAddressesAsWords);
-}
-
-TWebAddressesAsWords::TWebAddressesAsWords(bool on) : FPrevious(WebAddressesForced)
-{
-    WebAddressesForced = on ? 1 : 0;
-}
-
-TWebAddressesAsWords::~TWebAddressesAsWords()
-{
-    WebAddressesForced = FPrevious;
 }
 
 bool IsSupportedFileExtension(std::u16string_view extension)
@@ -120,11 +101,6 @@ bool IsAlnum(char16_t c)
 bool Hidden(TDoc& doc, int32_t par)
 {
     return ParagraphInCollapsedHeading(doc, par) || IsInHiddenNote(doc, par);
-}
-
-bool WebOption()
-{
-    return WebAddressesAsWords();
 }
 
 int32_t PrevWordStartIn(const TParView& v, int32_t start, bool extraLetters)
@@ -300,7 +276,7 @@ void GetNavigationRange(TDoc& doc, TDocRange& range)
     }
 }
 
-TDocPos PrevWordStart(TDoc& doc, const TDocPos& pos)
+TDocPos PrevWordStart(TDoc& doc, const TDocPos& pos, bool webWords)
 {
     if (pos.Offset <= 0) {
         TDocRange range;
@@ -314,7 +290,7 @@ TDocPos PrevWordStart(TDoc& doc, const TDocPos& pos)
     }
     const TParView v(doc, pos.Par);
     TDocPos result = DocPosAt(pos.Par, PrevWordStartIn(v, std::min(pos.Offset, v.Len()), false));
-    if (WebOption()) {
+    if (webWords) {
         const TDocPiece a = GetWebAddressAt(doc, result);
         if (a.Length > 0 && a.Offset < result.Offset)
             result.Offset = a.Offset;
@@ -322,14 +298,14 @@ TDocPos PrevWordStart(TDoc& doc, const TDocPos& pos)
     return result;
 }
 
-TDocPos NextWordStart(TDoc& doc, const TDocPos& pos)
+TDocPos NextWordStart(TDoc& doc, const TDocPos& pos, bool webWords)
 {
-    return NextWordStartImpl(doc, pos, WebOption());
+    return NextWordStartImpl(doc, pos, webWords);
 }
 
-TDocPiece GetWordAt(TDoc& doc, const TDocPos& pos)
+TDocPiece GetWordAt(TDoc& doc, const TDocPos& pos, bool webWords)
 {
-    return WordAt(doc, pos, WebOption());
+    return WordAt(doc, pos, webWords);
 }
 
 TDocPiece GetWebAddressAt(TDoc& doc, const TDocPos& pos)
@@ -422,7 +398,7 @@ bool IsListNumberWord(TDoc& doc, const TDocPiece& word)
     return (w.size() == 1 && u_isalpha(w[0])) || IsNumber(w) || IsRoman(w);
 }
 
-bool IsSentenceStart(TDoc& doc, const TDocPos& pos)
+bool IsSentenceStart(TDoc& doc, const TDocPos& pos, bool webWords)
 {
     const TParView v(doc, pos.Par);
     int32_t off = std::clamp(pos.Offset, 0, v.Len());
@@ -438,7 +414,7 @@ bool IsSentenceStart(TDoc& doc, const TDocPos& pos)
         --off;
     if (off == 0)
         return true;
-    const TDocPos prev = PrevWordStart(doc, DocPosAt(pos.Par, off));
+    const TDocPos prev = PrevWordStart(doc, DocPosAt(pos.Par, off), webWords);
     if (prev.Par != pos.Par || prev.Offset == off)
         return true;
 

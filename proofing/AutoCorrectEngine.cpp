@@ -87,8 +87,8 @@ TDocPiece TRuleContext::WordBeforeCaret(std::u16string& text) const
         text = FWord;
         return FWordPiece;
     }
-    const TDocPos start = PrevWordStart(Doc, Pos);
-    TDocPiece w = GetWordAt(Doc, start);
+    const TDocPos start = PrevWordStart(Doc, Pos, kRulesWebWords);
+    TDocPiece w = GetWordAt(Doc, start, kRulesWebWords);
     if (w.Par != Pos.Par || w.Length <= 0 || w.Offset > Pos.Offset) {
         text.clear();
         w = TDocPiece{Pos.Par, Pos.Offset, 0};
@@ -371,7 +371,7 @@ void RuleSentenceCaps(TRuleContext& c)
         return;
     if (GetWebAddressAt(c.Doc, At(w.Par, w.Offset)).Length > 0)
         return;
-    if (!IsSentenceStart(c.Doc, At(w.Par, w.Offset)) || c.IsSymbolFontAt(w.Offset))
+    if (!IsSentenceStart(c.Doc, At(w.Par, w.Offset), kRulesWebWords) || c.IsSymbolFontAt(w.Offset))
         return;
     ChangeWordCase(c, word, w, w.Offset, w.Offset + 1, ccUpper);
 }
@@ -611,7 +611,6 @@ namespace {
 // The rules in order; a probe answers which of them would change the text.
 uint32_t RunRules(TDoc& doc, TDocPos& pos, uint32_t rules, uint32_t mode, int32_t language)
 {
-    const TWebAddressesAsWords webAddresses(true);
     TRuleContext c(doc, pos, rules, mode, language);
     GetAutocorrectManager().Report.PromptWord.clear();
     GetAutocorrectManager().Report.TableMade = 0;

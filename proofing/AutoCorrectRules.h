@@ -12,6 +12,9 @@
 class TDoc;
 class TAutocorrectLangOptions;
 
+// The rules take a web address for one word whatever the edit option says.
+constexpr bool kRulesWebWords = true;
+
 struct TRuleContext {
     TRuleContext(TDoc& doc, TDocPos& pos, uint32_t rules, uint32_t mode, int32_t language);
 

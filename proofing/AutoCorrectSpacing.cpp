@@ -97,7 +97,7 @@ void RuleQuotes(TRuleContext& c)
     std::u16string word;
     TDocPiece w = c.WordBeforeCaret(word);
     if (word.empty()) {
-        w = GetWordAt(c.Doc, c.Pos);
+        w = GetWordAt(c.Doc, c.Pos, kRulesWebWords);
         if (w.Par == c.Pos.Par && w.Length > 0)
             word = GetPieceText(&c.Doc, w, 0);
     }
@@ -274,7 +274,7 @@ void RuleAddSpaces(TRuleContext& c)
     const TSpacingContext at = Classes(c, pos - 1);
     bool before = (at.Left == 2 || at.Left == 4) && (at.Right == 1 || at.Right == 4);
     if (before && ch == u'(') {
-        const TDocPiece w = GetWordAt(c.Doc, At(c.Pos.Par, pos));
+        const TDocPiece w = GetWordAt(c.Doc, At(c.Pos.Par, pos), kRulesWebWords);
         if (w.Par == c.Pos.Par && w.Offset == pos && w.Length > 0 &&
             IsOptionalPluralSuffix(c.Doc, w.Par, w.Offset, w.Length, GetPieceAnsiText(c.Doc, w), c.Language | 0x400))
             before = false;

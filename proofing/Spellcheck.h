@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "document/Formats.h"
+#include "document/Navigation.h"
 #include "proofing/Languages.h"
 
 class TDoc;
@@ -362,9 +363,11 @@ struct TProofingServices {
 extern TProofingServices ProofingServices;
 
 // The word around a position by the spell checker's rules of a language.
-// parText: the paragraph's text view when the caller has it.
+// parText: the paragraph's text view when the caller has it; webWords:
+// whether a web address is one word (the edit option unless given).
 bool FindProofingWord(TSpellcheckManager& m, TDoc& doc, const TDocPos& pos, int32_t language, TWordSpan& span,
-                      int32_t& baseStart, int32_t& baseEnd, const std::u16string* parText = nullptr);
+                      int32_t& baseStart, int32_t& baseEnd, const std::u16string* parText = nullptr,
+                      bool webWords = WebAddressesAsWords());
 
 // Every word of the document's main text that the spell checkers report
 // (the word finder, CheckWord and CheckPhrase), in document order.

@@ -2,7 +2,6 @@
 // abbreviations, elisions, compounds, words glued by punctuation, Roman
 // numerals in page fields and notes at a word's end.
 #include <algorithm>
-#include <optional>
 
 #include "document/Doc.h"
 #include "document/Par.h"
@@ -44,6 +43,7 @@ struct TFinder {
     // The paragraph's text view, read once: a character by offset costs a
     // walk of the paragraph otherwise.
     const std::u16string& ParText;
+    bool WebWords;
     TSpellchecker* Sc = nullptr;
 
     char16_t At(int32_t i) const { return i >= 0 && size_t(i) < ParText.size() ? ParText[size_t(i)] : char16_t(0); }
@@ -194,7 +194,7 @@ TWordSpan TFinder::Tokenize(const TDocPos& pos, int32_t& baseStart, int32_t& bas
     TDocPiece raw;
     {
         TWordClassScope chars(u"-\u000C.");
-        raw = GetWordAt(Doc, pos);
+        raw = GetWordAt(Doc, pos, WebWords);
     }
     const int32_t par = raw.Par;
     baseStart = baseEnd = raw.Offset;
@@ -358,14 +358,14 @@ bool TSpellcheckManager::IsKnownWord(TDoc& doc, std::string_view text, int32_t l
 }
 
 bool FindProofingWord(TSpellcheckManager& m, TDoc& doc, const TDocPos& pos, int32_t language, TWordSpan& span,
-                      int32_t& baseStart, int32_t& baseEnd, const std::u16string* parText)
+                      int32_t& baseStart, int32_t& baseEnd, const std::u16string* parText, bool webWords)
 {
     std::u16string own;
     if (!parText) {
         own = GetPieceText(&doc, {pos.Par, 0, doc.GetParLength(pos.Par)}, 0);
         parText = &own;
     }
-    TFinder f{m, doc, language, *parText};
+    TFinder f{m, doc, language, *parText, webWords};
     span = f.Tokenize(pos, baseStart, baseEnd);
     return span.Length > 0;
 }
@@ -420,16 +420,16 @@ bool TSpellcheckManager::FindWordAt(TDoc& doc, const TDocPos& pos, TProofWord& w
         }
     }
     SetApostrophesSeparate(0);
-    std::optional<TWebAddressesAsWords> webAddresses(std::in_place, false);
+    // The parts of a web address are checked as words of their own.
     language = Override ? Override->Language : par->LanguageAt(std::min(pos.Offset, std::max(doc.GetParLength(pos.Par) - 1, 0)));
     TWordSpan span{pos.Par, pos.Offset, 0};
     int32_t baseStart = 0, baseEnd = 0;
-    FindProofingWord(*this, doc, pos, language, span, baseStart, baseEnd, &parText);
+    FindProofingWord(*this, doc, pos, language, span, baseStart, baseEnd, &parText, false);
     if (!Override && span.Length > 0 && span.Offset != pos.Offset) {
         const int32_t first = par->LanguageAt(span.Offset);
         if (first != language) {
             language = first;
-            FindProofingWord(*this, doc, pos, language, span, baseStart, baseEnd, &parText);
+            FindProofingWord(*this, doc, pos, language, span, baseStart, baseEnd, &parText, false);
         }
     }
     if (pos.Offset < span.Offset || pos.Offset > span.Offset + span.Length)
@@ -472,7 +472,6 @@ bool TSpellcheckManager::FindWordAt(TDoc& doc, const TDocPos& pos, TProofWord& w
             }
         }
     }
-    webAddresses.reset();
     SetApostrophesSeparate(2);
     word.Span = span;
     return span.Length > 0;

@@ -25,27 +25,6 @@ extern const char* const DocxExtendedPropertiesType; // content type of docProps
 // The SVG extension of a drawing's blip.
 extern const char* const DocxSvgBlipExtUri;
 
-// ---- previews ----
-
-// While one lives, the named file is read for a preview: its main text
-// keeps only the body elements that end within the first Bytes of its
-// markup, and the section properties that close the body. Cut then says
-// whether any element was left out. UI thread only.
-class TDocxPreviewScope {
-public:
-    TDocxPreviewScope(std::u16string fileName, uint32_t bytes);
-    ~TDocxPreviewScope();
-    TDocxPreviewScope(const TDocxPreviewScope&) = delete;
-    TDocxPreviewScope& operator=(const TDocxPreviewScope&) = delete;
-
-    const std::u16string FileName;
-    const uint32_t Bytes;
-    bool Cut = false;
-
-private:
-    TDocxPreviewScope* FOuter;
-};
-
 // ---- element and value tables ----
 
 // Index of a "w:" element in the element table (1-based, byte order); 0 for

@@ -193,17 +193,7 @@ TXML* ParseMainTextHead(const std::string& head, const std::string& tail, TXmlAt
     return root;
 }
 
-TDocxPreviewScope* PreviewScope = nullptr;
-
 }
-
-TDocxPreviewScope::TDocxPreviewScope(std::u16string fileName, uint32_t bytes)
-    : FileName(std::move(fileName)), Bytes(bytes), FOuter(PreviewScope)
-{
-    PreviewScope = this;
-}
-
-TDocxPreviewScope::~TDocxPreviewScope() { PreviewScope = FOuter; }
 
 TDocxPart* TDocxReader::LoadPart(const std::u16string& entryName, bool trim, bool mainText)
 {
@@ -1041,17 +1031,15 @@ bool ReadDocx(TDocLoader& loader)
     bool result = false;
     {
         TDocxReader r(loader);
-        TDocxPreviewScope* preview = PreviewScope && loader.Options.Source == 0 &&
-                                             loader.Options.FileName == PreviewScope->FileName
-                                         ? PreviewScope
-                                         : nullptr;
-        if (preview) r.HeadBytes = preview->Bytes;
+        // A preview of a file may ask for only the start of its main text.
+        const bool preview = loader.Options.Source == 0 && loader.Options.PreviewBytes > 0;
+        if (preview) r.HeadBytes = loader.Options.PreviewBytes;
         try {
             result = ReadPackage(r);
         } catch (const std::exception&) {
             result = false;
         }
-        if (preview) preview->Cut = result && r.Cut;
+        if (preview) loader.Options.PreviewCut = result && r.Cut;
     }
     return result;
 }

@@ -33,6 +33,12 @@ struct TDocOpeningOptions {
     // Address of the page the content was copied from; relative link targets
     // resolve against it. Set by the clipboard; empty for files.
     std::u16string BaseAddress;
+    // A preview of a file asks for only the start of a long main text: the
+    // body elements that end within its first PreviewBytes of markup, and the
+    // section properties that close the body (DOCX; 0 reads it whole).
+    // PreviewCut (out) says whether any element was left out.
+    uint32_t PreviewBytes = 0;
+    bool PreviewCut = false;
 };
 
 void InitOpeningOptions(TDocOpeningOptions& options, const void* data, int32_t size);

@@ -40,15 +40,17 @@ void TDocPreviewer::Unload()
     }
     Doc = nullptr;
     Loaded = false;
+    Cut = false;
 }
 
-bool TDocPreviewer::LoadFile(const std::u16string& fileName, int32_t formatCode)
+bool TDocPreviewer::LoadFile(const std::u16string& fileName, int32_t formatCode, uint32_t headBytes)
 {
     Unload();
     TDoc* doc = NewDocWithForm();
     TDocOpeningOptions options;
     options.Format = TDocFormat(formatCode);
     options.FileName = fileName;
+    options.PreviewBytes = headBytes;
     const bool quiet = MsgBoxes.Suppressed;
     const uint16_t state = ProgramState().StateFlags;
     MsgBoxes.Suppressed = true; // a preview that cannot open says nothing
@@ -76,6 +78,7 @@ bool TDocPreviewer::LoadFile(const std::u16string& fileName, int32_t formatCode)
     RenumberLists(*doc);
     Doc = doc;
     Loaded = true;
+    Cut = options.PreviewCut;
     return true;
 }
 

@@ -17,9 +17,13 @@ public:
     TDoc* Doc = nullptr;
     bool Loaded = false; // Doc exists and is freed here
 
+    // The last file loaded was read only in part (see headBytes).
+    bool Cut = false;
+
     // True when the file opened (format code 7 detects the format). A
-    // file that does not open leaves no document and says nothing.
-    bool LoadFile(const std::u16string& fileName, int32_t formatCode);
+    // file that does not open leaves no document and says nothing. With
+    // headBytes, only the start of a long main text is read (DOCX).
+    bool LoadFile(const std::u16string& fileName, int32_t formatCode, uint32_t headBytes = 0);
     // Paints the document into the bitmap: with fit, zoomed to the text
     // width of the bitmap's size; without, at 100 % into a bitmap made at
     // least as large as the screen and the first page with a 20-pixel rim.

@@ -11,7 +11,6 @@
 #include "document/DocProps.h"
 #include "document/Sections.h"
 #include "document/Shapes.h"
-#include "formats/markup/DOCX.h"
 #include "formats/native/DocIO.h"
 #include "formats/native/Encrypt.h"
 #include "foundation/BaseForms.h"
@@ -119,9 +118,10 @@ void SetPreviewZoom(TDoc& doc, int32_t percent)
 
 // Opens with the chosen filter's format; a file the filter does not fit (a
 // name typed past the filter) is opened by detection instead.
-bool LoadForPreview(TDocPreviewer& previewer, const std::u16string& path, int32_t format)
+bool LoadForPreview(TDocPreviewer& previewer, const std::u16string& path, int32_t format, uint32_t headBytes = 0)
 {
-    if (!previewer.LoadFile(path, format) && (format == dfmtDetect || !previewer.LoadFile(path, dfmtDetect)))
+    if (!previewer.LoadFile(path, format, headBytes) &&
+        (format == dfmtDetect || !previewer.LoadFile(path, dfmtDetect, headBytes)))
         return false;
     // The panel sets the view's size; the document's hidden window must not.
     ViewOf(*previewer.Doc).WindowLayoutLocked = 1;
@@ -421,14 +421,9 @@ bool TFilePreviewPanel::LoadPreviewDoc(const std::u16string& path, bool cut)
 {
     auto previewer = std::make_unique<TDocPreviewer>();
     PreviewCut = false;
-    if (cut) {
-        TDocxPreviewScope scope(path, kPreviewHeadBytes);
-        if (!LoadForPreview(*previewer, path, OpenFormat))
-            return false;
-        PreviewCut = scope.Cut;
-    } else if (!LoadForPreview(*previewer, path, OpenFormat)) {
+    if (!LoadForPreview(*previewer, path, OpenFormat, cut ? kPreviewHeadBytes : 0))
         return false;
-    }
+    PreviewCut = previewer->Cut;
     PreviewDoc = std::move(previewer);
     TDoc& doc = *PreviewDoc->Doc;
     // Opening the same encrypted file next takes the password given here.

@@ -438,6 +438,42 @@ TEST_F(BandTest, AnOverflowStaysOpenWhileItsComboListIsDown)
     EXPECT_FALSE(bar->OverflowShown);
 }
 
+// While a button's own menu is open the toolbars know it (they neither
+// hover nor open pop-ups meanwhile), and the button draws as open; once
+// the menu closes, nothing is open.
+TEST_F(BandTest, AButtonsMenuCountsAsOpenUntilItCloses)
+{
+    Fill(barFile, {100}, 100);
+    band->VisibleBars = 1u << barFile;
+    band->Layout(true);
+    TCommandBar* bar = band->Bars[barFile];
+    TCommandBarButton* button = nullptr;
+    for (int i = 0; i < bar->ControlCount() && !button; ++i)
+        button = dynamic_cast<TCommandBarButton*>(bar->Controls(i));
+    ASSERT_NE(button, nullptr);
+    TPopupMenu menu(nullptr);
+    auto* item = new TMenuItem(&menu);
+    item->Caption = u"Item";
+    menu.Items()->Add(item);
+    button->DropDownMenu = &menu;
+    static bool activeWhileOpen = false;
+    static TCommandBarButton* openWhileOpen = nullptr;
+    const auto savedChoice = zrv::platform::DialogRunners.PopupMenu;
+    zrv::platform::DialogRunners.PopupMenu = [](TPopupMenu*) -> TMenuItem* {
+        activeWhileOpen = ToolbarMenuActive();
+        openWhileOpen = OpenMenuButton();
+        return nullptr;
+    };
+    EXPECT_FALSE(ToolbarMenuActive());
+    bar->ClickButton(button, true);
+    zrv::platform::DialogRunners.PopupMenu = savedChoice;
+    EXPECT_TRUE(activeWhileOpen);
+    EXPECT_EQ(openWhileOpen, button);
+    EXPECT_FALSE(ToolbarMenuActive());
+    EXPECT_EQ(OpenMenuButton(), nullptr);
+    button->DropDownMenu = nullptr;
+}
+
 TEST_F(BandTest, ARightClickOnTheBandOrADockedBarOpensTheBandsMenu)
 {
     using namespace zrv::platform::testing;

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <optional>
 
 #include "DocBuilder.h"
 #include "document/FieldIndex.h"
@@ -104,16 +103,14 @@ TEST_F(WordNavTest, ParagraphEdgesAndHiddenParagraphs)
 TEST_F(WordNavTest, WebAddressesAsWords)
 {
     Text(u"see www.example.com/a/b.html now");
-    std::optional<TWebAddressesAsWords> web(std::in_place, true);
-    EXPECT_EQ(NextWordStart(doc, At(0, 4)).Offset, 29);
-    EXPECT_EQ(PrevWordStart(doc, At(0, 20)).Offset, 4);
+    EXPECT_EQ(NextWordStart(doc, At(0, 4), true).Offset, 29);
+    EXPECT_EQ(PrevWordStart(doc, At(0, 20), true).Offset, 4);
     TDocPiece a = GetWebAddressAt(doc, At(0, 10));
     EXPECT_EQ(a.Offset, 4);
     EXPECT_EQ(a.Length, 24);
-    EXPECT_EQ(GetWordAt(doc, At(0, 10)).Length, 24);
-    web.emplace(false);
-    EXPECT_EQ(NextWordStart(doc, At(0, 4)).Offset, 7);
-    EXPECT_EQ(GetWordAt(doc, At(0, 5)).Length, 3);
+    EXPECT_EQ(GetWordAt(doc, At(0, 10), true).Length, 24);
+    EXPECT_EQ(NextWordStart(doc, At(0, 4), false).Offset, 7);
+    EXPECT_EQ(GetWordAt(doc, At(0, 5), false).Length, 3);
     EXPECT_EQ(GetWebAddressAt(doc, At(0, 1)).Length, 0); // "see" is no address
 }
 

@@ -134,7 +134,6 @@ TEST(DocxPackage, APreviewReadsTheStartOfALongMainTextAndTheClosingSection)
         body += P(R("Paragraph " + std::to_string(i) + " " + std::string(200, 'x')));
     body += "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\" w:orient=\"landscape\"/><w:cols w:num=\"3\"/></w:sectPr>";
     const std::string path = WriteDocx("long.docx", {{"word/document.xml", DocxDocument(body)}});
-    const std::string other = WriteDocx("other.docx", {{"word/document.xml", DocxDocument(body)}});
     // Closing section properties longer than the part of the end that is kept.
     std::string cols;
     for (int i = 0; i < 3000; ++i)
@@ -156,18 +155,19 @@ TEST(DocxPackage, APreviewReadsTheStartOfALongMainTextAndTheClosingSection)
         bool cut;
     } cases[] = {
         {"a few elements", 16 * 1024, path, true},
+        // The limit goes with one load: the next one that asks for none reads all.
+        {"no limit after a limited load", 0, path, false},
         {"more than the text", 1 << 20, path, false},
         {"no body in the head", 200, path, false},
         {"inside the first element", bodyAt + 100, path, false},
-        {"another file", 16 * 1024, other, false},
         {"long closing section", 16 * 1024, longSect, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TDocxPreviewScope scope(zrv::platform::Utf8ToUtf16(&c.file == &other ? path : c.file), c.bytes);
-        TDoc* doc = OpenDocxFile(c.file);
+        bool cut = !c.cut;
+        TDoc* doc = OpenDocxFile(c.file, c.bytes, &cut);
         ASSERT_NE(doc, nullptr);
-        EXPECT_EQ(scope.Cut, c.cut);
+        EXPECT_EQ(cut, c.cut);
         const auto texts = DocxMainTexts(doc);
         if (c.cut) {
             EXPECT_GT(texts.size(), 20u);

@@ -120,8 +120,10 @@ inline std::string WriteDocx(const std::string& name, TDocxParts parts)
     return path;
 }
 
-// Opens a file as the program does; nullptr when it does not open.
-inline TDoc* OpenDocxFile(const std::string& path)
+// Opens a file as the program does; nullptr when it does not open. A
+// preview's byte limit reads only the start of the main text; cut then
+// tells whether any of it was left out.
+inline TDoc* OpenDocxFile(const std::string& path, uint32_t previewBytes = 0, bool* cut = nullptr)
 {
     StartDocxReading();
     DocxMessages().clear();
@@ -129,12 +131,15 @@ inline TDoc* OpenDocxFile(const std::string& path)
     TDocOpeningOptions options;
     options.FileName = zrv::platform::Utf8ToUtf16(path);
     options.Format = dfmtDetect;
+    options.PreviewBytes = previewBytes;
     // Test programs run side by side and open the same fixtures: one that is
     // held open elsewhere is read through a working copy, as the program offers.
     const uint16_t savedState = ProgramState().StateFlags;
     ProgramState().StateFlags |= psCopyInUse;
     const bool opened = doc->Open(options);
     ProgramState().StateFlags = savedState;
+    if (cut)
+        *cut = options.PreviewCut;
     if (!opened) {
         doc->CloseFileHandle();
         delete doc;
