@@ -6,9 +6,11 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/Bitmap.h"
 #include "platform/DC.h"
+#include "platform/vcl/Forms.h"
 #include "platform/vcl/VclInternal.h"
 
 using zrv::platform::ControlWidget;
@@ -127,20 +129,80 @@ void TPageControl::CreateHosted()
     SetHosted(new HostedWidget(bar));
     Reload();
     QObject::connect(bar, &QTabBar::currentChanged, [this](int i) {
-        if (FUpdating)
-            return;
-        bool allow = true;
-        if (OnChanging)
-            OnChanging(this, allow);
-        if (!allow) {
-            Reload();
-            return;
-        }
-        FActive = i;
-        LayoutSheets();
-        if (OnChange)
-            OnChange(this);
+        if (!FUpdating)
+            ChangeActivePage(i);
     });
+}
+
+bool TPageControl::ChangeActivePage(int i)
+{
+    bool allow = true;
+    if (OnChanging)
+        OnChanging(this, allow);
+    if (!allow) {
+        Reload();
+        return false;
+    }
+    FActive = i;
+    if (auto* bar = Hosted() ? static_cast<QTabBar*>(Hosted()->widget) : nullptr; bar && bar->currentIndex() != i) {
+        FUpdating = true;
+        bar->setCurrentIndex(i);
+        FUpdating = false;
+    }
+    LayoutSheets();
+    if (OnChange)
+        OnChange(this);
+    return true;
+}
+
+bool TPageControl::SelectNextPage(bool forward)
+{
+    const int n = PageCount();
+    int i = FActive;
+    for (int tried = 0; tried < n; ++tried) {
+        i = i < 0 ? (forward ? 0 : n - 1) : (i + (forward ? 1 : n - 1)) % n;
+        if (i == FActive || FPages[size_t(i)]->TabVisible)
+            break;
+    }
+    if (i < 0 || i == FActive || !FPages[size_t(i)]->TabVisible)
+        return false;
+    bool focusOnPage = false;
+    if (TTabSheet* old = ActivePage())
+        for (TControl* c = FindFocusedControl(); c && !focusOnPage; c = c->Parent())
+            focusOnPage = c == old;
+    if (ChangeActivePage(i) && focusOnPage)
+        if (TCustomForm* form = GetParentForm())
+            form->SelectNext(this, true);
+    return true;
+}
+
+bool TurnPageByKey(TCustomForm& form, bool dialog, bool forward)
+{
+    const auto usable = [&](TPageControl* p) {
+        return p && p->Showing() && p->Enabled() && p->GetParentForm() == &form;
+    };
+    for (TControl* c = FindFocusedControl(); c; c = c->Parent())
+        if (auto* p = dynamic_cast<TPageControl*>(c); usable(p))
+            return p->SelectNextPage(forward);
+    if (!dialog)
+        return false;
+    // Without the focus in one, a dialog's page control turns when it has
+    // just one with tabs.
+    TPageControl* only = nullptr;
+    int found = 0;
+    std::function<void(TWinControl*)> walk = [&](TWinControl* parent) {
+        for (int i = 0; i < parent->ControlCount() && found < 2; ++i)
+            if (auto* w = dynamic_cast<TWinControl*>(parent->Controls(i)); w && w->Visible()) {
+                auto* p = dynamic_cast<TPageControl*>(w);
+                if (usable(p) && p->AnyTabVisible()) {
+                    only = p;
+                    ++found;
+                }
+                walk(w);
+            }
+    };
+    walk(&form);
+    return found == 1 && only->SelectNextPage(forward);
 }
 
 void TPageControl::Reload()
@@ -150,22 +212,24 @@ void TPageControl::Reload()
         FUpdating = true;
         while (bar->count())
             bar->removeTab(0);
-        bool anyTab = false;
-        for (TTabSheet* p : FPages) {
+        for (TTabSheet* p : FPages)
             bar->setTabVisible(bar->addTab(QString::fromStdU16String(p->Caption())), p->TabVisible);
-            anyTab = anyTab || p->TabVisible;
-        }
         bar->setCurrentIndex(FActive);
         // Pages without tabs (a wizard's) fill the whole control.
-        bar->setVisible(anyTab);
+        bar->setVisible(AnyTabVisible());
         FUpdating = false;
     }
     LayoutSheets();
 }
 
+bool TPageControl::AnyTabVisible() const
+{
+    return std::any_of(FPages.begin(), FPages.end(), [](TTabSheet* p) { return p->TabVisible; });
+}
+
 RECT TPageControl::DisplayRect() const
 {
-    if (std::none_of(FPages.begin(), FPages.end(), [](TTabSheet* p) { return p->TabVisible; }) && !FPages.empty())
+    if (!AnyTabVisible() && !FPages.empty())
         return RECT{0, 0, ClientWidth(), ClientHeight()};
     int tabs = Hosted() ? Hosted()->widget->sizeHint().height() : 24;
     return RECT{2, tabs + 2, std::max(2, ClientWidth() - 2), std::max(tabs + 2, ClientHeight() - 2)};

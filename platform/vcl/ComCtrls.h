@@ -71,8 +71,15 @@ public:
     void SetActivePage(TTabSheet* page);
     int ActivePageIndex() const { return FActive; }
     void SetActivePageIndex(int i);
+    // The next (or previous) page with a tab, round from the last to the
+    // first, becomes active as a click on its tab makes it; focus on the
+    // page that goes moves to the first control of the new one. False when
+    // no other page has a tab.
+    bool SelectNextPage(bool forward);
     // The area a sheet covers, in the control's client coordinates.
     RECT DisplayRect() const;
+    // Some page shows a tab (a wizard's pages show none).
+    bool AnyTabVisible() const;
     TNotifyEvent OnChange;
     std::function<void(TObject*, bool& allow)> OnChanging;
 
@@ -86,10 +93,18 @@ protected:
     void Resize() override;
     void Reload();
     void LayoutSheets();
+    // OnChanging may refuse; then the tabs show the active page again.
+    bool ChangeActivePage(int i);
     std::vector<TTabSheet*> FPages;
     int FActive = -1;
     bool FUpdating = false;
 };
+
+// Ctrl+Tab and Ctrl+PageDown (forward), Ctrl+Shift+Tab and Ctrl+PageUp in
+// a form: the innermost page control holding the focus turns its page, or
+// in a dialog the one page control with tabs wherever the focus is. True
+// when a page control took the key.
+bool TurnPageByKey(TCustomForm& form, bool dialog, bool forward);
 
 // A flat button drawn by its parent; buttons of one group index stay
 // down one at a time.

@@ -811,7 +811,8 @@ void TWinControl::WndProc(TMessage& m)
         const auto* memo = dynamic_cast<const TMemo*>(this);
         const bool memoKey = memo && !(shift & (ssAlt | ssCtrl)) &&
                              ((key == VK_RETURN && memo->WantReturns) || (key == VK_TAB && memo->WantTabs));
-        if ((key == VK_RETURN || key == VK_ESCAPE || key == VK_TAB) && !memoKey) {
+        const bool pageKey = (key == VK_PRIOR || key == VK_NEXT) && (shift & ssCtrl);
+        if ((key == VK_RETURN || key == VK_ESCAPE || key == VK_TAB || pageKey) && !memoKey) {
             if (TCustomForm* form = GetParentForm(); form && form->DialogKey(key, shift)) {
                 m.Result = 1;
                 return;

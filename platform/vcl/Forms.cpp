@@ -16,6 +16,7 @@
 #include "platform/Input.h"
 #include "platform/Mdi.h"
 #include "platform/SysMetrics.h"
+#include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/VclInternal.h"
@@ -436,6 +437,16 @@ void TCustomForm::UnregisterButton(TButton* b)
     FButtons.erase(std::remove(FButtons.begin(), FButtons.end(), b), FButtons.end());
 }
 
+namespace {
+
+// Dialogs and tool windows, not the main window or one with a menu bar.
+bool DialogLike(const TCustomForm& form)
+{
+    return form.Modal() || (!form.Menu() && &form != GetMainForm() && form.FormStyle != fsMDIForm);
+}
+
+}
+
 bool TCustomForm::DialogKey(WORD key, TShiftState shift)
 {
     auto usable = [](TButton* b) { return b->Showing() && b->Enabled(); };
@@ -463,10 +474,17 @@ bool TCustomForm::DialogKey(WORD key, TShiftState shift)
             }
         return false;
     case VK_TAB:
-        if (shift & (ssAlt | ssCtrl))
+        if (shift & ssAlt)
             return false;
+        if (shift & ssCtrl)
+            return TurnPageByKey(*this, DialogLike(*this), !(shift & ssShift));
         SelectNext(FindFocusedControl(), !(shift & ssShift));
         return true;
+    case VK_NEXT:
+    case VK_PRIOR:
+        if ((shift & (ssAlt | ssCtrl | ssShift)) != ssCtrl)
+            return false;
+        return TurnPageByKey(*this, DialogLike(*this), key == VK_NEXT);
     default:
         return false;
     }
@@ -476,8 +494,7 @@ bool TCustomForm::DialogChar(char16_t key, TWinControl* from, bool alt)
 {
     // Only dialogs and tool windows: Alt with a letter in a window with a
     // menu bar opens its menus.
-    const bool dialogLike = FModal || (!FMenu && this != GetMainForm() && FormStyle != fsMDIForm);
-    if (!dialogLike || (!alt && !dynamic_cast<TButtonControl*>(from)))
+    if (!DialogLike(*this) || (!alt && !dynamic_cast<TButtonControl*>(from)))
         return false;
     auto upper = [](char16_t c) { return char16_t(std::towupper(wint_t(c))); };
     auto accessKey = [&](const std::u16string& caption) -> char16_t {
