@@ -173,7 +173,7 @@ TAutocorrectOptionsForm::TAutocorrectOptionsForm(TComponent* AOwner, int32_t lan
             TMenuItem* item = menu->Items()->Items(i);
             const int32_t id = int32_t(item->Tag);
             item->OnClick = [this, id](TObject*) { MenuClick(id); };
-            item->Enabled = id != 1600;
+            item->Enabled = id != cmAutoBulletCaption;
         }
 
     const int w = ScaleByUIFont(340), small = ScaleByUIFont(28), bw = ScaleByUIFont(120);

@@ -5,6 +5,7 @@
 #include "commands/Command.h"
 #include "commands/CommandHooks.h"
 #include "commands/FileBandHooks.h"
+#include "commands/Menus.h"
 #include "document/Doc.h"
 #include "document/FieldIndex.h"
 #include "document/Fragment.h"
@@ -244,10 +245,10 @@ bool FileCommandEnabled(int32_t id)
     case cmRemoveObsoleteInserted:
     case cmRemoveAllInserted: case cmRemoveObsoleteFolders: case cmRemoveAllFolders: case cmQuickPersonalization:
     case cmClearClipboardHistory:
-    case cmInstallPortable: case cmEnvelopes: case 1245: case 1250: case cmOrganizeFavorites:
-    case 1310: case cmNewDocumentProject: case cmOpenDocumentProject:
+    case cmInstallPortable: case cmEnvelopes: case cmFavoritesMenu: case mkFavoritesStart: case cmOrganizeFavorites:
+    case cmDocumentProjectMenu: case cmNewDocumentProject: case cmOpenDocumentProject:
         return true;
-    case cmNoSpellingSuggestions: case cmNoSpellchecker: case 1600:
+    case cmNoSpellingSuggestions: case cmNoSpellchecker: case cmAutoBulletCaption:
         return false;
     case cmExit:
         return CommandHooks().MainWindowEnabled();

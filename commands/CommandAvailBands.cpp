@@ -254,7 +254,7 @@ bool ViewCommandEnabled(int32_t id)
     }
     case cmVerticalScrollbar: return KeptInFullScreen(fsgScrollBars);
     case cmDocumentBar: case cmDocBarEmbedded: case cmDocBarTop: case cmDocBarBottom: case cmDocBarLeft:
-    case cmDocBarRight: case 6125:
+    case cmDocBarRight: case cmDocBarPosition5:
     case cmDocBarExtensions: case cmDocBarSortButtons: case cmDocBarVerticalButtons: case cmDocBarCenteredButtons:
     case cmDocBarMaximumWidth:
         return DocBarCommandEnabled(id);

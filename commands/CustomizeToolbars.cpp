@@ -479,7 +479,7 @@ void TCustomizeToolbarsForm::ControlChange(TObject* sender)
         case cmBriefTooltips: case cmAdvancedTooltips: case cmDelayedAdvancedTooltips:
             s.TooltipMode = uint8_t(item->Tag - cmBriefTooltips);
             break;
-        case 1505: case cmShowPreviews: s.ShowPreviews = !s.ShowPreviews; break;
+        case cmShowPreviewsAlias: case cmShowPreviews: s.ShowPreviews = !s.ShowPreviews; break;
         default: return;
         }
         s.Modified = true;

@@ -233,7 +233,7 @@ void UpdateItem(TMenuItem* item, bool mainMenu)
     if (CheckIds.count(id) || inRange(cmMouseToolOff, cmFormatPicker) ||
         inRange(cmCompactButtonSpacing, cmShowPreviews) || inRange(1601, 1605) || inRange(cmFindWholeWords, cmFindWildcards) ||
         inRange(cmInstancesExactMatch, cmInstancesHoverPreviews) || inRange(cmHideToolbars, cmAutohideToolbars) ||
-        inRange(cmToolBandsTop, cmClassicToolbars) || inRange(6120, 6125) || inRange(6170, 6190) ||
+        inRange(cmToolBandsTop, cmClassicToolbars) || inRange(cmDocBarEmbedded, cmDocBarPosition5) || inRange(6170, 6190) ||
         inRange(6420, 6479) || inRange(cmBoardLeft, cmBoardBothSides) || inRange(6520, 6528) ||
         inRange(cmDraftView, cmDraftViewWrapToWindow) || inRange(cmSplitHorizontal, cmFollowLinksIntoNextPane) ||
         inRange(cmLightColorMode, cmCustomColorMode) || inRange(cmBullets, cmOutlineList))
@@ -268,8 +268,8 @@ void UpdateItem(TMenuItem* item, bool mainMenu)
         caption = zrv::platform::Utf8ToUtf16(PortableInstallCaptions[IsPortable() ? 1 : 0]);
         break;
     case cmThesaurus:
-    case 150330: visible = Available(cmThesaurus); break;
-    case 1600:
+    case cmWithThesaurus: visible = Available(cmThesaurus); break;
+    case cmAutoBulletCaption:
     case cmInsertClip: item->Default = true; break;
     case cmPaste: caption = WithKey(GetPasteCommandCaption(ChoosePasteCommand()), cmPaste); break;
     case cmToggleOverwrite: checked = !GetCommandManager()->InsertModeOverwrite; break;
@@ -375,8 +375,8 @@ void UpdateItem(TMenuItem* item, bool mainMenu)
         break;
     }
     case cmClearLanguageHistory:
-    case 12601:
-    case 12602: visible = !GetLangManager().History.empty(); break;
+    case cmWithLanguageHistory1:
+    case cmWithLanguageHistory2: visible = !GetLangManager().History.empty(); break;
     case cmAddRemoveSpacingBefore:
     case cmAddRemoveSpacingAfter:
     case cmAddRemoveSpacingBeforeAfter:
