@@ -1,5 +1,6 @@
 #include "platform/vcl/StdCtrls.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 
@@ -40,6 +41,13 @@ template <class W> static W* Q(const TWinControl* c)
 TButtonControl::TButtonControl(TComponent* AOwner) : TWinControl(AOwner)
 {
     TabStop = true;
+}
+
+void TButtonControl::TextChanged()
+{
+    TWinControl::TextChanged();
+    if (auto* b = Q<QAbstractButton>(this))
+        b->setText(AccessText(FText));
 }
 
 void TButtonControl::FollowFontColor()
@@ -95,13 +103,6 @@ void TButton::CreateHosted()
     QObject::connect(b, &QPushButton::clicked, [this] { Click(); });
 }
 
-void TButton::TextChanged()
-{
-    TWinControl::TextChanged();
-    if (auto* b = Q<QPushButton>(this))
-        b->setText(AccessText(FText));
-}
-
 void TButton::Click()
 {
     // The form's result is set before the handler runs, so a handler may
@@ -135,13 +136,6 @@ void TCheckBox::CreateHosted()
         FState = s == Qt::Checked ? cbChecked : s == Qt::PartiallyChecked ? cbGrayed : cbUnchecked;
         Click();
     });
-}
-
-void TCheckBox::TextChanged()
-{
-    TWinControl::TextChanged();
-    if (auto* b = Q<QCheckBox>(this))
-        b->setText(AccessText(FText));
 }
 
 void TCheckBox::SetState(TCheckBoxState s)
@@ -188,13 +182,6 @@ void TRadioButton::CreateHosted()
         }
         SetChecked(true);
     });
-}
-
-void TRadioButton::TextChanged()
-{
-    TWinControl::TextChanged();
-    if (auto* b = Q<QRadioButton>(this))
-        b->setText(AccessText(FText));
 }
 
 void TRadioButton::SetChecked(bool v)

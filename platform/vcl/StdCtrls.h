@@ -11,9 +11,13 @@ public:
     explicit TButtonControl(TComponent* AOwner);
 
 protected:
+    // The caption goes to the toolkit's button.
+    void TextChanged() override;
     // Check boxes and radio buttons draw their caption in the font colour.
     void FollowFontColor();
     void ApplyCaptionColor();
+    // Set while code sets the toolkit's button, whose signals then are no clicks.
+    bool FUpdating = false;
 
 private:
     bool FCaptionColored = false;
@@ -32,7 +36,6 @@ public:
 
 protected:
     void CreateHosted() override;
-    void TextChanged() override;
     void ParentChanged() override;
 };
 
@@ -49,9 +52,7 @@ public:
 
 protected:
     void CreateHosted() override;
-    void TextChanged() override;
     TCheckBoxState FState = cbUnchecked;
-    bool FUpdating = false;
 };
 
 class TRadioButton : public TButtonControl {
@@ -63,9 +64,7 @@ public:
 
 protected:
     void CreateHosted() override;
-    void TextChanged() override;
     bool FChecked = false;
-    bool FUpdating = false;
 };
 
 class TCustomEdit : public TWinControl {

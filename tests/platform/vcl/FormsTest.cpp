@@ -401,6 +401,39 @@ TEST(Controls, CheckAndRadioCaptionsTakeTheFontColour)
     EXPECT_EQ(CountPixelsNear(f.Handle(), checkArea, Red, 40), 0);
 }
 
+TEST(Controls, ACaptionChangedOnAShownButtonIsDrawn)
+{
+    TForm f(nullptr);
+    f.SetBounds(0, 0, 260, 160);
+    const struct {
+        TButtonControl* Control;
+        RECT Bounds; // the caption's area is from Left + CaptionAt on
+        int CaptionAt;
+    } cases[] = {
+        {new TButton(&f), {8, 8, 208, 36}, 2},
+        {new TCheckBox(&f), {8, 48, 208, 72}, 22},
+        {new TRadioButton(&f), {8, 88, 208, 112}, 22},
+    };
+    for (const auto& c : cases) {
+        c.Control->SetParent(&f);
+        c.Control->SetBounds(c.Bounds.left, c.Bounds.top, c.Bounds.right - c.Bounds.left,
+                             c.Bounds.bottom - c.Bounds.top);
+    }
+    f.Show();
+    Pump();
+    auto dark = [&](const RECT& b, int at) {
+        return CountPixelsNear(f.Handle(), RECT{b.left + at, b.top + 2, b.right - 2, b.bottom - 2}, 0x000000, 60);
+    };
+    std::vector<int> before;
+    for (const auto& c : cases)
+        before.push_back(dark(c.Bounds, c.CaptionAt));
+    for (const auto& c : cases)
+        c.Control->SetCaption(u"Mmmm Wwww");
+    Pump();
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_GT(dark(cases[i].Bounds, cases[i].CaptionAt), before[i] + 10) << i;
+}
+
 TEST(Forms, ATitledWindowShownWithoutActivationKeepsItsFrameAndAPopupIsATip)
 {
     TForm titled(nullptr);
