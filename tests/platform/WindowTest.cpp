@@ -129,6 +129,10 @@ TEST_F(WindowTest, HeldWindowsTakeNoInputUntilReleased)
     zrv::platform::ReleaseOtherWindows(); // one release too many does nothing
     Pump();
     EXPECT_EQ(keysTo(held), 1);
+    // The presses above leave the button down; later tests start with it up.
+    for (HWND w : {kept, asked})
+        SendMouse(w, MouseAction::Release, 5, 5, VK_LBUTTON);
+    Pump();
 }
 
 TEST_F(WindowTest, ScriptedInputArrivesAsMessagesInOrder)
