@@ -233,9 +233,12 @@ void TCustomEdit::TextChanged()
 {
     TWinControl::TextChanged();
     FUpdating = true;
-    if (auto* e = dynamic_cast<QLineEdit*>(Hosted() ? Hosted()->widget : nullptr))
+    if (auto* e = dynamic_cast<QLineEdit*>(Hosted() ? Hosted()->widget : nullptr)) {
         e->setText(QString::fromStdU16String(FText));
-    else if (auto* m = dynamic_cast<QPlainTextEdit*>(Hosted() ? Hosted()->widget : nullptr))
+        // As the system's edit: new text shows from its start (a long path
+        // shows its root, not its tail).
+        e->setCursorPosition(0);
+    } else if (auto* m = dynamic_cast<QPlainTextEdit*>(Hosted() ? Hosted()->widget : nullptr))
         m->setPlainText(QString::fromStdU16String(FText));
     FUpdating = false;
     // Setting the text from code raises OnChange, as the original does.

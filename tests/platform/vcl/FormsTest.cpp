@@ -311,6 +311,8 @@ TEST(Controls, EditChangeAndKeyEvents)
     e->SetText(u"abc");
     EXPECT_EQ(changes, 1);
     EXPECT_FALSE(e->Modified);
+    // Text set from code shows from its start.
+    EXPECT_EQ(e->SelStart(), 0);
     e->SetFocus();
     Pump();
     e->SetSelStart(3);
