@@ -64,6 +64,10 @@ public:
                 Deliver(Child, WM_CLOSE, 0, 0);
             return true;
         }
+        // Looked at once the events settle: the area itself hides a window
+        // and shows it again while changing its state.
+        if (e->type() == QEvent::HideToParent && Child && IsLive(Client))
+            QTimer::singleShot(0, this, [this] { PassActivationOn(); });
         if (e->type() == QEvent::Resize && ForClient && IsLive(Client)) {
             if (TArea* a = AreaOf(Client))
                 a->area->setGeometry(0, 0, Client->widget->width(), Client->widget->height());
@@ -73,6 +77,22 @@ public:
     HWND Client;
     HWND Child;
     bool ForClient;
+
+private:
+    // A hidden window gives the activation to the topmost window still
+    // shown, or leaves the area without an active window.
+    void PassActivationOn()
+    {
+        TArea* a = AreaOf(Client);
+        if (!a || !Child || a->active != Child || !IsLive(Child) || !Child->frame || Child->frame->isVisible())
+            return;
+        for (HWND c : MdiChildrenTopFirst(Client))
+            if (c != Child && c->frame && c->frame->isVisible()) {
+                MdiActivate(c);
+                return;
+            }
+        ActivationChanged(Client, nullptr);
+    }
 };
 
 LRESULT ClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)

@@ -301,7 +301,8 @@ void TDocDispatcher::CloseDocument(TDoc* doc, bool destroy)
     } else if (!ActiveDoc && !terminating) {
         if (TMainForm* main = GetMainForm2(); main && main->ClientHandle())
             if (HWND now = MdiGetActive(main->ClientHandle()))
-                if (auto* f = dynamic_cast<TDocForm*>(FindControl(now)))
+                if (auto* f = dynamic_cast<TDocForm*>(FindControl(now));
+                    f && std::find(OpenDocs.begin(), OpenDocs.end(), f->Doc) != OpenDocs.end())
                     ActiveDoc = f->Doc;
     }
     InvalidateMainUI();

@@ -8,6 +8,7 @@
 #include "platform/DC.h"
 #include "platform/GuiTesting.h"
 #include "platform/Input.h"
+#include "platform/Mdi.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
@@ -556,6 +557,44 @@ TEST(Forms, StyleIconsReadLateLookAsTheBaseStylesOwn)
 {
     zrv::platform::EnsureApplication();
     EXPECT_TRUE(StyleIconsMatchBaseStyle());
+}
+
+// Hiding the active document window activates the topmost one still shown;
+// hiding the last leaves none active.
+TEST(Forms, AHiddenDocumentWindowPassesTheActivationOn)
+{
+    TCustomForm* const savedMain = GetMainForm();
+    auto* main = new TForm(nullptr);
+    main->FormStyle = fsMDIForm;
+    main->SetBounds(0, 0, 500, 300);
+    SetMainForm(main);
+    main->Show();
+    std::vector<TForm*> docs;
+    for (int i = 0; i < 3; ++i) {
+        docs.push_back(new TForm(nullptr));
+        docs.back()->FormStyle = fsMDIChild;
+        docs.back()->SetBounds(10 * i, 10 * i, 300, 200);
+        docs.back()->Show();
+        Pump();
+    }
+    HWND client = main->ClientHandle();
+    ASSERT_EQ(MdiGetActive(client), docs[2]->Handle());
+    MdiActivate(docs[0]->Handle());
+    MdiActivate(docs[2]->Handle());
+    docs[2]->Hide();
+    Pump();
+    EXPECT_EQ(MdiGetActive(client), docs[0]->Handle());
+    // An inactive window that hides changes nothing.
+    docs[1]->Hide();
+    Pump();
+    EXPECT_EQ(MdiGetActive(client), docs[0]->Handle());
+    docs[0]->Hide();
+    Pump();
+    EXPECT_EQ(MdiGetActive(client), nullptr);
+    for (TForm* d : docs)
+        delete d;
+    SetMainForm(savedMain);
+    delete main;
 }
 
 TEST(Forms, AfterADialogTheMainWindowReturnsToTheDocumentWindowLastFocused)
