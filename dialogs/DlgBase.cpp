@@ -268,7 +268,9 @@ bool TFormatDlgForm::ValidateEdits(bool allowEmpty)
     for (TValEdit* e : FEdits) {
         if (!e->Showing() || !e->Enabled())
             continue;
-        const bool ok = allowEmpty && e->Text().empty() ? true : e->Validate();
+        // An edit the dialog left blank (a first line of none, single line
+        // spacing) holds no entry of the user's to check.
+        const bool ok = allowEmpty && e->Text().empty() ? true : e->ValidateOrEmpty();
         if (!ok)
             return false;
     }

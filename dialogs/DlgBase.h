@@ -83,8 +83,9 @@ public:
     // The arrows of each number edit given, beside it in the room the layout
     // gave it (once after each layout: the edit narrows to make room).
     static void PlaceArrows(const std::vector<TValEdit*>& edits);
-    // Every number edit valid; the first invalid one (not empty in its
-    // undefined state when allowEmpty) reports itself and takes the focus.
+    // Every number edit valid; the first invalid one (not one the dialog
+    // left blank, nor empty when allowEmpty) reports itself and takes the
+    // focus.
     bool ValidateEdits(bool allowEmpty);
     // After a click of the button row: true when it was OK and each edit
     // given (null ones left out) holds a valid value; else the first invalid

@@ -66,6 +66,25 @@ TEST_F(ParFormatTest, HangingIndentShowsTheFirstLinesPosition)
     EXPECT_EQ(f->LIEdt->Value(), 50);
 }
 
+// The edits the dialog leaves blank (first line none, single spacing) do not
+// stop OK; one the user empties does.
+TEST_F(ParFormatTest, OkPassesTheEditsLeftBlank)
+{
+    auto f = Open(Plain());
+    f->Show();
+    ASSERT_TRUE(f->FIEdt->Text().empty());
+    ASSERT_TRUE(f->LSpEdt->Text().empty());
+    f->Buttons()->OkButton->Click();
+    EXPECT_EQ(f->ModalResult, mrOk);
+    EXPECT_TRUE(Boxes().empty() && ShownBoxes().empty());
+    f->ModalResult = mrNone;
+    f->SBEdt->SetText(u"");
+    f->Buttons()->OkButton->Click();
+    EXPECT_EQ(f->ModalResult, mrNone);
+    EXPECT_EQ(Boxes().size() + ShownBoxes().size(), 1u);
+    f->Hide();
+}
+
 TEST_F(ParFormatTest, FirstLineChoices)
 {
     struct Case {
