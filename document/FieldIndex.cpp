@@ -231,7 +231,8 @@ void FullRebuild(TDoc& doc, TFieldIndexData& d)
 }
 
 // Replaces v[from, to) by with, moving the tail only by the difference.
-void SpliceSlice(std::vector<int32_t>& v, size_t from, size_t to, const std::vector<int32_t>& with)
+template <class T>
+void SpliceSlice(std::vector<T>& v, size_t from, size_t to, const std::vector<T>& with)
 {
     const size_t common = std::min(to - from, with.size());
     std::copy_n(with.begin(), common, v.begin() + long(from));
@@ -366,10 +367,8 @@ bool RepairLocal(TDoc& doc, TFieldIndexData& d)
         std::vector<int32_t> pars;
         for (const TBookmarkName& n : names)
             pars.push_back(n.Field->Range.Start.Par);
-        d.Names.erase(d.Names.begin() + long(n0), d.Names.begin() + long(n1));
-        d.Names.insert(d.Names.begin() + long(n0), names.begin(), names.end());
-        d.NamePars.erase(d.NamePars.begin() + long(n0), d.NamePars.begin() + long(n1));
-        d.NamePars.insert(d.NamePars.begin() + long(n0), pars.begin(), pars.end());
+        SpliceSlice(d.Names, n0, n1, names);
+        SpliceSlice(d.NamePars, n0, n1, pars);
     }
     FillLockedFragments(d);
     doc.SetFlag(dfIndexEntriesValid, false);
