@@ -53,7 +53,6 @@ constexpr int kMaxReplace = 32;
 constexpr uint32_t gfUserItemsFirst = 0x20000, gfUserItemsBold = 0x40000;
 // AutocorrectFlags bits the dialog's check boxes hold (0-9 and 12).
 constexpr uint32_t kCheckBoxFlags = 0x13FF;
-enum : int32_t { miShowUserFirst = 861, miUserBold = 862, miChangeAllAdds = 865, miBulletFirst = 1601 };
 
 TOptionsHolder& Holder() { return *GetOptionsHolder(); }
 uint32_t& GeneralFlags()
@@ -453,7 +452,7 @@ void TAutocorrectOptionsForm::ControlChange(TObject* sender)
         for (int i = 0; i < menu->Items()->Count(); ++i) {
             TMenuItem* item = menu->Items()->Items(i);
             const int32_t id = int32_t(item->Tag);
-            if (id == miShowUserFirst)
+            if (id == cmAutoCorrectUserFirst)
                 item->Caption = Utf8ToUtf16(Format("Show user-added items (%d) &first", {std::to_string(UserAdded.size())}));
             if (const int state = AutocorrectOptionState(id); state >= 0)
                 item->Checked = state == csChecked;
@@ -549,29 +548,29 @@ int AutocorrectOptionState(int32_t id)
     if (!GetOptionsHolder())
         return -1;
     auto on = [](bool b) { return int(b ? csChecked : csUnchecked); };
-    if (id == miShowUserFirst)
+    if (id == cmAutoCorrectUserFirst)
         return on(GeneralFlags() & gfUserItemsFirst);
-    if (id == miUserBold)
+    if (id == cmAutoCorrectUserBold)
         return on(GeneralFlags() & gfUserItemsBold);
-    if (id == miChangeAllAdds)
+    if (id == cmAutoCorrectChangeAllAdds)
         return on(Holder().AutocorrectFlags & acChangeAllAdds);
-    if (id >= miBulletFirst && id < miBulletFirst + 5)
-        return on(Holder().AutoBullets & (1 << (id - miBulletFirst)));
+    if (id >= cmAutoBulletAsterisk && id <= cmAutoBulletSymbolFont)
+        return on(Holder().AutoBullets & (1 << (id - cmAutoBulletAsterisk)));
     return -1;
 }
 
 void TAutocorrectOptionsForm::MenuClick(int32_t id)
 {
-    if (id == miShowUserFirst) {
+    if (id == cmAutoCorrectUserFirst) {
         GeneralFlags() ^= gfUserItemsFirst;
         RebuildList(-1, SelectedItem());
-    } else if (id == miUserBold) {
+    } else if (id == cmAutoCorrectUserBold) {
         GeneralFlags() ^= gfUserItemsBold;
         RplcLstBx->Invalidate();
-    } else if (id == miChangeAllAdds) {
+    } else if (id == cmAutoCorrectChangeAllAdds) {
         Holder().AutocorrectFlags ^= acChangeAllAdds;
-    } else if (id >= miBulletFirst && id < miBulletFirst + 5) {
-        Holder().AutoBullets ^= 1 << (id - miBulletFirst);
+    } else if (id >= cmAutoBulletAsterisk && id <= cmAutoBulletSymbolFont) {
+        Holder().AutoBullets ^= 1 << (id - cmAutoBulletAsterisk);
     }
 }
 

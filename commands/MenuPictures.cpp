@@ -10,6 +10,7 @@
 #include "platform/DC.h"
 #include "platform/Font.h"
 #include "platform/SysMetrics.h"
+#include "resources/CommandIds.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 
@@ -17,8 +18,6 @@ namespace {
 
 constexpr int32_t FirstWrapItem = 15081, LastWrapItem = 15087;
 constexpr int32_t FirstPositionItem = 15097, LastPositionItem = 15105;
-constexpr int32_t WrappingCaptionItem = 150204;
-constexpr int32_t FirstCellAlignItem = 16120, LastCellAlignItem = 16128;
 
 constexpr COLORREF FrameGrey = 0xC0C0C0, FrameRed = 0x0000FF;
 constexpr COLORREF LineGrey = 0x808080, PictureFill = 0xE0A060, PictureEdge = 0x905020;
@@ -26,7 +25,7 @@ constexpr COLORREF LineGrey = 0x808080, PictureFill = 0xE0A060, PictureEdge = 0x
 bool IsLayoutItem(int32_t id)
 {
     return (id >= FirstWrapItem && id <= LastWrapItem) || (id >= FirstPositionItem && id <= LastPositionItem) ||
-           id == WrappingCaptionItem;
+           id == cmWrappingCaption;
 }
 
 // The glyphs are drawn on a grid of 24 units, each unit this many pixels.
@@ -155,7 +154,7 @@ int TextHeight(HDC dc)
 void MeasureLayoutItem(TMenuItem* item, HDC dc, int& width, int& height)
 {
     const int32_t id = int32_t(item->Tag);
-    if (id == WrappingCaptionItem) {
+    if (id == cmWrappingCaption) {
         height = 2 * TextHeight(dc);
     } else if (id >= FirstWrapItem && id <= LastWrapItem) {
         const std::u16string text = CaptionBeforeTab(item->Caption);
@@ -183,7 +182,7 @@ void DrawLayoutItem(TMenuItem* item, HDC dc, const RECT& rect, UINT state)
 {
     const int32_t id = int32_t(item->Tag);
     const int s = GlyphSize();
-    if (id == WrappingCaptionItem) {
+    if (id == cmWrappingCaption) {
         const int strip = ScaleByUIFont(3);
         const RECT bar{rect.left, rect.top, rect.right, rect.bottom - strip};
         FillRectColor(dc, bar, GetSysColor(COLOR_INACTIVECAPTION));
@@ -269,7 +268,7 @@ void BindPictureMenuItems(TMenuItem* parent)
                 item->Caption.clear();
                 item->Break = id == 15100 || id == 15103;
             }
-        } else if (id >= FirstCellAlignItem && id <= LastCellAlignItem) {
+        } else if (id >= cmCellAlignTopLeft && id <= cmCellAlignBottomRight) {
             item->Caption.clear();
             item->ImageIndex = GetCommandImageIndex(id);
             item->OnMeasureItem = MeasureCellAlignItem;

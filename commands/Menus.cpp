@@ -155,29 +155,29 @@ std::u16string SectionHeaderCaption(TDoc& doc, int32_t id)
     };
     auto objects = [&doc](TSelectionObjectList which) { return int32_t(SelectionObjects(doc, which).Count()); };
     switch (id) {
-    case 150200:
-    case 150201: {
+    case cmPicturesMenu:
+    case cmHorizontalLinesMenu: {
         TList handles;
         CollectSelectedShapes(doc, &handles, nullptr, 1);
         int32_t rules = 0;
         for (int i = 0; i < handles.Count(); ++i)
             if (const TShape* s = ShapeOfHandle(int32_t(handles.Int(i))); s && s->IsHorizontalRule())
                 ++rules;
-        if (id == 150201)
+        if (id == cmHorizontalLinesMenu)
             return counted(u"Horizon&tal Line", u"Horizon&tal Lines (%d)", rules);
         return counted(u"Pic&ture", u"Pic&tures (%d)", int32_t(handles.Count()) - rules);
     }
-    case 150202: return counted(u"Drop Cap", u"Drop Caps (%d)", objects(soDropCaps));
-    case 150210:
-    case 150211: {
+    case cmDropCapsMenu: return counted(u"Drop Cap", u"Drop Caps (%d)", objects(soDropCaps));
+    case cmBulletedListMenu:
+    case cmNumberedListMenu: {
         const TAutoList* list = IsParAttrUndefined(doc.CurParFormat, ppList) ? nullptr
                                                                              : ListOfHandle(GetParAttr(doc.CurParFormat, ppList));
         const bool outline = list && list->Kind() == 2;
-        if (id == 150210)
+        if (id == cmBulletedListMenu)
             return outline ? u"Bulleted Outline &List" : u"Bulleted &List";
         return outline ? u"Numbered Outline &List" : u"Numbered &List";
     }
-    case 150220: {
+    case cmFieldsMenu: {
         const TList& fields = SelectionObjects(doc, soTyped);
         if (fields.Count() == 0)
             return u"&Field";
@@ -197,11 +197,11 @@ std::u16string SectionHeaderCaption(TDoc& doc, int32_t id)
             return Format(u"&Field (%s)", {name});
         return Format(u"&Fields (%s) (%d)", {name, int32_t(fields.Count())});
     }
-    case 150222: return counted(u"&Hyperlink", u"&Hyperlinks (%d)", objects(soHyperlinks));
-    case 150224: return counted(u"&Footnote", u"&Footnotes (%d)", objects(soFootnotes));
-    case 150225: return counted(u"&Endnote", u"&Endnotes (%d)", objects(soEndnotes));
-    case 150226: return Format(u"&Footnotes (%d) && Endnotes (%d)", {objects(soFootnotes), objects(soEndnotes)});
-    case 150350: return counted(u"Heading", u"Headings (%d)", objects(soOutlinePars));
+    case cmHyperlinksMenu: return counted(u"&Hyperlink", u"&Hyperlinks (%d)", objects(soHyperlinks));
+    case cmFootnotesMenu: return counted(u"&Footnote", u"&Footnotes (%d)", objects(soFootnotes));
+    case cmEndnotesMenu: return counted(u"&Endnote", u"&Endnotes (%d)", objects(soEndnotes));
+    case cmNotesMenu: return Format(u"&Footnotes (%d) && Endnotes (%d)", {objects(soFootnotes), objects(soEndnotes)});
+    case cmHeadingsMenu: return counted(u"Heading", u"Headings (%d)", objects(soOutlinePars));
     default: return {};
     }
 }
@@ -222,8 +222,9 @@ void UpdateItem(TMenuItem* item, bool mainMenu)
     std::u16string caption = item->Caption;
     TDoc* doc = GetCommandTargetDoc();
     static const std::set<int32_t> CheckIds = {
-        cmReadOnlyDocument, cmPrintPreview, cmClosePrintPreview, cmSpellcheckAsYouType, cmUnderlineMisspellings, 861,
-        862, 865, cmToggleAutomaticHyphenation, cmSelectedReadOnly, cmDaridoZodaCollects, cmCollectPlainText,
+        cmReadOnlyDocument, cmPrintPreview, cmClosePrintPreview, cmSpellcheckAsYouType, cmUnderlineMisspellings,
+        cmAutoCorrectUserFirst, cmAutoCorrectUserBold, cmAutoCorrectChangeAllAdds, cmToggleAutomaticHyphenation,
+        cmSelectedReadOnly, cmDaridoZodaCollects, cmCollectPlainText,
         cmFindPanelInsteadOfDialog, cmSortBookmarksByName, cmSortBookmarksByLocation,
         cmSortIndexEntriesAlphabetically, cmSortIndexEntriesByLocation, cmSpecialSymbols, cmPageMarginBorders,
         cmDocBarExtensions, cmDocBarSortButtons, cmStatusBarMaximumWidth, cmVederadUvuva, cmHoverPreviews,
@@ -231,14 +232,16 @@ void UpdateItem(TMenuItem* item, bool mainMenu)
         cmEditWrapPoints, cmMoveWithText, cmFixedOnPage, cmGridlines};
     auto inRange = [id](int32_t a, int32_t b) { return id >= a && id <= b; };
     if (CheckIds.count(id) || inRange(cmMouseToolOff, cmFormatPicker) ||
-        inRange(cmCompactButtonSpacing, cmShowPreviews) || inRange(1601, 1605) || inRange(cmFindWholeWords, cmFindWildcards) ||
+        inRange(cmCompactButtonSpacing, cmShowPreviews) || inRange(cmAutoBulletAsterisk, cmAutoBulletSymbolFont) ||
+        inRange(cmFindWholeWords, cmFindWildcards) ||
         inRange(cmInstancesExactMatch, cmInstancesHoverPreviews) || inRange(cmHideToolbars, cmAutohideToolbars) ||
         inRange(cmToolBandsTop, cmClassicToolbars) || inRange(cmDocBarEmbedded, cmDocBarPosition5) || inRange(6170, 6190) ||
-        inRange(6420, 6479) || inRange(cmBoardLeft, cmBoardBothSides) || inRange(6520, 6528) ||
+        inRange(6420, 6479) || inRange(cmBoardLeft, cmBoardBothSides) || inRange(cmDocMapLevels0, cmDocMapLevels8) ||
         inRange(cmDraftView, cmDraftViewWrapToWindow) || inRange(cmSplitHorizontal, cmFollowLinksIntoNextPane) ||
         inRange(cmLightColorMode, cmCustomColorMode) || inRange(cmBullets, cmOutlineList))
         checked = Checked(id);
-    else if (inRange(cmSectionBreakContinuous, cmSectionBreakOddPage) || inRange(16120, 16128))
+    else if (inRange(cmSectionBreakContinuous, cmSectionBreakOddPage) ||
+             inRange(cmCellAlignTopLeft, cmCellAlignBottomRight))
         checked = ObjectMenuItemChecked(id);
     switch (id) {
     case cmHighlightInstances:
@@ -326,9 +329,9 @@ void UpdateItem(TMenuItem* item, bool mainMenu)
     case cmCustomizeDocBarToolbars:
     case cmDocBarToolbarsSeparator: visible = LiveOptions().View->DocBar[1] == 0; break;
     case cmPictureFormat: item->Default = !mainMenu && item->Enabled; break;
-    case 150205: visible = Available(15050); break;
-    case 150310:
-    case 150311: visible = Available(cmSectionBreakContinuous); break;
+    case cmReduceQualityMenu: visible = Available(cmReduceTo2Colors); break;
+    case cmSectionBreakMenu1:
+    case cmSectionBreakMenu2: visible = Available(cmSectionBreakContinuous); break;
     case cmDeleteCells:
         if (doc) {
             static const char16_t* const Captions[4] = {u"Delete Cells...", u"Delete Columns", u"Delete Rows",
@@ -357,8 +360,8 @@ void UpdateItem(TMenuItem* item, bool mainMenu)
         break;
     case cmRemoveObsoletePictures:
     case cmRemoveAllPictures:
-    case 150315:
-    case 150320: {
+    case cmInsertedPicturesMenu1:
+    case cmInsertedPicturesMenu2: {
         const TOptionsHolder* o = GetOptionsHolder();
         visible = o && o->InsertPics && o->InsertPics->Count() > 0 &&
                   (id != cmRemoveObsoletePictures || !(LiveOptions().General->FlagsDOff & dofRemoveObsoleteHistory));
@@ -397,8 +400,8 @@ void UpdateItem(TMenuItem* item, bool mainMenu)
             caption = WithKey(caption, id);
         }
         break;
-    case 150200: case 150201: case 150202: case 150210: case 150211: case 150220:
-    case 150222: case 150224: case 150225: case 150226: case 150350:
+    case cmPicturesMenu: case cmHorizontalLinesMenu: case cmDropCapsMenu: case cmBulletedListMenu: case cmNumberedListMenu: case cmFieldsMenu:
+    case cmHyperlinksMenu: case cmFootnotesMenu: case cmEndnotesMenu: case cmNotesMenu: case cmHeadingsMenu:
         if (doc)
             caption = SectionHeaderCaption(*doc, id);
         break;
@@ -415,7 +418,7 @@ void UpdateItem(TMenuItem* item, bool mainMenu)
         else if (inRange(cmPasteAsNewRows, cmPasteAsCellContents)) {
             visible = item->Enabled;
             item->Default = id == ChoosePasteCommand();
-        } else if (inRange(15050, 15057) || id == cmResetWrapPoints || id == cmDocBarVerticalButtons)
+        } else if (inRange(cmReduceTo2Colors, cmReduceTo256Colors) || id == cmResetWrapPoints || id == cmDocBarVerticalButtons)
             visible = item->Enabled;
         break;
     }

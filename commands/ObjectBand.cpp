@@ -768,7 +768,7 @@ void TableProperties(TDoc& doc)
 
 void AlignCells(TDoc& doc, int32_t id)
 {
-    const int n = id - 16120;
+    const int n = id - cmCellAlignTopLeft;
     FormatSelectedRows(doc, n % 3, [n](TableRowData& d, const std::vector<int>& cells) {
         for (int c : cells)
             if (c >= 0 && c < MaxTableCells)
@@ -850,7 +850,7 @@ void TableCommand(TDoc& doc, int32_t id)
     case cmConvertTableToText: TableToTextCommand(doc); break;
     case cmRepeatAsHeaderRow: RepeatAsHeaderRow(doc); break;
     default:
-        if (id >= 16120 && id <= 16128)
+        if (id >= cmCellAlignTopLeft && id <= cmCellAlignBottomRight)
             AlignCells(doc, id);
         else
             ReportNotAvailable(id);
@@ -886,8 +886,8 @@ void PictureCommand(TDoc& doc, int32_t id)
         return;
     default: break;
     }
-    if (id >= 15050 && id <= 15057)
-        PerformOperation(&doc, TOpProcessPictures{.Mode = uint8_t(id - 15050)});
+    if (id >= cmReduceTo2Colors && id <= cmReduceTo256Colors)
+        PerformOperation(&doc, TOpProcessPictures{.Mode = uint8_t(id - cmReduceTo2Colors)});
     else if (id >= 15081 && id <= 15087)
         SetWrapping(doc, id);
     else if (id >= cmBringForward && id <= cmSendToBack)

@@ -409,7 +409,7 @@ bool ObjectCommandEnabled(int32_t id)
     if (id == cmPictureFormat || (id >= cmSelectPicture && id <= cmReducePictureQuality) ||
         (id >= 15081 && id <= 15105 && id != 15094))
         return PicturesRule(*doc, id);
-    if (id >= 15050 && id <= 15057)
+    if (id >= cmReduceTo2Colors && id <= cmReduceTo256Colors)
         return PicturesRule(*doc, id);
     if ((id >= cmChangeSectionBreakType && id <= cmSectionProperties) ||
         (id >= cmSectionBreakContinuous && id <= cmSectionBreakOddPage))
@@ -419,7 +419,7 @@ bool ObjectCommandEnabled(int32_t id)
         return SectionPanelRule(*doc, id);
     if (id >= cmSelectItem && id <= cmSelectTable)
         return InTableRule(*doc);
-    if (id >= 16120 && id <= 16128)
+    if (id >= cmCellAlignTopLeft && id <= cmCellAlignBottomRight)
         return CellAlignmentRule(*doc);
     switch (id) {
     case cmApplyDocumentTemplate: return NotHeaderFooter(*doc);
@@ -493,10 +493,10 @@ bool ObjectMenuItemChecked(int32_t id)
         const TSection* s = SectionOfHandle(doc->Par(par)->GetEndingSection());
         return s && s->Format.BreakKind == id - cmSectionBreakContinuous;
     }
-    if (id < 16120 || id > 16128 || !SelectionInOneTable(*doc))
+    if (id < cmCellAlignTopLeft || id > cmCellAlignBottomRight || !SelectionInOneTable(*doc))
         return false;
     // The alignment the item applies: vertical by div 3, horizontal by mod 3.
-    const int n = id - 16120;
+    const int n = id - cmCellAlignTopLeft;
     if (IsParAttrUndefined(doc->CurParFormat, ppAlign) || GetParAttr(doc->CurParFormat, ppAlign) != n % 3)
         return false;
     const std::vector<TSelectedRow> rows = SelectedRows(*doc);

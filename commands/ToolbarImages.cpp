@@ -25,7 +25,7 @@ struct TAlias {
 };
 // Sorted by command.
 constexpr TAlias kAliases[] = {
-    {cmClosePrintPreview, cmCloseHeaderFooter}, {cmBrowseFind, cmFind}, {cmBrowseGraphic, 150200},
+    {cmClosePrintPreview, cmCloseHeaderFooter}, {cmBrowseFind, cmFind}, {cmBrowseGraphic, cmPicturesMenu},
     {cmBrowseHeading, cmToolHeadings}, {cmBrowseSection, cmToolSections}, {cmBrowsePage, cmNewDocument},
     {cmBrowseField, cmInsertField}, {cmBrowseHyperlink, cmInsertHyperlink}, {cmBrowseBookmark, cmNewBookmark},
     {cmBrowseFootnote, cmInsertFootnote}, {cmBrowseEndnote, cmInsertEndnote}, {cmBrowseTable, cmInsertTable},

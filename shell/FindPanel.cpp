@@ -886,41 +886,34 @@ void FindPanelIdleStep()
 {
     if (!FindPanelShown() || WindowVisible())
         return;
-    TFindPanel& p = *GetFindPanel();
+    GetFindPanel()->IdleStep();
+}
+
+void TFindPanel::IdleStep()
+{
     // A search changed elsewhere (the window, a menu, a saved search) starts over too.
-    struct TSearchKey {
-        std::u16string Text;
-        uint8_t Flags = 0;
-        bool UseFormat = false;
-        TFindFormat Format;
-        bool operator==(const TSearchKey& o) const
-        {
-            return Text == o.Text && Flags == o.Flags && UseFormat == o.UseFormat && Format == o.Format;
-        }
-    };
-    static TSearchKey last;
     const TSearchKey now{WS().FindText, uint8_t(SearchOptions.Flags & (foExact | foWholeWords | foWildcards)),
                          SearchOptions.UseFind, SearchOptions.Find};
-    if (!(now == last)) {
-        last = now;
-        p.RestartResults();
+    if (!(now == FLastSearch)) {
+        FLastSearch = now;
+        RestartResults();
     }
-    if (p.LastChange) {
-        if (GetTicks() - p.LastChange < 1000)
+    if (LastChange) {
+        if (GetTicks() - LastChange < 1000)
             return;
-        p.LastChange = 0;
-        p.RestartResults();
+        LastChange = 0;
+        RestartResults();
         InvalidateMainUI();
     }
     if (!PanelPatternError().empty())
         return;
-    for (TDoc* doc : p.GetScopeDocuments()) {
+    for (TDoc* doc : GetScopeDocuments()) {
         TSearchState& s = SearchStateOf(*doc);
         if (s.PanelValid && s.PanelNextPar < 0)
             continue;
         CollectFindResults(*doc, WS().FindText, (SearchOptions.Flags & foWildcards) != 0);
         if (s.PanelNextPar < 0)
-            p.ShowResultsSoon();
+            ShowResultsSoon();
         InvalidateMainUI();
         break;
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/vcl/Controls.h"
+#include "services/find_clip/FindMatch.h"
 
 class TButton;
 class TCheckBox;
@@ -76,6 +77,8 @@ public:
     // The next refresh shows the results at once instead of at its next
     // timed rebuild: a finished search may not be followed by another.
     void ShowResultsSoon() { FLastBuild = 0; }
+    // One idle step of FindPanelIdleStep, on the shown panel.
+    void IdleStep();
 
 protected:
     void Resize() override;
@@ -100,6 +103,18 @@ private:
     // A search was running at the last rebuild, with this total shown.
     bool FSearching = false;
     std::u16string FRunningTotal;
+    // The search the results were built for.
+    struct TSearchKey {
+        std::u16string Text;
+        uint8_t Flags = 0;
+        bool UseFormat = false;
+        TFindFormat Format;
+        bool operator==(const TSearchKey& o) const
+        {
+            return Text == o.Text && Flags == o.Flags && UseFormat == o.UseFormat && Format == o.Format;
+        }
+    };
+    TSearchKey FLastSearch;
 };
 
 TFindPanel* GetFindPanel();
