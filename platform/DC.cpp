@@ -4,6 +4,7 @@
 #include <QPainterPath>
 
 #include <unordered_set>
+#include <utility>
 
 #include "platform/GdiInternal.h"
 #include "platform/GuiInternal.h"
@@ -91,6 +92,17 @@ void DeselectBitmap(HDC dc)
     dc->bitmap->work = QImage();
     dc->bitmap->stale = false;
     dc->bitmap->selected--;
+}
+
+// Counts the state's font, pen and brush into use (+1) or out of it (-1).
+void CountStateObjects(const DCState& st, int delta)
+{
+    if (st.font)
+        st.font->selected += delta;
+    if (st.pen)
+        st.pen->selected += delta;
+    if (st.brush)
+        st.brush->selected += delta;
 }
 
 QPainter::CompositionMode ModeOfRop2(int rop2)
@@ -195,9 +207,7 @@ HDC CreateSurfaceDC(QImage* image, HWND owner, const QRegion& systemClip)
     dc->s.font = DefaultFont();
     dc->s.pen = StockPen(BLACK_PEN);
     dc->s.brush = StockBrush(WHITE_BRUSH);
-    dc->s.font->selected++;
-    dc->s.pen->selected++;
-    dc->s.brush->selected++;
+    CountStateObjects(dc->s, 1);
     Contexts().insert(dc);
     return dc;
 }
@@ -235,15 +245,10 @@ BOOL DeleteDC(HDC dc)
     if (dc->printer)
         DestroyPrinterDevice(dc);
     DeselectBitmap(dc);
-    if (dc->s.font)
-        dc->s.font->selected--;
-    if (dc->s.pen)
-        dc->s.pen->selected--;
-    if (dc->s.brush)
-        dc->s.brush->selected--;
-    for (auto& st : dc->saved) {
-        (void)st;
-    }
+    // States still saved hold their objects too.
+    CountStateObjects(dc->s, -1);
+    for (const DCState& st : dc->saved)
+        CountStateObjects(st, -1);
     if (dc->initialBitmap) {
         UnregisterObject(dc->initialBitmap);
         delete dc->initialBitmap;
@@ -258,12 +263,7 @@ int SaveDC(HDC dc)
     if (!IsLiveDC(dc))
         return 0;
     dc->saved.push_back(dc->s);
-    if (dc->s.font)
-        dc->s.font->selected++;
-    if (dc->s.pen)
-        dc->s.pen->selected++;
-    if (dc->s.brush)
-        dc->s.brush->selected++;
+    CountStateObjects(dc->s, 1);
     return int(dc->saved.size());
 }
 
@@ -276,15 +276,10 @@ BOOL RestoreDC(HDC dc, int saved)
     if (level < 1 || level > n)
         return FALSE;
     while (int(dc->saved.size()) > level) {
-        DCState& st = dc->saved.back();
-        st.font->selected--;
-        st.pen->selected--;
-        st.brush->selected--;
+        CountStateObjects(dc->saved.back(), -1);
         dc->saved.pop_back();
     }
-    dc->s.font->selected--;
-    dc->s.pen->selected--;
-    dc->s.brush->selected--;
+    CountStateObjects(dc->s, -1);
     dc->s = dc->saved.back();
     dc->saved.pop_back();
     StateChanged(dc);
@@ -303,6 +298,14 @@ HGDIOBJ SelectInto(Object*& slot, HGDIOBJ object)
     slot->selected++;
     old->selected--;
     return old;
+}
+
+// Stock objects and those selected into a context are not deleted.
+template <class Object>
+bool InUse(HGDIOBJ object)
+{
+    const auto* p = static_cast<const Object*>(object);
+    return p->stock || p->selected > 0;
 }
 
 } // namespace
@@ -358,31 +361,23 @@ BOOL DeleteObject(HGDIOBJ object)
     if (!IsLiveObject(object))
         return FALSE;
     switch (KindOf(object)) {
-    case GdiKind::Pen: {
-        auto* p = static_cast<GdiPen*>(object);
-        if (p->stock || p->selected > 0)
+    case GdiKind::Pen:
+        if (InUse<GdiPen>(object))
             return FALSE;
         break;
-    }
-    case GdiKind::Brush: {
-        auto* p = static_cast<GdiBrush*>(object);
-        if (p->stock || p->selected > 0)
+    case GdiKind::Brush:
+        if (InUse<GdiBrush>(object))
             return FALSE;
         break;
-    }
-    case GdiKind::Font: {
-        auto* p = static_cast<GdiFont*>(object);
-        if (p->stock || p->selected > 0)
+    case GdiKind::Font:
+        if (InUse<GdiFont>(object))
             return FALSE;
         break;
-    }
-    case GdiKind::Bitmap: {
-        auto* p = static_cast<GdiBitmap*>(object);
-        if (p->stock || p->selected > 0)
+    case GdiKind::Bitmap:
+        if (InUse<GdiBitmap>(object))
             return FALSE;
-        FlushPaintersOn(&p->image);
+        FlushPaintersOn(&static_cast<GdiBitmap*>(object)->image);
         break;
-    }
     case GdiKind::Region: break;
     }
     UnregisterObject(object);
@@ -407,16 +402,17 @@ HGDIOBJ GetStockObject(int index)
     }
 }
 
+// Gives a field of the context's state its new value; the value it had, or
+// failed for a dead context.
+template <class T>
+static T ExchangeState(HDC dc, T DCState::*field, T value, T failed)
+{
+    return IsLiveDC(dc) ? std::exchange(dc->s.*field, value) : failed;
+}
+
 #define DC_FIELD(name, type, field)                                                                        \
-    type Set##name(HDC dc, type v)                                                                         \
-    {                                                                                                      \
-        if (!IsLiveDC(dc))                                                                                 \
-            return type(0);                                                                                \
-        type old = type(dc->s.field);                                                                      \
-        dc->s.field = v;                                                                                   \
-        return old;                                                                                        \
-    }                                                                                                      \
-    type Get##name(HDC dc) { return IsLiveDC(dc) ? type(dc->s.field) : type(0); }
+    type Set##name(HDC dc, type v) { return ExchangeState(dc, &DCState::field, v, type(0)); }              \
+    type Get##name(HDC dc) { return IsLiveDC(dc) ? dc->s.field : type(0); }
 
 DC_FIELD(TextColor, COLORREF, textColor)
 DC_FIELD(BkColor, COLORREF, bkColor)
@@ -428,39 +424,11 @@ DC_FIELD(StretchBltMode, int, stretchMode)
 
 COLORREF SetDCBrushColor(HDC dc, COLORREF color)
 {
-    if (!IsLiveDC(dc))
-        return CLR_INVALID;
-    COLORREF old = dc->s.dcBrushColor;
-    dc->s.dcBrushColor = color;
-    return old;
+    return ExchangeState(dc, &DCState::dcBrushColor, color, CLR_INVALID);
 }
-
-COLORREF SetDCPenColor(HDC dc, COLORREF color)
-{
-    if (!IsLiveDC(dc))
-        return CLR_INVALID;
-    COLORREF old = dc->s.dcPenColor;
-    dc->s.dcPenColor = color;
-    return old;
-}
-
-int SetTextCharacterExtra(HDC dc, int extra)
-{
-    if (!IsLiveDC(dc))
-        return int(0x80000000);
-    int old = dc->s.charExtra;
-    dc->s.charExtra = extra;
-    return old;
-}
-
-int SetPolyFillMode(HDC dc, int mode)
-{
-    if (!IsLiveDC(dc))
-        return 0;
-    int old = dc->s.polyFillMode;
-    dc->s.polyFillMode = mode;
-    return old;
-}
+COLORREF SetDCPenColor(HDC dc, COLORREF color) { return ExchangeState(dc, &DCState::dcPenColor, color, CLR_INVALID); }
+int SetTextCharacterExtra(HDC dc, int extra) { return ExchangeState(dc, &DCState::charExtra, extra, int(0x80000000)); }
+int SetPolyFillMode(HDC dc, int mode) { return ExchangeState(dc, &DCState::polyFillMode, mode, 0); }
 
 static BOOL SetPoint(HDC dc, POINT DCState::*field, int x, int y, POINT* old, bool rebuild)
 {

@@ -384,6 +384,17 @@ void AppendUnicode(int32_t value, TRtfState& s)
     AppendChar(s.L, ch);
 }
 
+// The byte after the backslash at p, where the cursor stands; a backslash
+// that ends the input is passed over (-1).
+int EscapeByteAt(TRtfState& s, const uint8_t* p)
+{
+    if (s.L.BufEnd - p < 2) {
+        ++s.L.Cur;
+        return -1;
+    }
+    return p[1];
+}
+
 // Converts the run of \'hh escapes at the cursor in place and moves past it;
 // buf is where the bytes now stand. 0 for a truncated escape at the very end,
 // which moves the cursor to the end.
@@ -476,11 +487,8 @@ void ReadRtfGroupBody(bool push, TRtfState& s)
             continue;
         }
         if (c == '\\') {
-            if (s.L.BufEnd - p < 2) {
-                ++s.L.Cur;
-                continue;
-            }
-            uint8_t d = p[1];
+            const int d = EscapeByteAt(s, p);
+            if (d < 0) continue;
             if (RtfLetterClass[d]) {
                 HandleRtfControlWord(s);
             } else if (d == '\n' || d == '\r') {
@@ -785,11 +793,8 @@ void CollectText(std::u16string* wide, std::string* bytes, TRtfState& s)
             continue;
         }
         if (c == '\\') {
-            if (s.L.BufEnd - p < 2) {
-                ++s.L.Cur;
-                continue;
-            }
-            uint8_t d = p[1];
+            const int d = EscapeByteAt(s, p);
+            if (d < 0) continue;
             if (RtfLetterClass[d]) {
                 int32_t kw = ScanRtfWord(s);
                 TRtfToken t = s.Token;

@@ -158,6 +158,51 @@ TEST(Gdi, SelectedObjectsAreNotDeleted)
     EXPECT_FALSE(DeleteObject(pen)) << "a dead handle is refused";
 }
 
+TEST(Gdi, SavedStatesKeepTheirObjectsAndStateUntilRestoredOrDeleted)
+{
+    Canvas c(4, 4);
+    HPEN pen = CreatePen(PS_SOLID, 1, 0);
+    HGDIOBJ old = SelectObject(c.dc, pen);
+    SetTextColor(c.dc, RGB(1, 2, 3));
+    EXPECT_EQ(SaveDC(c.dc), 1);
+    SelectObject(c.dc, old);
+    SetTextColor(c.dc, RGB(9, 9, 9));
+    EXPECT_FALSE(DeleteObject(pen)) << "the saved state still holds it";
+    EXPECT_TRUE(RestoreDC(c.dc, -1));
+    EXPECT_EQ(GetTextColor(c.dc), RGB(1, 2, 3));
+    EXPECT_EQ(GetCurrentObject(c.dc, OBJ_PEN), pen);
+    EXPECT_FALSE(RestoreDC(c.dc, -1)) << "nothing is saved any more";
+    SelectObject(c.dc, old);
+    EXPECT_TRUE(DeleteObject(pen));
+
+    // A context deleted with states still saved lets their objects go.
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBRUSH brush = CreateSolidBrush(RGB(0, 0, 255));
+    HGDIOBJ oldBrush = SelectObject(dc, brush);
+    SaveDC(dc);
+    SaveDC(dc);
+    SelectObject(dc, oldBrush);
+    EXPECT_TRUE(DeleteDC(dc));
+    EXPECT_TRUE(DeleteObject(brush));
+}
+
+TEST(Gdi, StateSettersGiveThePreviousValueAndRefuseDeadContexts)
+{
+    Canvas c(4, 4);
+    EXPECT_EQ(SetBkMode(c.dc, TRANSPARENT), OPAQUE);
+    EXPECT_EQ(SetBkMode(c.dc, OPAQUE), TRANSPARENT);
+    EXPECT_EQ(SetDCBrushColor(c.dc, RGB(1, 1, 1)), RGB(255, 255, 255));
+    EXPECT_EQ(SetDCBrushColor(c.dc, 0), RGB(1, 1, 1));
+    EXPECT_EQ(SetTextCharacterExtra(c.dc, 3), 0);
+    EXPECT_EQ(SetTextCharacterExtra(c.dc, 0), 3);
+    HDC dead = CreateCompatibleDC(nullptr);
+    DeleteDC(dead);
+    EXPECT_EQ(SetBkMode(dead, OPAQUE), 0);
+    EXPECT_EQ(SetDCPenColor(dead, 0), CLR_INVALID);
+    EXPECT_EQ(SetTextCharacterExtra(dead, 0), int(0x80000000));
+    EXPECT_EQ(SetPolyFillMode(dead, ALTERNATE), 0);
+}
+
 struct RopCase {
     DWORD rop;
     uint32_t src, dst, pat, expect;

@@ -134,6 +134,7 @@ TEST_F(RtfRead, GroupsDestinationsAndText)
         {"hex run", "{\\rtf1 \\'41\\'42\\'e9}", u"AB\u00E9"},
         {"hex specials", "{\\rtf1 a\\'09b\\'a0c\\'01d}", u"a[s9]b[s11]cd"},
         {"truncated hex", "{\\rtf1 a\\'4", u"a"},
+        {"backslash ending the input", "{\\rtf1 ab\\", u"ab"},
         {"deleted text skipped", "{\\rtf1 a{\\deleted gone\\par\\tab}b}", u"ab"},
         {"deleted keeps note ref", "{\\rtf1 {\\deleted \\chftn}}", u"[s16]"},
         {"field instruction tab", "{\\rtf1 a\\par b}", u"a[s2]|b"},
