@@ -55,6 +55,98 @@ void TintHighlight(HDC dc, const RECT& r, int width, int height)
         }
 }
 
+// ---- the controls around a preview ----------------------------------------------------------------------
+
+namespace {
+
+TColorPalComboBox* NewColorList(TComponent* owner, TWinControl* parent, const std::u16string& special, TColor sample)
+{
+    auto* box = new TColorPalComboBox(owner);
+    box->SetParent(parent);
+    box->SetSpecial(0, ColorAutomatic, special, sample);
+    return box;
+}
+
+}
+
+TColorPalComboBox* NewBorderColorList(TComponent* owner, TWinControl* parent)
+{
+    return NewColorList(owner, parent, u"Auto", clWindowText);
+}
+
+TColorPalComboBox* NewShadingColorList(TComponent* owner, TWinControl* parent)
+{
+    return NewColorList(owner, parent, u"(None)", clWindow);
+}
+
+TPaintBox* NewBorderPreview(TComponent* owner, TWinControl* parent, std::function<void()> paint,
+                            std::function<void(TMouseButton, int, int)> down, std::function<void(int, int)> move,
+                            std::function<void(TMouseButton, int, int)> up)
+{
+    auto* box = new TPaintBox(owner);
+    box->SetParent(parent);
+    box->ShowHint = true;
+    box->OnPaint = [paint = std::move(paint)](TObject*) { paint(); };
+    box->OnMouseDown = [down = std::move(down)](TObject*, TMouseButton b, TShiftState, int x, int y) { down(b, x, y); };
+    box->OnMouseMove = [move = std::move(move)](TObject*, TShiftState, int x, int y) { move(x, y); };
+    box->OnMouseUp = [up = std::move(up)](TObject*, TMouseButton b, TShiftState, int x, int y) { up(b, x, y); };
+    return box;
+}
+
+void NewBorderPresets(TComponent* owner, TWinControl* parent, char16_t inside, TSpeedButton* (&presets)[4],
+                      const std::function<void(int)>& click)
+{
+    const char16_t* hints[4] = {u"Remove all borders", u"Set inside borders", u"Set outside borders",
+                                u"Set all borders"};
+    const char16_t glyphs[4] = {u'\u25A1', inside, u'\u25A3', u'\u25A6'};
+    for (int i = 0; i < 4; ++i) {
+        auto* b = new TSpeedButton(owner);
+        b->SetParent(parent);
+        b->Hint = hints[i];
+        b->ShowHint = true;
+        b->SetCaption(std::u16string(1, glyphs[i]));
+        b->OnClick = [click, i](TObject*) { click(i); };
+        presets[i] = b;
+    }
+}
+
+int BorderPresetSide() { return (ScaleByUIFont(25) / 2) * 2 + 1; }
+
+void PlaceBorderPresets(TSpeedButton* const (&presets)[4], const TControl& preview, int gap)
+{
+    const int side = BorderPresetSide();
+    const int x0 = preview.Left() + (preview.Width() - 7 * side) / 2;
+    for (int i = 0; i < 4; ++i)
+        presets[i]->SetBounds(x0 + 2 * i * side, preview.Top() + preview.Height() + gap, side, side);
+}
+
+TPopupMenu* NewBorderMenu(TComponent* owner, TMenuItem* (&items)[5], const std::function<void(int)>& click)
+{
+    auto* menu = new TPopupMenu(owner);
+    const char16_t* captions[5] = {u"Copy Border", u"Copy All Borders", u"-", u"Paste Border", u"Paste All Borders"};
+    for (int i = 0; i < 5; ++i) {
+        items[i] = new TMenuItem(menu);
+        items[i]->Caption = captions[i];
+        items[i]->OnClick = [click, i](TObject*) { click(i); };
+        menu->Items()->Add(items[i]);
+    }
+    return menu;
+}
+
+int BorderStripAt(const RECT* strips, int count, int current, int x, int y)
+{
+    auto inside = [&](const RECT& r, int grow) {
+        return r.right > r.left && x >= r.left - grow && x < r.right + grow && y >= r.top - grow &&
+               y < r.bottom + grow;
+    };
+    if (current >= 0 && current < count && inside(strips[current], 1))
+        return current;
+    for (int i = 0; i < count; ++i)
+        if (inside(strips[i], 0))
+            return i;
+    return NoSide;
+}
+
 // ---- the shared width list -------------------------------------------------------------------------------
 
 void DrawBorderWidthItem(TComboBox* box, int index, HDC dc, const RECT& r, UINT state)
@@ -123,46 +215,19 @@ TBorderForm::TBorderForm(int32_t borderSet, int32_t shading, bool undefinedAllow
     : TFormatDlgForm(nullptr, u"Paragraph Borders & Shading", 226100), Edit(borderSet, undefinedAllowed)
 {
     BorderWidthCmbBx = NewBorderWidthList(this, this);
-    BorderColorCmbBx = new TColorPalComboBox(this);
-    BorderColorCmbBx->SetParent(this);
-    BorderColorCmbBx->SetSpecial(0, ColorAutomatic, u"Auto", clWindowText);
-    PaintBox = new TPaintBox(this);
-    PaintBox->SetParent(this);
-    PaintBox->ShowHint = true;
-    PaintBox->OnPaint = [this](TObject*) { PaintBoxPaint(); };
-    PaintBox->OnMouseDown = [this](TObject*, TMouseButton b, TShiftState, int x, int y) { PaintBoxMouseDown(b, x, y); };
-    PaintBox->OnMouseMove = [this](TObject*, TShiftState, int x, int y) { PaintBoxMouseMove(x, y); };
-    PaintBox->OnMouseUp = [this](TObject*, TMouseButton b, TShiftState, int x, int y) { PaintBoxMouseUp(b, x, y); };
+    BorderColorCmbBx = NewBorderColorList(this, this);
+    PaintBox = NewBorderPreview(
+        this, this, [this] { PaintBoxPaint(); }, [this](TMouseButton b, int x, int y) { PaintBoxMouseDown(b, x, y); },
+        [this](int x, int y) { PaintBoxMouseMove(x, y); },
+        [this](TMouseButton b, int x, int y) { PaintBoxMouseUp(b, x, y); });
     SpaceBtn = NewButton(this, u"Border &Spacing...");
     SpaceBtn->SetWidth(ScaleByUIFont(110));
     SpaceBtn->OnClick = [this](TObject*) { SpaceBtnClick(); };
-    ShadingCmbBox = new TColorPalComboBox(this);
-    ShadingCmbBox->SetParent(this);
-    ShadingCmbBox->SetSpecial(0, ColorAutomatic, u"(None)", clWindow);
+    ShadingCmbBox = NewShadingColorList(this, this);
     ShadingCmbBox->SetColor32(shading == PropUndefined ? ColorNone : shading);
     ShadingCmbBox->OnChange = [this](TObject*) { PaintBox->Invalidate(); };
-
-    const char16_t* hints[4] = {u"Remove all borders", u"Set inside borders", u"Set outside borders",
-                                u"Set all borders"};
-    const char16_t* glyphs[4] = {u"\u25A1", u"\u2261", u"\u25A3", u"\u25A6"};
-    for (int i = 0; i < 4; ++i) {
-        auto* b = new TSpeedButton(this);
-        b->SetParent(this);
-        b->Hint = hints[i];
-        b->ShowHint = true;
-        b->SetCaption(glyphs[i]);
-        b->OnClick = [this, i](TObject*) { PresetClick(i); };
-        Presets[i] = b;
-    }
-
-    Menu = new TPopupMenu(this);
-    const char16_t* items[5] = {u"Copy Border", u"Copy All Borders", u"-", u"Paste Border", u"Paste All Borders"};
-    for (int i = 0; i < 5; ++i) {
-        MenuItems[i] = new TMenuItem(Menu);
-        MenuItems[i]->Caption = items[i];
-        MenuItems[i]->OnClick = [this, i](TObject*) { MenuClick(i); };
-        Menu->Items()->Add(MenuItems[i]);
-    }
+    NewBorderPresets(this, this, u'\u2261', Presets, [this](int i) { PresetClick(i); });
+    Menu = NewBorderMenu(this, MenuItems, [this](int i) { MenuClick(i); });
 
     // The current width and colour come from the left border.
     if (!Edit.IsDefined(0) || Edit.Style(0) == 255) {
@@ -174,7 +239,6 @@ TBorderForm::TBorderForm(int32_t borderSet, int32_t shading, bool undefinedAllow
         BorderColorCmbBx->SetColor32(Edit.Color(0));
     }
 
-    const int button = (ScaleByUIFont(25) / 2) * 2 + 1; // the parity of the 15-pixel images
     TLayoutGrid grid(ScaleByUIFont(6));
     AddLabelledAbove(grid, u"Border &width to apply:", BorderWidthCmbBx, 0, 0, 1, 1, ScaleByUIFont(150),
                      ScaleByUIFont(24));
@@ -184,14 +248,9 @@ TBorderForm::TBorderForm(int32_t borderSet, int32_t shading, bool undefinedAllow
     grid.SetRowStretch(7, 1);
     grid.Add(NewLabel(this, u"Click below to apply borders:"), 0, 1);
     grid.Add(PaintBox, 1, 1, 7, 1, ScaleByUIFont(200), ScaleByUIFont(170));
-    grid.AddSpace(8, 1, 0, button);
+    grid.AddSpace(8, 1, 0, BorderPresetSide());
     PlaceContent(grid);
-    // Four buttons with gaps of one button, centred under the preview.
-    const int group = 7 * button;
-    const int x0 = PaintBox->Left() + (PaintBox->Width() - group) / 2;
-    for (int i = 0; i < 4; ++i)
-        Presets[i]->SetBounds(x0 + 2 * i * button, PaintBox->Top() + PaintBox->Height() + ScaleByUIFont(4), button,
-                              button);
+    PlaceBorderPresets(Presets, *PaintBox, ScaleByUIFont(4));
     BorderWidthCmbBx->OnChange = [this](TObject*) {};
     Redraw();
 }
@@ -257,18 +316,7 @@ void TBorderForm::UpdateMenu()
     MenuItems[4]->Enabled = Edit.CanPasteAllBorders();
 }
 
-int TBorderForm::SideAt(int x, int y) const
-{
-    auto inside = [&](const RECT& r, int grow) {
-        return x >= r.left - grow && x < r.right + grow && y >= r.top - grow && y < r.bottom + grow;
-    };
-    if (HotSide < 5 && inside(HotRects[HotSide], 1))
-        return HotSide;
-    for (int i = 0; i < 5; ++i)
-        if (inside(HotRects[i], 0))
-            return i;
-    return NoSide;
-}
+int TBorderForm::SideAt(int x, int y) const { return BorderStripAt(HotRects, 5, HotSide, x, y); }
 
 void TBorderForm::PaintBoxMouseDown(TMouseButton button, int x, int y)
 {

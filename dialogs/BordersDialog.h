@@ -28,6 +28,33 @@ TComboBox* NewBorderWidthList(TComponent* owner, TWinControl* parent);
 // Tints a preview's hovered strip with the highlight colour (within width x height).
 void TintHighlight(HDC dc, const RECT& r, int width, int height);
 
+// The controls around a border preview, shared with the table dialogs.
+// The border colour list with its "Auto" entry, and the shading colour list
+// with its "(None)" entry, on parent.
+TColorPalComboBox* NewBorderColorList(TComponent* owner, TWinControl* parent);
+TColorPalComboBox* NewShadingColorList(TComponent* owner, TWinControl* parent);
+// The preview on parent, showing hints, painted by paint; the mouse handlers
+// get the button (not the move) and the point.
+TPaintBox* NewBorderPreview(TComponent* owner, TWinControl* parent, std::function<void()> paint,
+                            std::function<void(TMouseButton, int, int)> down, std::function<void(int, int)> move,
+                            std::function<void(TMouseButton, int, int)> up);
+// "Remove all borders", "Set inside borders", "Set outside borders" and "Set
+// all borders" on parent; inside is the glyph of the second; click gets the
+// button's index.
+void NewBorderPresets(TComponent* owner, TWinControl* parent, char16_t inside, TSpeedButton* (&presets)[4],
+                      const std::function<void(int)>& click);
+// A preset button's side: odd, as the 15-pixel images are.
+int BorderPresetSide();
+// The presets one button apart, centred gap pixels below the preview.
+void PlaceBorderPresets(TSpeedButton* const (&presets)[4], const TControl& preview, int gap);
+// "Copy Border", "Copy All Borders", a line, "Paste Border" and "Paste All
+// Borders"; click gets the item's index.
+TPopupMenu* NewBorderMenu(TComponent* owner, TMenuItem* (&items)[5], const std::function<void(int)>& click);
+// The strip under (x, y) among count: the current one while the mouse stays
+// within a pixel of it, else the first that holds the point; NoSide when
+// none does. An empty strip is never hit.
+int BorderStripAt(const RECT* strips, int count, int current, int x, int y);
+
 class TBorderForm : public TFormatDlgForm {
 public:
     TBorderForm(int32_t borderSet, int32_t shading, bool undefinedAllowed);

@@ -628,45 +628,17 @@ void TTablePropsForm::BuildBorderPages(TTabSheet* b, TTabSheet* s, std::vector<T
     Borders = std::make_unique<TTableBorders>(Model);
     BorderCmbBx = NewList(b, 0, {u"", u"whole table"});
     BorderWidthCmbBx = NewBorderWidthList(this, b);
-    BorderColorCmbBx = new TColorPalComboBox(this);
-    BorderColorCmbBx->SetParent(b);
-    BorderColorCmbBx->SetSpecial(0, ColorAutomatic, u"Auto", clWindowText);
-    BorderPaintBox = new TPaintBox(this);
-    BorderPaintBox->SetParent(b);
-    BorderPaintBox->ShowHint = true;
-    BorderPaintBox->OnPaint = [this](TObject*) { BorderPaintBoxPaint(); };
-    BorderPaintBox->OnMouseDown = [this](TObject*, TMouseButton m, TShiftState, int x, int y) {
-        BorderPaintBoxMouseDown(m, x, y);
-    };
-    BorderPaintBox->OnMouseMove = [this](TObject*, TShiftState, int x, int y) { BorderPaintBoxMouseMove(x, y); };
-    BorderPaintBox->OnMouseUp = [this](TObject*, TMouseButton m, TShiftState, int x, int y) {
-        BorderPaintBoxMouseUp(m, x, y);
-    };
-    const char16_t* hints[4] = {u"Remove all borders", u"Set inside borders", u"Set outside borders",
-                                u"Set all borders"};
-    const char16_t* glyphs[4] = {u"\u25A1", u"\u253C", u"\u25A3", u"\u25A6"};
-    for (int i = 0; i < 4; ++i) {
-        Presets[i] = new TSpeedButton(this);
-        Presets[i]->SetParent(b);
-        Presets[i]->Hint = hints[i];
-        Presets[i]->ShowHint = true;
-        Presets[i]->SetCaption(glyphs[i]);
-        Presets[i]->OnClick = [this, i](TObject*) { PresetBorderClick(i); };
-    }
-    BorderMenu = new TPopupMenu(this);
-    const char16_t* items[5] = {u"Copy Border", u"Copy All Borders", u"-", u"Paste Border", u"Paste All Borders"};
-    for (int i = 0; i < 5; ++i) {
-        BorderMenuItems[i] = new TMenuItem(BorderMenu);
-        BorderMenuItems[i]->Caption = items[i];
-        BorderMenuItems[i]->OnClick = [this, i](TObject*) { BorderMenuClick(i); };
-        BorderMenu->Items()->Add(BorderMenuItems[i]);
-    }
+    BorderColorCmbBx = NewBorderColorList(this, b);
+    BorderPaintBox = NewBorderPreview(
+        this, b, [this] { BorderPaintBoxPaint(); },
+        [this](TMouseButton m, int x, int y) { BorderPaintBoxMouseDown(m, x, y); },
+        [this](int x, int y) { BorderPaintBoxMouseMove(x, y); },
+        [this](TMouseButton m, int x, int y) { BorderPaintBoxMouseUp(m, x, y); });
+    NewBorderPresets(this, b, u'\u253C', Presets, [this](int i) { PresetBorderClick(i); });
+    BorderMenu = NewBorderMenu(this, BorderMenuItems, [this](int i) { BorderMenuClick(i); });
     ShadingCmbBx = NewList(s, 0, {u"", u"whole table"});
-    ShadingColorCmbBx = new TColorPalComboBox(this);
-    ShadingColorCmbBx->SetParent(s);
-    ShadingColorCmbBx->SetSpecial(0, ColorAutomatic, u"(None)", clWindow);
+    ShadingColorCmbBx = NewShadingColorList(this, s);
 
-    const int button = (ScaleByUIFont(25) / 2) * 2 + 1;
     auto* gb = new TLayoutGrid(ScaleByUIFont(6), ScaleByUIFont(8));
     AddLabelledAbove(*gb, u"&Modify borders of:", BorderCmbBx, 0, 0, 1, 1, ScaleByUIFont(150));
     AddLabelledAbove(*gb, u"Border &width to apply:", BorderWidthCmbBx, 2, 0, 1, 1, ScaleByUIFont(150),
@@ -675,7 +647,7 @@ void TTablePropsForm::BuildBorderPages(TTabSheet* b, TTabSheet* s, std::vector<T
     gb->SetRowStretch(6, 1);
     gb->Add(NewLabel(b, u"Click below to apply borders:"), 0, 1);
     gb->Add(BorderPaintBox, 1, 1, 6, 1, ScaleByUIFont(200), ScaleByUIFont(145));
-    gb->AddSpace(7, 1, 0, button + ScaleByUIFont(6));
+    gb->AddSpace(7, 1, 0, BorderPresetSide() + ScaleByUIFont(6));
     grids.push_back(gb);
     auto* gs = new TLayoutGrid(ScaleByUIFont(6), ScaleByUIFont(8));
     AddLabelledAbove(*gs, u"&Modify shading of:", ShadingCmbBx, 0, 0, 1, 1, ScaleByUIFont(150));
@@ -784,16 +756,7 @@ void TTablePropsForm::ClickPosition(uint32_t heldMs)
 
 int TTablePropsForm::HitTestBorderPosition(int x, int y) const
 {
-    auto inside = [&](const RECT& r, int grow) {
-        return r.right > r.left && x >= r.left - grow && x < r.right + grow && y >= r.top - grow &&
-               y < r.bottom + grow;
-    };
-    if (Hovered < BorderPositionCount && inside(HotRects[Hovered], 1))
-        return Hovered;
-    for (int i = 0; i < BorderPositionCount; ++i)
-        if (inside(HotRects[i], 0))
-            return i;
-    return 255;
+    return BorderStripAt(HotRects, BorderPositionCount, Hovered, x, y);
 }
 
 std::u16string TTablePropsForm::BorderHint() const
@@ -863,12 +826,7 @@ void TTablePropsForm::UpdateBorderPreview()
         PresetImages[i] = kPresetImages[Borders->Shape][i];
         Presets[i]->SetVisible(PresetImages[i] != 0);
     }
-    // The four buttons, one button apart, centred under the preview.
-    const int button = (ScaleByUIFont(25) / 2) * 2 + 1;
-    const int x0 = BorderPaintBox->Left() + (BorderPaintBox->Width() - 7 * button) / 2;
-    for (int i = 0; i < 4; ++i)
-        Presets[i]->SetBounds(x0 + 2 * i * button, BorderPaintBox->Top() + BorderPaintBox->Height() + ScaleByUIFont(6),
-                              button, button);
+    PlaceBorderPresets(Presets, *BorderPaintBox, ScaleByUIFont(6));
     BorderPaintBox->Invalidate();
 }
 

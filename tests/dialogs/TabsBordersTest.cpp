@@ -204,7 +204,8 @@ TEST_F(BordersTest, PresetsAndTheResult)
     e.ApplyToSides(SidesOutside, SideBetween, false, 10, 0); // inside borders
     EXPECT_EQ(e.Style(0), 255);
     EXPECT_EQ(e.Style(4), 1);
-    EXPECT_FALSE(e.SpacingEnabled() && false);
+    EXPECT_TRUE(e.SpacingEnabled()) << "the line between has a spacing";
+    EXPECT_FALSE(TBorderEdit(UndefinedBorderSet, true).SpacingEnabled()) << "nothing defined";
     // A set defined only by a pasted side still counts as defined.
     TBorderEdit partial(UndefinedBorderSet, true);
     e.CopyBorder(4);
@@ -213,6 +214,28 @@ TEST_F(BordersTest, PresetsAndTheResult)
     EXPECT_TRUE(partial.IsDefined(2));
     EXPECT_TRUE(partial.Result(index, false));
     EXPECT_GE(index, 0);
+}
+
+TEST(BorderStrips, TheStripUnderTheMouseStaysHotWithinAPixel)
+{
+    // Left and top strips meeting at the corner, and an empty one.
+    const RECT strips[3] = {{10, 10, 19, 60}, {10, 10, 60, 19}, {0, 0, 0, 0}};
+    struct Case {
+        const char* name;
+        int current, x, y, want;
+    } cases[] = {
+        {"first that holds the point", NoSide, 12, 12, 0},
+        {"the current one wins where they overlap", 1, 12, 12, 1},
+        {"a pixel beyond the current one", 1, 40, 19, 1},
+        {"a pixel beyond another one", NoSide, 40, 19, NoSide},
+        {"two pixels beyond the current one", 1, 40, 20, NoSide},
+        {"an empty strip is never hit, even when current", 2, 0, 0, NoSide},
+        {"outside all", 0, 100, 100, NoSide},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(BorderStripAt(strips, 3, c.current, c.x, c.y), c.want);
+    }
 }
 
 TEST_F(BordersTest, SpacingDialogConvertsHundredthsOfAPoint)
