@@ -49,6 +49,20 @@ TShiftState ShiftFromQt(Qt::KeyboardModifiers m)
     return s;
 }
 
+// A modifier let go while a menu or a control held the keyboard never
+// reached the key table: the event's own modifiers are the truth, and a
+// modifier key's own press or release.
+TShiftState NoteShift(const QKeyEvent* k, int vk, bool down)
+{
+    TShiftState shift = ShiftFromQt(k->modifiers());
+    zrv::platform::SetKeyDown(VK_SHIFT, shift & ssShift);
+    zrv::platform::SetKeyDown(VK_CONTROL, shift & ssCtrl);
+    zrv::platform::SetKeyDown(VK_MENU, shift & ssAlt);
+    if (vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU)
+        zrv::platform::SetKeyDown(vk, down);
+    return shift;
+}
+
 // Brings the key events and focus changes of a hosted widget to its control,
 // so that key events, Enter, Escape and Tab behave as on the windows of the
 // layer.
@@ -63,12 +77,7 @@ public:
         case QEvent::KeyPress: {
             auto* k = static_cast<QKeyEvent*>(e);
             int vk = VirtualKeyFromQt(k->key(), k->modifiers() & Qt::KeypadModifier);
-            TShiftState shift = ShiftFromQt(k->modifiers());
-            // A modifier let go while a menu held the keyboard never reached
-            // the key table: the event's own modifiers are the truth.
-            zrv::platform::SetKeyDown(VK_SHIFT, shift & ssShift);
-            zrv::platform::SetKeyDown(VK_CONTROL, shift & ssCtrl);
-            zrv::platform::SetKeyDown(VK_MENU, shift & ssAlt);
+            TShiftState shift = NoteShift(k, vk, true);
             if (k->key() == Qt::Key_Backtab)
                 vk = VK_TAB;
             return control->Perform(WM_KEYDOWN, WPARAM(vk), LPARAM(shift) << 32 | 1) != 0 ||
@@ -77,6 +86,7 @@ public:
         case QEvent::KeyRelease: {
             auto* k = static_cast<QKeyEvent*>(e);
             int vk = VirtualKeyFromQt(k->key(), k->modifiers() & Qt::KeypadModifier);
+            NoteShift(k, vk, false);
             control->Perform(WM_KEYUP, WPARAM(vk), 0);
             return false;
         }

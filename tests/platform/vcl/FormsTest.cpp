@@ -327,6 +327,23 @@ TEST(Controls, EditChangeAndKeyEvents)
     EXPECT_TRUE(e->Modified);
 }
 
+TEST(Controls, AModifierLetGoOverAnEditLeavesTheKeyTable)
+{
+    TForm f(nullptr);
+    auto* e = new TEdit(&f);
+    e->SetParent(&f);
+    f.Show();
+    e->SetFocus();
+    Pump();
+    // As the X server tells them: the modifiers held before the key.
+    SendKeyToControl(e->Handle(), VK_CONTROL, true);
+    Pump();
+    EXPECT_TRUE(GetKeyState(VK_CONTROL) & 0x8000);
+    SendKeyToControl(e->Handle(), VK_CONTROL, false, {}, ModCtrl);
+    Pump();
+    EXPECT_FALSE(GetKeyState(VK_CONTROL) & 0x8000);
+}
+
 TEST(Controls, TimerFiresUntilDisabled)
 {
     TComponent owner(nullptr);
