@@ -205,9 +205,8 @@ bool HyphenateManually(TDoc& doc, const THyphenationOptions& options)
             break;
     }
     spellingOff.reset();
-    for (int32_t i = 0; i < doc.ParCount(); ++i)
-        ResetLines(*doc.Par(i), false, 0);
-    MarkChangedParagraph(&doc, 0);
+    // The probes broke lines outside the pages: lay the document out anew.
+    RebuildLayout(doc);
     if (cancelled)
         return false;
     if (skipped == 0)

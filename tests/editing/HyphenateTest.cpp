@@ -197,4 +197,22 @@ TEST_F(HyphenateTest, TheOfferedWordIsSelectedAndHiddenParagraphsArePassedOver)
     LinePaintOptions.BackgroundSpellcheck = saved;
 }
 
+// The probes break lines off the pages; whether the pass ends or is
+// cancelled, the document stands laid out again with the caret on a line.
+TEST_F(HyphenateTest, ThePassLeavesTheDocumentLaidOut)
+{
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "completed");
+        zrv::test::ScopedDoc fresh;
+        doc = fresh.Doc;
+        Open(Narrow("\\pard Short words first\\par\\pard Extraordinarily complicated arrangements characterise\\par"));
+        PlaceCaret(*doc, 0, 0);
+        TDialogScript::Cancel = cancel;
+        EXPECT_EQ(HyphenateManually(*doc, options), !cancel);
+        for (int32_t i = 0; i < doc->ParCount(); ++i)
+            EXPECT_TRUE(doc->Par(i)->Flags & pfLaidOut) << "paragraph " << i;
+        doc = Scoped.Doc;
+    }
+}
+
 } // namespace
