@@ -18,6 +18,7 @@
 #include "platform/CodePages.h"
 #include "platform/LocaleInfo.h"
 #include "platform/Unicode.h"
+#include "platform/vcl/Layout.h"
 #include "proofing/Hyphenation.h"
 #include "proofing/Languages.h"
 
@@ -197,28 +198,46 @@ TCustomizeHyphForm::TCustomizeHyphForm(TComponent* AOwner, TLangHyphData& data) 
                        u"Use this dialog to create custom lists of hyphenation patterns for specific words. The custom "
                        u"patterns found in the current list will substitute for the default patterns normally used or "
                        u"suggested by Automatic Hyphenation.",
-                       S(10), S(8), S(328));
-    ExampleLbl = NewPlacedLabel(this, u"Examples: com-bi-na-tion, draught.", S(10), S(62));
-    PatternLbl = NewPlacedLabel(this, u"Hyphenation &pattern:", S(10), S(80));
+                       0, 0, S(328));
+    ExampleLbl = NewPlacedLabel(this, u"Examples: com-bi-na-tion, draught.", 0, 0);
+    PatternLbl = NewPlacedLabel(this, u"Hyphenation &pattern:", 0, 0);
     PatternEdt = new TEdit(this);
     PatternEdt->SetParent(this);
-    PatternEdt->SetBounds(S(10), S(98), S(230), S(21));
+    PatternEdt->SetBounds(0, 0, S(230), S(21));
     PatternLbl->FocusControl = PatternEdt;
     PatternLstBx = new TListBox(this);
     PatternLstBx->SetParent(this);
-    PatternLstBx->SetBounds(S(10), S(123), S(230), S(186));
+    PatternLstBx->SetBounds(0, 0, S(230), S(186));
 
-    const int x = S(247), w = S(93), h = S(21);
-    AddBtn = NewButton(this, u"&Add", x, S(98), w, h);
+    const int h = S(21);
+    AddBtn = NewButton(this, u"&Add", 0, 0, 0, h);
     AddBtn->Default = true;
-    DelBtn = NewButton(this, u"&Delete", x, S(123), w, h);
-    LoadBtn = NewButton(this, u"&Load from File...", x, S(156), w, h);
-    SaveBtn = NewButton(this, u"&Save to File...", x, S(181), w, h);
-    OKBtn = NewButton(this, u"OK", x, S(257), w, h);
-    CancelBtn = NewButton(this, u"Cancel", x, S(288), w, h);
+    DelBtn = NewButton(this, u"&Delete", 0, 0, 0, h);
+    LoadBtn = NewButton(this, u"&Load from File...", 0, 0, 0, h);
+    SaveBtn = NewButton(this, u"&Save to File...", 0, 0, 0, h);
+    OKBtn = NewButton(this, u"OK", 0, 0, 0, h);
+    CancelBtn = NewButton(this, u"Cancel", 0, 0, 0, h);
     CancelBtn->Cancel = true;
     CancelBtn->ModalResult = mrCancel;
-    SetClientSize(S(348), S(317));
+
+    // The explanation wraps to as many lines as the desktop's font needs,
+    // and the buttons take the width of the widest caption.
+    TLayoutGrid grid(S(6), S(10));
+    grid.Add(InfoLbl, 0, 0, 1, 2, InfoLbl->Width(), InfoLbl->Height());
+    grid.Add(ExampleLbl, 1, 0, 1, 2);
+    grid.Add(PatternLbl, 2, 0);
+    grid.Add(PatternEdt, 3, 0);
+    grid.Add(PatternLstBx, 4, 0, 6, 1);
+    TControl* column[] = {AddBtn, DelBtn, LoadBtn, SaveBtn};
+    for (int i = 0; i < 4; ++i)
+        grid.Add(column[i], 3 + i, 1, 1, 1, 0, h);
+    grid.AddStretch(7, 1);
+    grid.Add(OKBtn, 8, 1, 1, 1, 0, h);
+    grid.Add(CancelBtn, 9, 1, 1, 1, 0, h);
+    grid.SetColumnMinimumWidth(1, S(93));
+    const SIZE size = grid.SizeHint();
+    SetClientSize(size.cx, size.cy);
+    grid.Apply(RECT{0, 0, size.cx, size.cy});
 
     PatternEdt->OnChange = [this](TObject*) {
         if (FReady)

@@ -72,12 +72,14 @@ TStrLstEditForm::TStrLstEditForm(TComponent* AOwner, const std::vector<std::u16s
     TLayoutGrid* top = grid.AddGrid(1, 0, 1, 1, 0);
     top->Add(StrEdt, 0, 0, 1, 1, ScaleByUIFont(200));
     top->Add(PredefCmbBx, 0, 1, 1, 1, ScaleByUIFont(200));
-    grid.Add(AddBtn, 1, 1, 1, 1, ScaleByUIFont(84));
+    grid.Add(AddBtn, 1, 1);
     grid.Add(StrLstBx, 2, 0, 5, 1, ScaleByUIFont(200), ScaleByUIFont(150));
-    grid.Add(DelBtn, 2, 1, 1, 1, ScaleByUIFont(84));
-    grid.Add(DelAllBtn, 3, 1, 1, 1, ScaleByUIFont(84));
-    grid.Add(LoadBtn, 4, 1, 1, 1, ScaleByUIFont(84));
-    grid.Add(SaveBtn, 5, 1, 1, 1, ScaleByUIFont(84));
+    grid.Add(DelBtn, 2, 1);
+    grid.Add(DelAllBtn, 3, 1);
+    grid.Add(LoadBtn, 4, 1);
+    grid.Add(SaveBtn, 5, 1);
+    // The buttons are as wide as the widest caption needs.
+    grid.SetColumnMinimumWidth(1, ScaleByUIFont(84));
     grid.SetRowStretch(6, 1);
     PlaceContent(grid);
     // The combo stands where the edit stands.

@@ -18,6 +18,7 @@
 #include "services/app/StrListEdit.h"
 #include "tests/commands/CommandsTestEnv.h"
 #include "tests/foundation/Later.h"
+#include "tests/foundation/ShowsWhole.h"
 #include "tests/foundation/WhenShown.h"
 #include "tests/proofing/ProofingFixtures.h"
 
@@ -105,6 +106,7 @@ TEST_F(CompletionCommandsTest, OptionsBlockSwitchesAndCancelRestores)
     edit.SuggAddedLength = 2;
     zrv::test::WhenShown<TStrLstEditForm>([](TStrLstEditForm* f) {
         zrv::test::Later(f, [f] {
+            zrv::test::ExpectShowsWhole(f);
             TCheckBox* enable = nullptr;
             std::vector<TControl*> others;
             for (int i = 0; i < f->ControlCount(); ++i) {

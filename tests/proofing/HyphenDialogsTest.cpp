@@ -8,6 +8,7 @@
 #include "proofing/HyphenManual.h"
 #include "proofing/Hyphenation.h"
 #include "tests/foundation/Later.h"
+#include "tests/foundation/ShowsWhole.h"
 #include "tests/foundation/WhenShown.h"
 #include "tests/support/PixelCanvas.h"
 #include "tests/support/TestSupport.h"
@@ -71,6 +72,22 @@ TEST_F(HyphenDialogsTest, NormalisedPatterns)
         SCOPED_TRACE(Utf16ToUtf8(typed));
         f.PatternEdt->SetText(typed);
         EXPECT_EQ(f.GetPatternText(), expected);
+    }
+}
+
+// With the desktop's own fonts the explanation wraps to more lines than
+// the fixed places allowed, and the button captions are wider.
+TEST_F(HyphenDialogsTest, BothDialogsShowTheirControlsWhole)
+{
+    {
+        SCOPED_TRACE("customisation");
+        TCustomizeHyphForm f(nullptr, *data);
+        zrv::test::ExpectShowsWhole(&f);
+    }
+    {
+        SCOPED_TRACE("options");
+        THyphOptForm f(nullptr, *data);
+        zrv::test::ExpectShowsWhole(&f);
     }
 }
 

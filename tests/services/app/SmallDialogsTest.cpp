@@ -8,6 +8,7 @@
 #include "services/app/AppDialogHooks.h"
 #include "services/app/ChooseLang.h"
 #include "services/app/StrListEdit.h"
+#include "tests/foundation/ShowsWhole.h"
 #include "tests/services/app/OptionsTestEnv.h"
 #include "tests/support/PixelCanvas.h"
 
@@ -146,6 +147,13 @@ TEST_F(SmallDialogsTest, ListEditorRefusesItemsItHoldsInAnyCase)
     Answer() = mrYes;
     f.Buttons()->OkButton->Click();
     EXPECT_EQ(f.ModalResult, mrOk);
+}
+
+// "Load From File..." is wider than the buttons' old fixed width.
+TEST_F(SmallDialogsTest, ListEditorShowsItsButtonsWhole)
+{
+    TStrLstEditForm f(nullptr, {u"old"}, nullptr, u"List", u"&Items:", 0, true);
+    zrv::test::ExpectShowsWhole(&f);
 }
 
 TEST_F(SmallDialogsTest, LoadedListsKeepEachAcceptedLineOnce)
