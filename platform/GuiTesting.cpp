@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <QBackingStore>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -16,6 +17,7 @@
 #include <QProxyStyle>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
+#include <QTreeView>
 #include <QWheelEvent>
 #include <QWindow>
 
@@ -160,6 +162,27 @@ void SendKeyToFocus(int vk, bool down, const std::u16string& text, unsigned mods
         w = modal->focusWidget();
     if (w)
         PostKey(w, vk, down, text, mods);
+}
+
+std::vector<TFileListColumn> ModalFileListColumns()
+{
+    std::vector<TFileListColumn> out;
+    QWidget* modal = QApplication::activeModalWidget();
+    auto* list = modal ? modal->findChild<QTreeView*>(QStringLiteral("treeView")) : nullptr;
+    if (!list || !list->model())
+        return out;
+    const QHeaderView* header = list->header();
+    for (int i = 0; i < header->count(); ++i) {
+        if (header->isSectionHidden(i))
+            continue;
+        TFileListColumn c;
+        c.Caption = list->model()->headerData(i, Qt::Horizontal).toString().toStdU16String();
+        c.Width = header->sectionSize(i);
+        c.CaptionNeeds = header->sectionSizeHint(i);
+        c.RowsNeed = static_cast<const QAbstractItemView*>(list)->sizeHintForColumn(i);
+        out.push_back(c);
+    }
+    return out;
 }
 
 void TypeIntoNextPopup(const std::vector<int>& keys)

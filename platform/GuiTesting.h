@@ -51,6 +51,13 @@ SIZE MinimumClientSizeHint(HWND hwnd);
 // before the first switch.
 void SwitchDesktopPalette(bool dark);
 void RestoreDesktopPalette();
+// The columns of the detail list in the open modal file dialog: the width
+// each has, and what its caption and its widest shown row ask for.
+struct TFileListColumn {
+    std::u16string Caption;
+    int Width = 0, CaptionNeeds = 0, RowsNeed = 0;
+};
+std::vector<TFileListColumn> ModalFileListColumns();
 // Types the keys (virtual keys, each pressed and released) into the next
 // pop-up menu that opens, once it is open.
 void TypeIntoNextPopup(const std::vector<int>& keys);

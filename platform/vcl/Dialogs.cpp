@@ -3,6 +3,7 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QTimer>
+#include <QTreeView>
 
 #include <algorithm>
 #include <optional>
@@ -293,6 +295,23 @@ QWidget* AdoptPanel(TWinControl* panel, QFileDialog& d, QWidget*& oldParent, Pla
     return w;
 }
 
+// The toolkit sizes the detail list's columns for sample texts of its own
+// (a short date among them) and keeps the widths the user left last time:
+// dates, sizes and types here are wider, and the program's panel narrows
+// the list. Those columns follow what they hold; the name takes the rest.
+void FitFileListColumns(QFileDialog& d)
+{
+    auto* list = d.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!list)
+        return;
+    QHeaderView* header = list->header();
+    header->setStretchLastSection(false);
+    header->setMinimumSectionSize(header->fontMetrics().averageCharWidth() * 8);
+    for (int i = 1; i < header->count(); ++i)
+        header->setSectionResizeMode(i, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+}
+
 bool RunFileDialog(TFileDialogRecord& r)
 {
     if (DialogRunners.FileDialog)
@@ -351,6 +370,7 @@ bool RunFileDialog(TFileDialogRecord& r)
         w.setFixedHeight(r.BottomPanel->Height());
         grid.addWidget(&w, grid.rowCount(), 0, 1, grid.columnCount());
     });
+    FitFileListColumns(d);
     PanelKeys keys(d, {{extra, r.ExtraPanel}, {bottom, r.BottomPanel}});
     auto notify = [&](int message) {
         if (r.Hook)

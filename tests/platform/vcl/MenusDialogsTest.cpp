@@ -368,6 +368,50 @@ TEST(Dialogs, ToolkitFileDialogTalksToItsHook)
     EXPECT_EQ(c.File, u"/keep");
 }
 
+// The detail list of the file dialog, narrowed by a panel of the program,
+// shows every column's caption and its rows' texts whole (a date and time
+// in the system's long form included); the name takes what is left.
+TEST(Dialogs, FileListColumnsShowTheirCaptionsAndRowsWhole)
+{
+    const std::string dir = zrv::test::ScratchDir();
+    for (const char* n : {"/a report with a rather long name.rtf", "/b.rtf"})
+        fclose(fopen((dir + n).c_str(), "w"));
+    TForm host(nullptr);
+    auto* side = new TPanel(&host);
+    side->SetParent(&host);
+    side->SetBounds(0, 0, 316, 400);
+    side->HandleNeeded();
+
+    TFileDialogRecord r;
+    r.InitialDir = zrv::platform::Utf8ToUtf16(dir);
+    r.Filter = u"Rich Text Format (*.rtf)|*.rtf";
+    r.ExtraPanel = side;
+    std::vector<zrv::platform::testing::TFileListColumn> columns;
+    r.Hook = [&](TDialogSite& site, int message) {
+        if (message != CDN_INITDONE)
+            return;
+        site.SetFrameRect(RECT{0, 0, 960, 675});
+        // The folder is read in the background: wait for its rows.
+        for (int i = 0; i < 200; ++i) {
+            zrv::platform::testing::Pump(10);
+            columns = zrv::platform::testing::ModalFileListColumns();
+            if (columns.size() == 4 && columns[3].RowsNeed > 0)
+                break;
+        }
+        site.EndDialog(false, {});
+    };
+    EXPECT_FALSE(zrv::platform::GetOpenFileNameW(r));
+    ASSERT_EQ(columns.size(), 4u);
+    ASSERT_GT(columns[3].RowsNeed, 0) << "the folder's rows never came";
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const auto& c = columns[i];
+        SCOPED_TRACE(zrv::platform::Utf16ToUtf8(c.Caption));
+        EXPECT_GE(c.Width, c.CaptionNeeds);
+        if (i > 0)
+            EXPECT_GE(c.Width, c.RowsNeed);
+    }
+}
+
 // Alt with a letter typed in the toolkit's file-name edit reaches the labels
 // and check boxes of the program's panel; a key they do not use still types.
 // Escape from the panel's control closes the dialog.
