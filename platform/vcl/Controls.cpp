@@ -166,7 +166,14 @@ QFont QFontOf(TFont* f)
     return q;
 }
 
-QString AccessText(const std::u16string& s) { return QString::fromStdU16String(s); }
+QString AccessText(const std::u16string& s)
+{
+    // A caption breaks its line at CR or CR LF, as a multi-line button's does.
+    QString q = QString::fromStdU16String(s);
+    q.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    q.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return q;
+}
 
 }
 

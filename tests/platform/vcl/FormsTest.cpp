@@ -9,8 +9,10 @@
 #include "platform/GuiTesting.h"
 #include "platform/Input.h"
 #include "platform/Mdi.h"
+#include "platform/Unicode.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Layout.h"
 #include "platform/vcl/StdCtrls.h"
 #include "tests/platform/GuiFixture.h"
 
@@ -419,6 +421,32 @@ TEST(Controls, CheckAndRadioCaptionsTakeTheFontColour)
     Pump();
     EXPECT_GT(CountPixelsNear(f.Handle(), radioArea, Red, 40), 10);
     EXPECT_EQ(CountPixelsNear(f.Handle(), checkArea, Red, 40), 0);
+}
+
+// A CR (or CR LF) in a caption starts a second line: the caption asks for
+// more height and less width than the same words on one line.
+TEST(Controls, ButtonCaptionsBreakAtCarriageReturns)
+{
+    TForm f(nullptr);
+    auto size = [](TButtonControl* c, const std::u16string& caption) {
+        c->SetCaption(caption);
+        TLayoutGrid measure(0, 0);
+        measure.Add(c, 0, 0);
+        return measure.SizeHint();
+    };
+    for (TButtonControl* c : {static_cast<TButtonControl*>(new TButton(&f)),
+                              static_cast<TButtonControl*>(new TCheckBox(&f)),
+                              static_cast<TButtonControl*>(new TRadioButton(&f))}) {
+        c->SetParent(&f);
+        const SIZE one = size(c, u"Automatically switch between the Light and Dark modes");
+        for (const char16_t* two : {u"Automatically switch between\rthe Light and Dark modes",
+                                    u"Automatically switch between\r\nthe Light and Dark modes"}) {
+            SCOPED_TRACE(zrv::platform::Utf16ToUtf8(two));
+            const SIZE s = size(c, two);
+            EXPECT_GT(s.cy, one.cy);
+            EXPECT_LT(s.cx, one.cx);
+        }
+    }
 }
 
 TEST(Controls, ACaptionChangedOnAShownButtonIsDrawn)
