@@ -120,15 +120,10 @@ protected:
     }
 };
 
-TGridPopup::TGridPopup(TComponent* AOwner) : TForm(AOwner)
+TGridPopup::TGridPopup(TComponent* AOwner) : TDropDownForm(AOwner)
 {
-    BorderStyle = bsNone;
-    FormStyle = fsStayOnTop;
-    BorderIcons = 0;
-    KeyPreview = true;
     FCells = new TGridCells(this);
     FCells->SetParent(this);
-    OnDeactivate = [this](TObject*) { Hide(); };
     OnKeyDown = [this](TObject*, WORD& key, TShiftState) {
         const int total = Count + int(Extras.size());
         const int per = std::max(1, Layout.PerColumn);
@@ -194,16 +189,7 @@ int TGridPopup::Run(const RECT& anchor)
     const int width = std::max<int>(std::max(1, Layout.Columns) * CellWidth, last.right - 1) + 2;
     const int height = int(last.bottom) + 1;
     FCells->SetBounds(0, 0, width, height);
-    RECT work{};
-    int left = anchor.left, top = anchor.bottom;
-    if (GetWorkArea(&work) && work.right > work.left) {
-        if (top + height > work.bottom && anchor.top - height >= work.top)
-            top = anchor.top - height;
-        left = std::max<int>(work.left, std::min<int>(left, work.right - width));
-    }
-    SetBounds(left, top, width, height);
-    Show();
-    BringToFront();
+    ShowUnder(anchor, SIZE{width, height});
     if (FCells->CanFocus())
         FCells->SetFocus();
     NoteDialogShown(*this);
@@ -437,8 +423,7 @@ void TToolbarManager::DropGridPopup(TCommandBarButton* button)
         GridPopup = new TGridPopup(nullptr);
     TGridPopup& g = *GridPopup;
     g.Extras.clear();
-    const POINT tl = button->ClientToScreen(POINT{0, 0});
-    const RECT anchor{tl.x, tl.y, tl.x + button->Width(), tl.y + button->Height()};
+    const RECT anchor = ScreenRectOf(*button);
     TDoc* doc = GetCommandTargetDoc();
     if (command == cmUnderline) {
         const int32_t current = CurrentUnderline();

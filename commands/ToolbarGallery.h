@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/DropDown.h"
 #include "platform/vcl/Forms.h"
 
 class TControlCanvas;
@@ -24,7 +25,7 @@ TMenuColumns ArrangeMenuColumns(int count, int room, int itemHeight);
 // work area's bottom) and the space above it.
 int MenuRoomAt(const RECT& anchor);
 
-class TGridPopup : public TForm {
+class TGridPopup : public TDropDownForm {
 public:
     explicit TGridPopup(TComponent* AOwner);
 

@@ -325,8 +325,7 @@ void TToolbarManager::DropColorPopup(TCommandBarButton* button)
         chosen = true;
         ColorPopup->Hide();
     };
-    const POINT tl = button->ClientToScreen(POINT{0, 0});
-    ColorPopup->DropDownAt(RECT{tl.x, tl.y, tl.x + button->Width(), tl.y + button->Height()});
+    ColorPopup->DropDownAt(ScreenRectOf(*button));
     NoteDialogShown(*ColorPopup);
     while (ColorPopup->Visible() && Application && !Application->Terminated())
         Application->HandleMessage();

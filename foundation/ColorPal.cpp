@@ -361,12 +361,8 @@ bool RunColorDialog(int32_t& color)
 // ---- TColorPalForm --------------------------------------------------------------------------------------
 
 TColorPalForm::TColorPalForm(TComponent* AOwner, TComponent* owningComponent)
-    : TForm(AOwner), OwningComponent(owningComponent)
+    : TDropDownForm(AOwner), OwningComponent(owningComponent)
 {
-    BorderStyle = bsNone;
-    FormStyle = fsStayOnTop;
-    BorderIcons = 0;
-    KeyPreview = true;
     Pal = new TColorPal(this);
     Pal->SetParent(this);
     Pal->OnPalResize = [this](TObject*) { SetClientSize(Pal->Width(), Pal->Height()); };
@@ -376,51 +372,20 @@ TColorPalForm::TColorPalForm(TComponent* AOwner, TComponent* owningComponent)
         else if (TCustomForm* main = GetMainForm())
             main->SetFocus();
     };
-    OnDeactivate = [this](TObject*) { Hide(); };
-    OnKeyDown = [this](TObject*, WORD& key, TShiftState) {
-        if (key == VK_ESCAPE) {
-            key = 0;
-            Hide();
-        }
-    };
-}
-
-POINT DropDownOrigin(const RECT& anchor, SIZE size, const RECT& work)
-{
-    POINT at{anchor.left, anchor.bottom};
-    if (work.right <= work.left)
-        return at;
-    if (at.y + size.cy > work.bottom && anchor.top - size.cy >= work.top)
-        at.y = anchor.top - size.cy;
-    at.x = std::max<LONG>(work.left, std::min<LONG>(at.x, work.right - size.cx));
-    return at;
-}
-
-POINT DropDownOrigin(const RECT& anchor, SIZE size)
-{
-    RECT work{};
-    if (!GetWorkArea(&work))
-        work = RECT{};
-    return DropDownOrigin(anchor, size, work);
 }
 
 void TColorPalForm::DropDownAt(const RECT& screenRect)
 {
     Pal->Rebuild();
-    const POINT at = DropDownOrigin(screenRect, SIZE{Pal->Width(), Pal->Height()});
-    SetBounds(at.x, at.y, Pal->Width(), Pal->Height());
-    Show();
-    BringToFront();
+    ShowUnder(screenRect, SIZE{Pal->Width(), Pal->Height()});
     if (Pal->CanFocus())
         Pal->SetFocus();
 }
 
 // ---- TColorPalComboBox ----------------------------------------------------------------------------------
 
-TColorPalComboBox::TColorPalComboBox(TComponent* AOwner) : TComboBox(AOwner)
+TColorPalComboBox::TColorPalComboBox(TComponent* AOwner) : TDropDownComboBox(AOwner)
 {
-    Style = csDropDownList;
-    OwnDropDown = true;
     FForm = new TColorPalForm(nullptr, this);
     FForm->Pal->ComboBox = this;
     FForm->Pal->OnChange = [this](TObject*) {
@@ -429,14 +394,7 @@ TColorPalComboBox::TColorPalComboBox(TComponent* AOwner) : TComboBox(AOwner)
         if (OnChange)
             OnChange(this);
     };
-    OnDrawItem = [this](int, HDC dc, const RECT& r, UINT state) { DrawEdit(dc, r, state); };
-    OnDropDown = [this](TObject*) {
-        const POINT tl = ClientToScreen(POINT{0, 0});
-        FForm->DropDownAt(RECT{tl.x, tl.y, tl.x + Width(), tl.y + Height()});
-    };
 }
-
-TColorPalComboBox::~TColorPalComboBox() { delete FForm; }
 
 void TColorPalComboBox::SetColor32(int32_t color)
 {

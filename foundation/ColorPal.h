@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/BaseForms.h"
+#include "foundation/DropDown.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/StdCtrls.h"
@@ -25,13 +26,6 @@ constexpr int32_t cmdFontColorPalette = 705;
 std::vector<uint32_t>& ProgramColorPalette();
 // The 72 colours of the default palette.
 const std::vector<uint32_t>& DefaultColorPalette();
-
-// Where a drop-down of the size goes: below the anchor (a screen rectangle),
-// above it when the work area ends first and there is room above, and never
-// across the work area's sides. An empty work area leaves it below the anchor.
-POINT DropDownOrigin(const RECT& anchor, SIZE size, const RECT& work);
-// The same within the work area of the screen.
-POINT DropDownOrigin(const RECT& anchor, SIZE size);
 
 // A colour list row as its owner draws it: a black-framed square of Fill,
 // Inset pixels from the left, and the name TextGap pixels after it.
@@ -96,7 +90,7 @@ private:
     int32_t FCustom = ColorNone;
 };
 
-class TColorPalForm : public TForm {
+class TColorPalForm : public TDropDownForm {
 public:
     TColorPalForm(TComponent* AOwner, TComponent* owningComponent);
     TColorPal* Pal = nullptr;
@@ -105,11 +99,9 @@ public:
     void DropDownAt(const RECT& screenRect);
 };
 
-class TColorPalComboBox : public TComboBox {
+class TColorPalComboBox : public TDropDownComboBox<TColorPalForm> {
 public:
     explicit TColorPalComboBox(TComponent* AOwner);
-    ~TColorPalComboBox() override;
-    TColorPalForm* DropDownForm() const { return FForm; }
     TColorPal* Pal() const { return FForm->Pal; }
     // The chosen colour; setting it repaints the box.
     int32_t Color32() const { return FForm->Pal->CurrentColor; }
@@ -119,8 +111,7 @@ public:
     void SetSpecial(int index, int32_t color, const std::u16string& caption, int32_t display, bool shown = true);
 
 private:
-    void DrawEdit(HDC dc, const RECT& r, UINT state);
-    TColorPalForm* FForm = nullptr;
+    void DrawEdit(HDC dc, const RECT& r, UINT state) override;
 };
 
 class TEditColPalForm : public TStdDlgForm {

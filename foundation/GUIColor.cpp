@@ -263,51 +263,33 @@ void TGUIColorPal::PaintSwatch(TPaintBox* box, COLORREF color, bool swatch)
 
 // ---- the pop-up -----------------------------------------------------------------------------------------
 
-TGUIColorPalForm::TGUIColorPalForm(TComponent* AOwner, TGUIColorPalComboBox* combo) : TForm(AOwner), Combo(combo)
+TGUIColorPalForm::TGUIColorPalForm(TComponent* AOwner, TGUIColorPalComboBox* combo)
+    : TDropDownForm(AOwner), Combo(combo)
 {
-    BorderStyle = bsNone;
-    FormStyle = fsStayOnTop;
-    BorderIcons = 0;
-    KeyPreview = true;
     Pal = new TGUIColorPal(this);
     Pal->SetParent(this);
     Pal->Combo = combo;
     SetClientSize(Pal->Width(), Pal->Height());
-    OnDeactivate = [this](TObject*) { Hide(); };
-    OnKeyDown = [this](TObject*, WORD& key, TShiftState) {
-        if (key == VK_ESCAPE) {
-            key = 0;
-            Hide();
-            if (Combo && Combo->CanFocus())
-                Combo->SetFocus();
-        }
-    };
 }
 
 void TGUIColorPalForm::DropDownAt(const RECT& screenRect)
 {
     Pal->SyncControls();
-    const POINT at = DropDownOrigin(screenRect, SIZE{Width(), Height()});
-    SetBounds(at.x, at.y, Width(), Height());
-    Show();
-    BringToFront();
+    ShowUnder(screenRect, SIZE{Width(), Height()});
+}
+
+void TGUIColorPalForm::Escaped()
+{
+    if (Combo && Combo->CanFocus())
+        Combo->SetFocus();
 }
 
 // ---- the combo box --------------------------------------------------------------------------------------
 
-TGUIColorPalComboBox::TGUIColorPalComboBox(TComponent* AOwner) : TComboBox(AOwner)
+TGUIColorPalComboBox::TGUIColorPalComboBox(TComponent* AOwner) : TDropDownComboBox(AOwner)
 {
-    Style = csDropDownList;
-    OwnDropDown = true;
     FForm = new TGUIColorPalForm(nullptr, this);
-    OnDrawItem = [this](int, HDC dc, const RECT& r, UINT state) { DrawEdit(dc, r, state); };
-    OnDropDown = [this](TObject*) {
-        const POINT tl = ClientToScreen(POINT{0, 0});
-        FForm->DropDownAt(RECT{tl.x, tl.y, tl.x + Width(), tl.y + Height()});
-    };
 }
-
-TGUIColorPalComboBox::~TGUIColorPalComboBox() { delete FForm; }
 
 void TGUIColorPalComboBox::DrawEdit(HDC dc, const RECT& r, UINT state)
 {

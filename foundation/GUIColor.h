@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "foundation/BaseForms.h"
+#include "foundation/DropDown.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/StdCtrls.h"
@@ -64,23 +65,24 @@ private:
     TTimer* FTimer = nullptr;
 };
 
-class TGUIColorPalForm : public TForm {
+class TGUIColorPalForm : public TDropDownForm {
 public:
     TGUIColorPalForm(TComponent* AOwner, TGUIColorPalComboBox* combo);
     TGUIColorPal* Pal = nullptr;
     TGUIColorPalComboBox* Combo = nullptr;
     // Shown under the screen rectangle (above it when there is no room).
     void DropDownAt(const RECT& screenRect);
+
+protected:
+    // The focus goes back to the box.
+    void Escaped() override;
 };
 
-class TGUIColorPalComboBox : public TComboBox {
+class TGUIColorPalComboBox : public TDropDownComboBox<TGUIColorPalForm> {
 public:
     explicit TGUIColorPalComboBox(TComponent* AOwner);
-    ~TGUIColorPalComboBox() override;
-    TGUIColorPalForm* DropDownForm() const { return FForm; }
     TGUIColorPal* Pal() const { return FForm->Pal; }
 
 private:
-    void DrawEdit(HDC dc, const RECT& r, UINT state);
-    TGUIColorPalForm* FForm = nullptr;
+    void DrawEdit(HDC dc, const RECT& r, UINT state) override;
 };

@@ -7,6 +7,8 @@
 #include "foundation/Options.h"
 #include "foundation/Units.h"
 #include "platform/App.h"
+#include "platform/GuiTesting.h"
+#include "platform/Input.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "tests/foundation/Later.h"
@@ -15,6 +17,10 @@
 using zrv::test::EndWhenShown;
 using zrv::test::Later;
 using zrv::test::WhenShown;
+
+using zrv::platform::testing::Pump;
+using zrv::platform::testing::SendActivate;
+using zrv::platform::testing::SendKey;
 
 namespace {
 
@@ -137,6 +143,56 @@ TEST_F(ColorPalTest, ComboBoxTakesTheChosenCellAndReportsIt)
     EXPECT_EQ(combo->Color32(), 0x00FF00);
     EXPECT_EQ(changes, 1);
     EXPECT_FALSE(combo->DropDownForm()->Visible());
+}
+
+TEST_F(ColorPalTest, TheDropDownOpensWhereTheRuleSaysUnderItsBoxAndEscapeClosesIt)
+{
+    form->SetBounds(100, 100, 300, 200);
+    form->Show();
+    auto* combo = new TColorPalComboBox(form);
+    combo->SetParent(form);
+    combo->SetBounds(10, 10, 120, 22);
+    combo->OnDropDown(combo);
+    TColorPalForm* drop = combo->DropDownForm();
+    ASSERT_TRUE(drop->Visible());
+    const RECT box = ScreenRectOf(*combo);
+    EXPECT_EQ(box.top, form->ClientToScreen(POINT{0, 10}).y);
+    EXPECT_EQ(box.bottom - box.top, 22);
+    const POINT at = DropDownOrigin(box, SIZE{drop->Pal->Width(), drop->Pal->Height()});
+    EXPECT_EQ(drop->Left(), at.x);
+    EXPECT_EQ(drop->Top(), at.y);
+    EXPECT_EQ(drop->Width(), drop->Pal->Width());
+    SendKey(drop->Handle(), 'A', true);
+    Pump();
+    EXPECT_TRUE(drop->Visible()) << "other keys leave it open";
+    SendKey(drop->Handle(), VK_ESCAPE, true);
+    Pump();
+    EXPECT_FALSE(drop->Visible());
+    form->Hide();
+}
+
+TEST_F(ColorPalTest, ADropDownHidesOnEscapeOrWhenItLosesActivation)
+{
+    struct Counting : TDropDownForm {
+        using TDropDownForm::TDropDownForm;
+        int escapes = 0;
+        void Escaped() override { ++escapes; }
+    } drop(nullptr);
+    drop.ShowUnder(RECT{50, 50, 150, 70}, SIZE{80, 60});
+    EXPECT_TRUE(drop.Visible());
+    EXPECT_EQ(drop.Width(), 80);
+    EXPECT_EQ(drop.Height(), 60);
+    SendKey(drop.Handle(), VK_ESCAPE, true);
+    Pump();
+    EXPECT_FALSE(drop.Visible());
+    EXPECT_EQ(drop.escapes, 1);
+
+    drop.ShowUnder(RECT{50, 50, 150, 70}, SIZE{80, 60});
+    SendActivate(drop.Handle(), true);
+    SendActivate(drop.Handle(), false);
+    Pump();
+    EXPECT_FALSE(drop.Visible());
+    EXPECT_EQ(drop.escapes, 1) << "losing activation is no Escape";
 }
 
 TEST_F(ColorPalTest, CustomizeDialogEditsTheList)
