@@ -1002,6 +1002,19 @@ BOOL GetClientRect(HWND hwnd, RECT* rect)
     return TRUE;
 }
 
+namespace {
+
+// A top-level window the user may not resize holds its size as both its
+// least and its largest; a size the program gives it moves both.
+void SetOuterGeometry(QWidget* w, const QRect& g)
+{
+    if (w->isWindow() && w->minimumSize() == w->maximumSize() && w->size() != g.size())
+        w->setFixedSize(g.size());
+    w->setGeometry(g);
+}
+
+}
+
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint)
 {
     if (!IsLive(hwnd))
@@ -1013,8 +1026,8 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint)
     if (hwnd->frame)
         hwnd->frame->setGeometry(x, y, std::max(0, width), std::max(0, height));
     else
-        hwnd->widget->setGeometry(x, y + ClientTop(hwnd->parent), std::max(0, width),
-                                  std::max(0, height) + ClientTop(hwnd));
+        SetOuterGeometry(hwnd->widget, QRect(x, y + ClientTop(hwnd->parent), std::max(0, width),
+                                             std::max(0, height) + ClientTop(hwnd)));
     if (repaint)
         InvalidateRect(hwnd, nullptr, TRUE);
     return TRUE;
@@ -1036,7 +1049,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         g.moveTo(x, y + inset);
     if (!(flags & SWP_NOSIZE))
         g.setSize(QSize(std::max(0, cx), std::max(0, cy) + (hwnd->frame ? 0 : ClientTop(hwnd))));
-    w->setGeometry(g);
+    SetOuterGeometry(w, g);
     if (!(flags & SWP_NOZORDER) && insertAfter == nullptr)
         w->raise();
     if (flags & SWP_SHOWWINDOW)

@@ -196,12 +196,7 @@ void TCustomForm::ApplyWindowFlags()
 int TCustomForm::ClientWidth() const { return TWinControl::ClientWidth(); }
 int TCustomForm::ClientHeight() const { return TWinControl::ClientHeight(); }
 
-void TCustomForm::SetClientSize(int width, int height)
-{
-    if (QWidget* w = zrv::platform::WidgetOf(FHandle); w && w->minimumSize() == w->maximumSize())
-        w->setFixedSize(std::max(0, width), std::max(0, height) + zrv::platform::ClientTop(FHandle));
-    SetBounds(FLeft, FTop, width, height);
-}
+void TCustomForm::SetClientSize(int width, int height) { SetBounds(FLeft, FTop, width, height); }
 
 void TCustomForm::SetVisible(bool v)
 {

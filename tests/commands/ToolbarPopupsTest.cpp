@@ -449,6 +449,32 @@ TEST_F(ToolbarPopupsTest, UnderlineAndColumnsPopupsApplyTheCellChosen)
     EXPECT_EQ(doc->UndoHistory->Count(), steps + 1) << "closing chooses nothing";
 }
 
+// The one pop-up serves every picture drop-down: each opening shows its
+// window as large as that drop-down's cells, whatever it held before.
+TEST_F(ToolbarPopupsTest, APictureDropDownShowsAllItsCellsAfterAnotherOne)
+{
+    Rtf({"some words"});
+    static std::vector<std::pair<RECT, RECT>> shown; // client, last cell
+    shown.clear();
+    for (int32_t command : {cmColumns, cmUnderline, cmColumns}) {
+        SCOPED_TRACE(command);
+        button->Command = command;
+        zrv::test::WhenShown<TGridPopup>([](TGridPopup* g) {
+            RECT client{};
+            GetClientRect(g->Handle(), &client);
+            shown.push_back({client, g->ItemRect(g->Count + int(g->Extras.size()) - 1)});
+            g->Choose(-1);
+        });
+        GetToolbarManager()->DropGridPopup(button.get());
+    }
+    ASSERT_EQ(shown.size(), 3u);
+    for (const auto& [client, last] : shown) {
+        EXPECT_GE(client.right, last.right);
+        EXPECT_GE(client.bottom, last.bottom);
+    }
+    EXPECT_NE(shown[0].first.bottom, shown[1].first.bottom) << "the underline styles stand in more rows";
+}
+
 } // namespace
 
 namespace {

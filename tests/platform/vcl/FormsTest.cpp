@@ -249,6 +249,36 @@ TEST(Forms, ScreenCentreAndOwnerCentre)
     EXPECT_EQ(s.Top(), area.top + (area.bottom - area.top - 100) / 2);
 }
 
+// A border the user cannot drag does not keep the program from sizing the
+// window: a pop-up reused for contents of another size, or a dialog that
+// grows, takes each new size, shown or hidden when it is given.
+TEST(Forms, TheProgramResizesWindowsOfEveryBorderStyle)
+{
+    struct Case {
+        TFormBorderStyle style;
+        bool hiddenBetween;
+    } cases[] = {{bsNone, true}, {bsNone, false}, {bsDialog, true}, {bsSingle, false}, {bsSizeable, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.style) * 10 + int(c.hiddenBetween));
+        TForm f(nullptr);
+        f.BorderStyle = c.style;
+        f.SetBounds(10, 10, 256, 24);
+        f.Show();
+        Pump();
+        for (SIZE size : {SIZE{202, 182}, SIZE{120, 40}}) {
+            if (c.hiddenBetween)
+                f.Hide();
+            f.SetBounds(20, 30, size.cx, size.cy);
+            f.Show();
+            Pump();
+            RECT r{};
+            GetClientRect(f.Handle(), &r);
+            EXPECT_EQ(r.right, size.cx);
+            EXPECT_EQ(r.bottom, size.cy);
+        }
+    }
+}
+
 TEST(Controls, AlignPlacesChildrenInOrder)
 {
     TForm f(nullptr);
