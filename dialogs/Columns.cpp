@@ -227,7 +227,7 @@ void TColumnEditForm::EqualShares()
 
 void TColumnEditForm::ChoosePreset(int preset)
 {
-    if (Refreshing || !FBuilt || preset < 0 || preset >= ColumnPresetCount)
+    if (ChangesIgnored() || preset < 0 || preset >= ColumnPresetCount)
         return;
     const int32_t lineBetween = Work.LineBetween;
     Work = Presets[preset];
@@ -238,7 +238,7 @@ void TColumnEditForm::ChoosePreset(int preset)
 
 void TColumnEditForm::ControlChange(TObject* sender)
 {
-    if (Refreshing || !FBuilt)
+    if (ChangesIgnored())
         return;
     auto valid = [](TValEdit* e) { return !e->Text().empty() && e->IsValid(); };
     auto twips = [](TValEdit* e) { return UnitHundredthsToTwips(e->ParseText(e->Text())); };

@@ -63,7 +63,6 @@ private:
     // Every column an equal share of the text width, as the geometry gives.
     void EqualShares();
     void PaintPreview();
-    bool FBuilt = false;
 };
 
 // Runs "Columns" on the selection's sections; on OK switches to Print

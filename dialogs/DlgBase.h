@@ -37,6 +37,9 @@ public:
 
     // While set, the change handlers ignore the events that filling raises.
     bool Refreshing = false;
+    // The change handlers ignore events while the controls are filled and
+    // until the constructor has built them all (it sets FBuilt last).
+    bool ChangesIgnored() const { return Refreshing || !FBuilt; }
 
     TCheckBox* NewCheck(TWinControl* parent, const std::u16string& caption, int index, bool allowGrayed);
     TRadioButton* NewRadio(TWinControl* parent, const std::u16string& caption);
@@ -93,6 +96,7 @@ public:
     bool OkWithValidValues(std::initializer_list<TValEdit*> edits);
 
 protected:
+    bool FBuilt = false;
     TPopupMenu* FUndefMenu = nullptr;
     std::vector<TValEdit*> FEdits;
 };

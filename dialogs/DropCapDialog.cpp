@@ -139,7 +139,7 @@ TDropCapForm::TDropCapForm(TComponent* AOwner, const TDropCapSettings& record, c
 
 void TDropCapForm::SelectPosition(uint8_t position)
 {
-    if (Refreshing || !FBuilt)
+    if (ChangesIgnored())
         return;
     Position = position;
     RefreshControls();
@@ -147,7 +147,7 @@ void TDropCapForm::SelectPosition(uint8_t position)
 
 void TDropCapForm::ControlChange(TObject* sender)
 {
-    if (Refreshing || !FBuilt)
+    if (ChangesIgnored())
         return;
     if (sender == LineEdt && !LineEdt->Text().empty() && LineEdt->IsValid())
         Lines = uint8_t(LineEdt->ParseText(LineEdt->Text()));

@@ -37,7 +37,6 @@ public:
 private:
     bool FLinesOpenedEmpty = false;
     bool FDistanceOpenedEmpty = false;
-    bool FBuilt = false;
 };
 
 // True after OK with the record's position, lines and distance and the font

@@ -361,7 +361,7 @@ void TFontFormatForm::CheckBoxChange(TCheckBox* box)
 
 void TFontFormatForm::ControlChange(TObject* sender)
 {
-    if (Refreshing || !FBuilt)
+    if (ChangesIgnored())
         return;
     const bool flag1 = Flags & ffUndefinedAllowed;
     int32_t* w = Work.P;

@@ -81,7 +81,6 @@ private:
     bool PasteRecord() override;
     void MakeDefault() override;
     void CheckBoxChange(TCheckBox* box);
-    bool FBuilt = false;
 };
 
 // Runs the dialog on the record; true after OK with the record written back

@@ -988,7 +988,7 @@ void TListForm::SetLevelType(bool bulleted)
 
 void TListForm::ControlChange(TObject* sender)
 {
-    if (Refreshing || !FBuilt)
+    if (ChangesIgnored())
         return;
     if (sender == LevelTabs) {
         for (int i = 0; i < 3; ++i)

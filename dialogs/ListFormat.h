@@ -153,7 +153,6 @@ private:
     void UpdateOkButton();
     void AddToGallery(const TAutoList& list);
     void RegisterFullPreviews();
-    bool FBuilt = false;
 };
 
 // The dialog on a list (nullptr, MixedListValue() or a list it copies);

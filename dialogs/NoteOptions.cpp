@@ -221,7 +221,7 @@ int TFootnoteForm::ApplyTo() const
 
 void TFootnoteForm::ControlChange(TObject* sender)
 {
-    if (Refreshing || !FBuilt)
+    if (ChangesIgnored())
         return;
     TNoteSettings& n = Current();
     if (sender == FootLocCmbBx && FootLocCmbBx->ItemIndex() >= 0) {

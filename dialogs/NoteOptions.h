@@ -62,9 +62,6 @@ public:
     int ApplyTo() const;
     // The custom mark as the dialog leaves it in Options.
     void WriteMark();
-
-private:
-    bool FBuilt = false;
 };
 
 // Runs the dialog; returns nrInsert, nrApply or nrCancel. On nrInsert and

@@ -169,7 +169,7 @@ void TPgnFmtForm::RefreshControls()
 
 void TPgnFmtForm::BtnsClick(TObject* sender)
 {
-    if (Refreshing || !FBuilt)
+    if (ChangesIgnored())
         return;
     if (sender == ContinueRBtn && ContinueRBtn->Checked()) {
         Work.FirstPage = ContinueNumbering;
@@ -185,7 +185,7 @@ void TPgnFmtForm::BtnsClick(TObject* sender)
 
 void TPgnFmtForm::EdtValChanged()
 {
-    if (Refreshing || !FBuilt || StartEdt->Text().empty() || !StartEdt->IsValid())
+    if (ChangesIgnored() || StartEdt->Text().empty() || !StartEdt->IsValid())
         return;
     Work.FirstPage = StartEdt->ParseText(StartEdt->Text());
     if (!StartAtRBtn->Checked()) {

@@ -49,9 +49,6 @@ public:
     void EdtValChanged();
     void RefreshControls();
     void ButtonRowClick(TObject* sender) override;
-
-private:
-    bool FBuilt = false;
 };
 
 // Runs "Page Numbering Format"; true on OK, with the format and start

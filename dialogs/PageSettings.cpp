@@ -350,7 +350,7 @@ void TPageFormatForm::ChoosePaper(int index)
 
 void TPageFormatForm::ControlChange(TObject* sender)
 {
-    if (Refreshing || !FBuilt)
+    if (ChangesIgnored())
         return;
     auto edit = [&](TValEdit* e, int32_t& field) {
         if (sender == e && !e->Text().empty() && e->IsValid())
@@ -590,7 +590,7 @@ TLineNumForm::TLineNumForm(TComponent* AOwner, const TPageSetup& record)
 
 void TLineNumForm::ControlChange(TObject* sender)
 {
-    if (Refreshing || !FBuilt)
+    if (ChangesIgnored())
         return;
     auto valid = [](TValEdit* e) { return !e->Text().empty() && e->IsValid(); };
     if (sender == EnableChkBx) {

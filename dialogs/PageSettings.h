@@ -94,7 +94,6 @@ private:
     void CopyRecord() override;
     bool PasteRecord() override;
     void MakeDefault() override;
-    bool FBuilt = false;
     bool FCustomShown = false;
 };
 
@@ -124,9 +123,6 @@ public:
     void ControlChange(TObject* sender);
     void RefreshControls(TObject* except = nullptr);
     void ButtonRowClick(TObject* sender) override;
-
-private:
-    bool FBuilt = false;
 };
 
 // Runs "Line Numbers" on the record's line numbering; on OK writes the four

@@ -171,7 +171,7 @@ void TParFormatForm::NormaliseFirstLine()
 
 void TParFormatForm::ControlChange(TObject* sender)
 {
-    if (Refreshing || !FBuilt)
+    if (ChangesIgnored())
         return;
     const bool flag1 = Flags & pfUndefinedAllowed;
     auto valid = [](TValEdit* e) { return !e->Text().empty() && e->IsValid(); };

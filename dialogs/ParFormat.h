@@ -64,7 +64,6 @@ private:
     void SetLinesMode(bool lines);
     // Moves a hanging indent's left indent back to the displayed value.
     void NormaliseFirstLine();
-    bool FBuilt = false;
 };
 
 // Runs the dialog; true after OK with the record written back.

@@ -187,7 +187,7 @@ void TBackupFilesForm::RefreshControls()
 
 void TBackupFilesForm::ControlChange(TObject* sender)
 {
-    if (Refreshing || !FBuilt)
+    if (ChangesIgnored())
         return;
     const std::u16string folder = BackupFolder();
     const bool empty = !FolderExists(folder) || ListStampedBackups(folder).empty();

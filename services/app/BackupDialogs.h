@@ -44,9 +44,6 @@ public:
     void ChangeFolder(const std::u16string& folder);
     void DelBtnClick();
     void ButtonRowClick(TObject* sender) override;
-
-private:
-    bool FBuilt = false;
 };
 bool ShowBackupFilesDialog(TLoadSaveOptions& options);
 

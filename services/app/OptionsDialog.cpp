@@ -684,7 +684,7 @@ void TOptionsEditorForm::RefreshControls()
 
 void TOptionsEditorForm::ControlChange(TObject* sender)
 {
-    if (Refreshing || !FBuilt)
+    if (ChangesIgnored())
         return;
     TGeneralOptions& g = *Work.General;
     for (const auto& [flag, box] : FlagBoxes) {

@@ -116,7 +116,6 @@ private:
         bool OpenedHere;
     };
     std::vector<TTemplateSlot> FTemplates;
-    bool FBuilt = false;
     uint8_t FColorModeAtOpen[2] = {0, 0};
 };
 

@@ -438,7 +438,7 @@ void TDefZoomForm::RefreshControls(TObject* except)
 
 void TDefZoomForm::ControlChange(TObject* sender)
 {
-    if (Refreshing || !FBuilt)
+    if (ChangesIgnored())
         return;
     if (sender == OnChkBx)
         Value = OnChkBx->Checked() ? 100 : 0;

@@ -89,9 +89,6 @@ public:
     void ControlChange(TObject* sender);
     void RefreshControls(TObject* except = nullptr);
     void ButtonRowClick(TObject* sender) override;
-
-private:
-    bool FBuilt = false;
 };
 bool ShowDefaultZoomDialog(int32_t& value);
 

@@ -176,7 +176,7 @@ void TSpotlightForm::RefreshControls()
 
 void TSpotlightForm::ControlChange(TObject* sender)
 {
-    if (Refreshing || !FBuilt)
+    if (ChangesIgnored())
         return;
     auto setBit = [this](int32_t bit, bool on) { Bits = on ? (Bits | bit) : (Bits & ~bit); };
     if (sender == LineRadio || sender == ParRadio)

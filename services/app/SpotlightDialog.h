@@ -46,7 +46,6 @@ private:
     bool FPreviewTried = false;
     std::unique_ptr<TDocPreviewer> FPreviewers[2];
     std::unique_ptr<TBitmap> FImage;
-    bool FBuilt = false;
 };
 
 // True on OK with the bits and the height; the not-configured bit is

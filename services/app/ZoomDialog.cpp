@@ -84,7 +84,7 @@ void TZoomForm::RefreshControls(TObject* except)
 
 void TZoomForm::ControlChange(TObject* sender)
 {
-    if (Refreshing || !FBuilt || !Doc)
+    if (ChangesIgnored() || !Doc)
         return;
     int32_t percent = Doc->Zoom, kind = zmFixed;
     if (sender == ZoomEdt) {

@@ -28,9 +28,6 @@ public:
     void ButtonRowClick(TObject* sender) override;
     // Cancel: the zoom of the opening comes back.
     void Restore();
-
-private:
-    bool FBuilt = false;
 };
 
 void ShowZoomDialog();
