@@ -93,6 +93,9 @@ bool ProbeLine(TDoc& doc, int32_t par, int32_t line, TCandidate& out)
     view.HyphWordPar = -1;
     view.ManualHyphBreak = -1;
     doc.SetFlag(dfHyphenationCandidate, false);
+    // The probe breaks the lines off their page: its page is laid out
+    // again before the word is shown.
+    MarkChangedParagraph(&doc, par);
     {
         // Only the offered line looks for a word: automatic hyphenation stays off meanwhile.
         TProbeScope scope(doc, &p, p.Lines->Obj<TLine>(line)->First);
@@ -147,6 +150,11 @@ void ShowCandidate(TDoc& doc, int32_t par, const TCandidate& c)
         to = c.LineEnd;
     }
     SetSelection(doc, par, from, 0, to, par);
+    TPostActions* pa = GetPostActions(&doc);
+    pa->Caret = doc.Caret;
+    if (pa->Selection)
+        pa->Selection->AssignRanges(SelectionOf(doc));
+    ApplyPostActions(&doc);
     ScrollToCaret(doc, smPlain);
 }
 
@@ -173,7 +181,9 @@ bool HyphenateManually(TDoc& doc, const THyphenationOptions& options)
                 continue;
             }
             TPar& p = *doc.Par(par);
-            ResetLines(p, true, TwipsToLayoutPixels(doc, TextWidthOf(doc, par)));
+            // A paragraph on its page keeps the lines the pagination gave it.
+            if (!IsPlaced(p))
+                ResetLines(p, true, TwipsToLayoutPixels(doc, TextWidthOf(doc, par)));
             for (int32_t line = LineIndexOfChar(p, from, 0, false); line >= 0 && line < LineCount(p); ++line) {
                 if (p.Lines->Obj<TLine>(line)->First > to)
                     break;
@@ -196,7 +206,8 @@ bool HyphenateManually(TDoc& doc, const THyphenationOptions& options)
                 }
                 if (chosen > 0 && chosen < letters)
                     ChainedStep(doc, [&] { InsertPlainText(doc, TPlainText(u"\u00AD"), TDocPos{par, c.Start + chosen, 0, 0}, 0); });
-                ResetLines(p, true, TwipsToLayoutPixels(doc, TextWidthOf(doc, par)));
+                if (!IsPlaced(p))
+                    ResetLines(p, true, TwipsToLayoutPixels(doc, TextWidthOf(doc, par)));
             }
             if (cancelled)
                 break;

@@ -7,7 +7,11 @@
 #include "editing/InsertOps.h"
 #include "layout/PaintLine.h"
 #include "layout/LineDeps.h"
+#include "layout/ParLines.h"
+#include "layout/PostActions.h"
+#include "layout/ViewState.h"
 #include "tests/editing/OpsFixture.h"
+#include "tests/editing/PagedDocFixture.h"
 #include "tests/editing/RtfOpsFixture.h"
 
 namespace {
@@ -28,6 +32,7 @@ struct TDialogScript {
     static inline TDoc* Doc = nullptr;
     static inline std::vector<std::u16string> Selected;
     static inline std::vector<bool> HeldSeen;
+    static inline std::vector<bool> PlacedSeen; // the selected word's paragraph stood on its page
     static bool Show(const std::u16string& word, int32_t, const std::vector<int32_t>&, int32_t& chosen, int32_t, int32_t)
     {
         Offered.push_back(word);
@@ -38,6 +43,7 @@ struct TDialogScript {
                 text += Doc->Par(r.Start.Par)->CharAt(i);
             Selected.push_back(text);
             HeldSeen.push_back(!LinePaintOptions.BackgroundSpellcheck);
+            PlacedSeen.push_back(IsPlaced(*Doc->Par(r.Start.Par)));
         }
         chosen = Answer;
         return !Cancel;
@@ -67,6 +73,7 @@ protected:
         TDialogScript::Doc = nullptr;
         TDialogScript::Selected.clear();
         TDialogScript::HeldSeen.clear();
+        TDialogScript::PlacedSeen.clear();
     }
     void TearDown() override
     {
@@ -212,6 +219,84 @@ TEST_F(HyphenateTest, ThePassLeavesTheDocumentLaidOut)
         for (int32_t i = 0; i < doc->ParCount(); ++i)
             EXPECT_TRUE(doc->Par(i)->Flags & pfLaidOut) << "paragraph " << i;
         doc = Scoped.Doc;
+    }
+}
+
+// On pages, as in a window: each offered word's paragraph stands laid out
+// on its page while the dialog shows, so the selected word is seen there.
+class HyphenatePagedTest : public PagedDocFixture {
+protected:
+    void SetUp() override
+    {
+        PagedDocFixture::SetUp();
+        savedUndo = UndoServices;
+        savedCaret = CaretServices;
+        savedWindow = ViewWindowHooks;
+        savedPass = InstalledPostActionPass();
+        savedDialog = EditingServices.ShowManualHyphenation;
+        RegisterEditingOperations();
+        RegisterInsertOperations();
+        InstallLayoutPostActionPass();
+        InstallManualHyphenation();
+        // A break after every third letter; LayoutFixture puts the line slots back.
+        LineServices.HyphenationPoints = [](int32_t, const std::u16string& word, std::vector<int32_t>& points) {
+            for (int32_t k = 3; k + 2 <= int32_t(word.size()); k += 3)
+                points.push_back(k);
+            return true;
+        };
+        EditingServices.ShowManualHyphenation = &TDialogScript::Show;
+        TDialogScript::Offered.clear();
+        TDialogScript::Selected.clear();
+        TDialogScript::HeldSeen.clear();
+        TDialogScript::PlacedSeen.clear();
+        TDialogScript::Answer = -1;
+        TDialogScript::Cancel = false;
+        TDialogScript::Doc = doc;
+        doc->RecordsUndo = 1;
+        ViewOf(*doc).ClientSize = TIntPoint{900, 600};
+    }
+    void TearDown() override
+    {
+        TDialogScript::Doc = nullptr;
+        EditingServices.ShowManualHyphenation = savedDialog;
+        InstallPostActionPass(savedPass);
+        UndoServices = savedUndo;
+        CaretServices = savedCaret;
+        ViewWindowHooks = savedWindow;
+        PagedDocFixture::TearDown();
+    }
+    TUndoServices savedUndo;
+    TCaretServices savedCaret;
+    TViewWindowHooks savedWindow;
+    TPostActionPass* savedPass = nullptr;
+    decltype(TEditingServices::ShowManualHyphenation) savedDialog = nullptr;
+};
+
+TEST_F(HyphenatePagedTest, TheOfferedWordStandsOnItsPage)
+{
+    EnsureDefaultSection(*doc);
+    for (int i = 0; i < 3; ++i) {
+        TPar* p = NewParagraph(doc);
+        p->Format = DefaultParFormat;
+        p->AppendText(u"Extraordinarily complicated arrangements characterise unquestionably incomprehensible "
+                      u"bureaucracies whose correspondence accumulates interminably");
+        p->AppendCode(icSpecial, scParMark);
+        AddToMainStory(p);
+    }
+    // Don't Hyphenate, then Hyphenate: with each answer every offer stands on its page.
+    for (const int answer : {-1, 3}) {
+        SCOPED_TRACE(answer);
+        Run();
+        PlaceCaret(*doc, 0, 0);
+        TDialogScript::Answer = answer;
+        TDialogScript::Offered.clear();
+        TDialogScript::PlacedSeen.clear();
+        THyphenationOptions options;
+        EXPECT_TRUE(HyphenateManually(*doc, options));
+        ASSERT_GE(TDialogScript::Offered.size(), 2u);
+        ASSERT_EQ(TDialogScript::PlacedSeen.size(), TDialogScript::Offered.size());
+        for (size_t i = 0; i < TDialogScript::PlacedSeen.size(); ++i)
+            EXPECT_TRUE(TDialogScript::PlacedSeen[i]) << "offer " << i;
     }
 }
 
