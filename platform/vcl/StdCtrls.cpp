@@ -953,6 +953,17 @@ void TComboBox::CreateHosted()
     }
 }
 
+namespace {
+// As the system's combo box: text set from code shows from its start (a long
+// font name its first letters), unless the user is typing in it.
+void SetEditText(QComboBox* c, const std::u16string& text)
+{
+    c->setEditText(QString::fromStdU16String(text));
+    if (QLineEdit* e = c->lineEdit(); e && !e->hasFocus())
+        e->setCursorPosition(0);
+}
+}
+
 void TComboBox::Reload()
 {
     auto* c = Q<QComboBox>(this);
@@ -964,7 +975,7 @@ void TComboBox::Reload()
         c->addItem(QString::fromStdU16String(s));
     c->setCurrentIndex(FItemIndex);
     if (c->isEditable())
-        c->setEditText(QString::fromStdU16String(FText));
+        SetEditText(c, FText);
     FUpdating = false;
 }
 
@@ -980,7 +991,7 @@ void TComboBox::TextChanged()
     if (auto* c = Q<QComboBox>(this)) {
         FUpdating = true;
         if (c->isEditable())
-            c->setEditText(QString::fromStdU16String(FText));
+            SetEditText(c, FText);
         else
             c->setCurrentIndex(FItemIndex);
         FUpdating = false;
@@ -1002,7 +1013,7 @@ void TComboBox::Add(const std::u16string& s)
         FUpdating = true;
         c->addItem(QString::fromStdU16String(s));
         if (FItemIndex < 0 && c->isEditable())
-            c->setEditText(QString::fromStdU16String(FText));
+            SetEditText(c, FText);
         else
             c->setCurrentIndex(FItemIndex);
         FUpdating = false;
@@ -1027,7 +1038,7 @@ void TComboBox::SetItemIndex(int i)
         FUpdating = true;
         c->setCurrentIndex(i);
         if (c->isEditable())
-            c->setEditText(QString::fromStdU16String(FText));
+            SetEditText(c, FText);
         FUpdating = false;
     }
 }
@@ -1036,6 +1047,12 @@ void TComboBox::SelectAllText()
 {
     if (auto* c = Q<QComboBox>(this); c && c->lineEdit())
         c->lineEdit()->selectAll();
+}
+
+int TComboBox::SelStart() const
+{
+    auto* c = Q<QComboBox>(this);
+    return c && c->lineEdit() ? c->lineEdit()->cursorPosition() : 0;
 }
 
 void TComboBox::DropDown()

@@ -242,6 +242,8 @@ public:
     void DropDown();
     // Selects the whole text of the edit part (to be typed over).
     void SelectAllText();
+    // The caret's place in the edit part (0 without one).
+    int SelStart() const;
     TNotifyEvent OnChange;
     TNotifyEvent OnSelect;
     TNotifyEvent OnDropDown;

@@ -543,6 +543,17 @@ TEST(Controls, ComboAndListItems)
     EXPECT_EQ(cb->Text(), u"two");
     cb->SetItemIndex(5);
     EXPECT_EQ(cb->ItemIndex(), -1);
+    // An edit part too narrow for its text shows the text's start, as the
+    // font box of a toolbar shows a long font name.
+    auto* named = new TComboBox(&f);
+    named->SetParent(&f);
+    named->SetBounds(0, 40, 60, 24);
+    named->SetItems({u"Liberation Sans Narrow", u"Nimbus Roman"});
+    f.Show();
+    named->SetText(u"Liberation Sans Narrow");
+    EXPECT_EQ(named->SelStart(), 0);
+    named->SetItemIndex(1);
+    EXPECT_EQ(named->SelStart(), 0);
     auto* lb = new TListBox(&f);
     lb->SetParent(&f);
     lb->Add(u"x");
