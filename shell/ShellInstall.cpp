@@ -107,7 +107,9 @@ void InstallWindowHooks()
         TDocForm* f = FormOf(&doc);
         if (!f)
             return;
-        if (relayout)
+        // A window never shown is an off-screen view (a preview's bitmap):
+        // it keeps the size it was given.
+        if (relayout && f->Visible())
             f->ArrangeControls(f->ClientRect());
         f->UpdateScrollBars();
     };

@@ -95,6 +95,9 @@ void TDocPreviewer::RenderToBitmap(TBitmap& bitmap, bool fit)
         const int32_t ph = s ? TwipsToPixelsY(doc, s->PageSetup.Height) : 0;
         bitmap.SetSize(std::max(GetSystemMetrics(SM_CXSCREEN), pw + 20), std::max(GetSystemMetrics(SM_CYSCREEN), ph + 20));
     }
+    // The view is the bitmap's from here on: arranging the pages must not
+    // take the hidden window's own size back.
+    v.WindowLayoutLocked = 1;
     v.ClientSize = {bitmap.Width(), bitmap.Height()};
     if (fit) {
         v.ZoomMode = zmTextWidth;

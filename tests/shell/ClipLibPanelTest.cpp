@@ -13,6 +13,9 @@
 #include "platform/Input.h"
 #include "platform/Messages.h"
 #include "platform/vcl/ListColumns.h"
+#include "platform/Graphics.h"
+#include "layout/ViewState.h"
+#include "services/app/DocPreview.h"
 #include "resources/CommandIds.h"
 #include "services/find_clip/ClipLibrary.h"
 #include "services/find_clip/Clipboard.h"
@@ -101,6 +104,34 @@ protected:
     TDoc* Doc = nullptr;
     TClipLibPanel* Panel = nullptr;
 };
+
+// A document rendered to fit a bitmap is laid out for the bitmap, not for
+// the hidden window it was opened in: its text starts near the left edge
+// (the quick tables' and the clip previews' pictures).
+TEST_F(ClipLibPanelTest, AFittedRenderIsLaidOutForTheBitmap)
+{
+    const std::string path = Write("table.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Liberation Serif;}}\\f0\\fs48 "
+                                                "MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM\\par}");
+    for (SIZE size : {SIZE{250, 100}, SIZE{400, 300}}) {
+        SCOPED_TRACE(size.cx);
+        TDocPreviewer previewer;
+        ASSERT_TRUE(previewer.LoadFile(Utf8ToUtf16(path), 7));
+        TBitmap bitmap;
+        bitmap.SetPixelFormat(pf32bit);
+        bitmap.SetSize(size.cx, size.cy);
+        previewer.RenderToBitmap(bitmap, true);
+        const TDocView& v = ViewOf(*previewer.Doc);
+        EXPECT_EQ(v.ClientSize.X, size.cx);
+        EXPECT_EQ(v.ClientSize.Y, size.cy);
+        // The dark pixels of the text: the first within the left quarter.
+        int left = size.cx;
+        for (int y = 0; y < size.cy; ++y)
+            for (int x = 0; x < left; ++x)
+                if (const COLORREF c = bitmap.Pixel(x, y); GetRValue(c) + GetGValue(c) + GetBValue(c) < 200)
+                    left = x;
+        EXPECT_LT(left, size.cx / 4);
+    }
+}
 
 TEST_F(ClipLibPanelTest, AFolderListsItsClipsAndTheFirstBecomesCurrent)
 {
