@@ -249,8 +249,12 @@ void TCustomEdit::TextChanged()
 void TCustomEdit::SetMaxLength(int n)
 {
     FMaxLength = std::max(0, n);
-    if (auto* e = dynamic_cast<QLineEdit*>(Hosted() ? Hosted()->widget : nullptr))
+    if (auto* e = dynamic_cast<QLineEdit*>(Hosted() ? Hosted()->widget : nullptr)) {
+        // The toolkit re-sets the text, and so moves the cursor to its end; the system's edit leaves it.
+        const int at = e->cursorPosition();
         e->setMaxLength(FMaxLength ? FMaxLength : 32767);
+        e->setCursorPosition(at);
+    }
 }
 
 void TCustomEdit::SetReadOnly(bool v)
@@ -337,6 +341,7 @@ void TEdit::CreateHosted()
 {
     auto* e = new QLineEdit(QString::fromStdU16String(FText), ControlWidget(this));
     e->setMaxLength(FMaxLength ? FMaxLength : 32767);
+    e->setCursorPosition(0); // text set before the window existed shows from its start too
     e->setReadOnly(FReadOnly);
     if (FPasswordChar)
         e->setEchoMode(QLineEdit::Password);

@@ -376,6 +376,24 @@ TEST(Controls, AModifierLetGoOverAnEditLeavesTheKeyTable)
     EXPECT_FALSE(GetKeyState(VK_CONTROL) & 0x8000);
 }
 
+// Text set before the form has a window shows from its start once it has one,
+// as the system's edit does (a dialog's long read-only folder path).
+TEST(Controls, EditTextSetBeforeShowingShowsFromItsStart)
+{
+    TForm f(nullptr);
+    auto* e = new TEdit(&f);
+    e->SetParent(&f);
+    e->SetText(u"/home/user/Documents/a folder with a long name/and another one/");
+    f.Show();
+    Pump();
+    EXPECT_EQ(e->SelStart(), 0);
+    EXPECT_EQ(e->SelLength(), 0);
+    // Limiting the length afterwards leaves the cursor where it was.
+    e->SetSelStart(5);
+    e->SetMaxLength(100);
+    EXPECT_EQ(e->SelStart(), 5);
+}
+
 TEST(Controls, TimerFiresUntilDisabled)
 {
     TComponent owner(nullptr);
