@@ -202,6 +202,21 @@ void InsertCharacter(TDoc& doc, char16_t ch)
         RunAutoCorrect(doc, remembered, ch);
 }
 
+// The open-document dialog's files go in one after another, in the format its
+// filter names; a selection of several ranges takes only the first file.
+void InsertFilesFromDialog(TDoc& doc)
+{
+    std::vector<std::u16string> files;
+    int32_t filterIndex = 1;
+    bool readOnly = false;
+    if (!FileBandHooks().RunOpenDialog(files, filterIndex, readOnly) || files.empty())
+        return;
+    if (SelectionOf(doc).Count() > 1)
+        files.resize(1);
+    for (const std::u16string& file : files)
+        InsertFile(doc, file, filterIndex - 1);
+}
+
 void InsertSectionBreak(TDoc& doc, int32_t id)
 {
     KeepMarkBeforeTable(doc);
@@ -714,6 +729,7 @@ void ExecuteEditCommand(int32_t id)
         case cmClipartGallery:
         case cmSavePictureAs: RunCommandRoutine(id); break;
         case cmInsertPicture: ExecuteCommandWithParam(204500, nullptr); break;
+        case cmInsertFile: InsertFilesFromDialog(doc); break;
         case cmAppendToDaridoZoda: AppendToClippyBank(doc); break;
         case cmCutToDaridoZoda: CutToClippyBank(doc); break;
         case cmPasteFromDaridoZoda: PasteFromClippyBank(doc); break;

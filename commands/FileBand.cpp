@@ -83,7 +83,7 @@ void OpenDocumentsDialog()
         return;
     std::vector<std::u16string> files;
     int32_t filterIndex = 1;
-    bool readOnly = false;
+    bool readOnly = true;
     if (!H().RunOpenDialog(files, filterIndex, readOnly))
         return;
     if (readOnly)

@@ -29,7 +29,8 @@ struct TFileBandHooks {
     // The dispatcher's next-open-read-only flag; empty: ignored.
     void (*SetOpenReadOnly)(bool on) = [](bool) {};
     // The main window's open-document dialog: several files, filter index
-    // (1-based) and the read-only box; empty: not available.
+    // (1-based) and the read-only box, offered when readOnly is true on entry
+    // and ticked when it is true on return; empty: not available.
     bool (*RunOpenDialog)(std::vector<std::u16string>& files, int32_t& filterIndex, bool& readOnly) =
         [](std::vector<std::u16string>&, int32_t&, bool&) {
             ReportRunningCommandNotAvailable();

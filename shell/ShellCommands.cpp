@@ -39,8 +39,8 @@ bool RunOpenDocumentDialog(std::vector<std::u16string>& files, int32_t& filterIn
     dialog.Title = "Open Document";
     dialog.Filter = U8(BuildOpenFilter());
     dialog.DialogKind = dkDocuments;
-    // The read-only box of the folder row shows for this dialog only.
-    dialog.ExtraCheck = 1;
+    // The read-only box of the folder row shows for opening only.
+    dialog.ExtraCheck = readOnly ? 1 : 0;
     dialog.Options = ofHideReadOnly | ofAllowMultiSelect | ofPathMustExist | ofFileMustExist;
     if (!dialog.Execute())
         return false;

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "commands/Command.h"
 #include "commands/EditBand.h"
+#include "commands/FileBandHooks.h"
 #include "document/Doc.h"
+#include "document/Fragment.h"
 #include "document/Par.h"
 #include "document/Selection.h"
 #include "document/Shapes.h"
@@ -19,6 +24,7 @@
 #include "services/find_clip/Clipboard.h"
 #include "platform/Unicode.h"
 #include "tests/commands/RtfCommandFixture.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -249,6 +255,59 @@ TEST_F(EditBandTest, InsertModeTogglesAndUndoRedoWalkTheHistory)
     EXPECT_EQ(ParText(*doc, 0), "abcd\r");
     ExecuteCommand(cmRedoAll);
     EXPECT_EQ(ParText(*doc, 0), "\r");
+}
+
+
+TEST_F(EditBandTest, InsertFileInsertsTheChosenFilesWithoutOfferingReadOnly)
+{
+    static std::vector<std::u16string> chosen;
+    static bool offeredReadOnly;
+    chosen.clear();
+    for (const char* name : {"first", "second"}) {
+        const std::string path = ScratchDir() + "/" + name + ".rtf";
+        std::ofstream(path) << "{\\rtf1\\ansi \\pard " << name << "\\par}";
+        chosen.push_back(zrv::platform::Utf8ToUtf16(path));
+    }
+    const TFileBandHooks saved = FileBandHooks();
+    FileBandHooks().RunOpenDialog = [](std::vector<std::u16string>& files, int32_t& filterIndex, bool& readOnly) {
+        offeredReadOnly = readOnly;
+        files = chosen;
+        filterIndex = 1; // RTF
+        return true;
+    };
+    struct TCase {
+        const char* Name;
+        bool TwoRanges;
+        std::vector<std::string> Pars;
+    } cases[] = {
+        // A one-paragraph file joins the paragraph it goes into (spaces aside).
+        {"both files in order at the caret", false, {"firstsecondone", "two"}},
+        {"each of two ranges takes the first file only", true, {"first", "first"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDoc* doc = OpenRtf("{\\rtf1\\ansi one\\par two\\par}");
+        if (c.TwoRanges) {
+            SetSelection(*doc, 0, 0, 0, 3, 0);
+            SaveSelection(*doc);
+            SetSelection(*doc, 1, 0, ssAddToSaved, 3, 1);
+            ASSERT_EQ(SelectionOf(*doc).Count(), 2);
+        }
+        offeredReadOnly = true;
+        Messages().clear();
+        ExecuteCommand(cmInsertFile);
+        EXPECT_TRUE(Messages().empty()) << Messages()[0];
+        EXPECT_FALSE(offeredReadOnly);
+        std::vector<std::string> pars;
+        for (int32_t p = 0; p < doc->ParCount(); ++p)
+            if (std::string t = ParText(*doc, p); t.size() > 1) {
+                t.pop_back();
+                t.erase(std::remove(t.begin(), t.end(), ' '), t.end());
+                pars.push_back(t);
+            }
+        EXPECT_EQ(pars, c.Pars);
+    }
+    FileBandHooks() = saved;
 }
 
 }
