@@ -492,9 +492,11 @@ void Build(TDoc& doc, const std::u16string& instruction, const std::vector<TEntr
     for (size_t i = 0; i < b.Pars.size(); ++i) {
         const TIndexPar& p = b.Pars[i];
         const int32_t par = first + int32_t(i);
+        // Built inside a paragraph, the first one's text follows what stood before the caret.
+        const int32_t from = i == 0 && !columnSection ? pos.Offset : 0;
         const int32_t style = p.BuiltIn ? std::max(EnsureBuiltInStyle(doc, p.BuiltIn), 0) : normal;
         TDocRange r{};
-        SetDocRange(par, 0, par, int32_t(p.Text.size()), r);
+        SetDocRange(par, from, par, from + int32_t(p.Text.size()), r);
         ApplyStyle(doc, nullptr, &r, nullptr, nullptr, true, style);
         ResetToStyleFormat(doc, nullptr, &r, true);
         if (b.O.Language) {
@@ -508,7 +510,7 @@ void Build(TDoc& doc, const std::u16string& instruction, const std::vector<TEntr
             TCharFormat f;
             SetCharFormatUndefined(f);
             f[s.Prop] = s.Value;
-            ExecuteRecord(&doc, new TFormatFontOperation(&doc, At(par, s.From), At(par, s.To), f));
+            ExecuteRecord(&doc, new TFormatFontOperation(&doc, At(par, from + s.From), At(par, from + s.To), f));
         }
     }
     int32_t last = first + int32_t(b.Pars.size()) - 1;

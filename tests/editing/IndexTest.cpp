@@ -139,6 +139,24 @@ TEST_F(IndexTest, CaseMakesGroupsAndTypesAndBookmarksSelect)
     EXPECT_EQ(FormatAt(last, 2)[cpBold], 1);
 }
 
+// Built at the end of a paragraph's text, the index's formats fall on its own
+// text, not on the text that stood before it.
+TEST_F(IndexTest, BuiltAfterTextFormatsOnlyItsOwnText)
+{
+    TextPar(u"Lead");
+    const int32_t par = doc->Paragraphs->Count() - 1;
+    TextPar(u"");
+    Run();
+    CaretOf(*doc) = TDocPos{par, 4, 0, 0};
+    SelectionRanges(*doc).SetSingleRange(par, 4, par, 4);
+    BuildIndex(*doc, u"INDEX \\f \"nothing\"");
+    ASSERT_EQ(TextOf(par), u"LeadNo index entries found.");
+    for (int32_t k : {0, 3})
+        EXPECT_NE(FormatAt(par, k)[cpBold], 1) << k;
+    for (int32_t k : {4, 26})
+        EXPECT_EQ(FormatAt(par, k)[cpBold], 1) << k;
+}
+
 TEST_F(IndexTest, TheLanguageDecidesTheOrder)
 {
     struct Case {
