@@ -1,6 +1,7 @@
 #include "dialogs/DlgBase.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 
 #include "dialogs/DialogRecall.h"
@@ -236,7 +237,8 @@ void TFormatDlgForm::PlaceContent(TLayoutGrid& grid, const std::vector<TButton*>
     int rowWidth = 0;
     for (TButton* b : rowButtons)
         rowWidth += b->Width() + FButtons->Gap;
-    const int dlgButtons = 2 * FButtons->ButtonWidth + FButtons->Gap + FButtons->RightMargin;
+    const int shown = std::popcount(unsigned(FButtons->ButtonSet & 7));
+    const int dlgButtons = shown * FButtons->ButtonWidth + std::max(shown - 1, 0) * FButtons->Gap + FButtons->RightMargin;
     const int width = std::max<int>(s.cx + 2 * margin, margin + rowWidth + dlgButtons);
     SetClientSize(width, s.cy + 2 * margin + rowHeight + FButtons->BottomMargin);
     grid.Apply(RECT{margin, margin, width - margin, margin + s.cy});

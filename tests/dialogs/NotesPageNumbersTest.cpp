@@ -209,6 +209,23 @@ TEST_F(NotesTest, ModesShowTheirButtons)
         EXPECT_EQ(f->ApplyToCmbBx->Visible(), c.applyTo);
         EXPECT_EQ(f->ApplyBtn->Caption(), c.apply);
         EXPECT_EQ(f->ApplyBtn->Default, !c.insert);
+        // The buttons of the bottom row stand side by side inside the form.
+        std::vector<TControl*> row;
+        for (TControl* b : std::initializer_list<TControl*>{f->FontBtn, f->ConvertBtn, f->InsertBtn, f->ApplyBtn,
+                                                            f->Buttons()->CancelButton})
+            if (b && b->Visible())
+                row.push_back(b);
+        for (size_t i = 0; i < row.size(); ++i) {
+            const RECT a = row[i]->BoundsRect();
+            EXPECT_GE(a.left, 0);
+            EXPECT_LE(a.right, f->ClientWidth());
+            for (size_t j = i + 1; j < row.size(); ++j) {
+                const RECT b = row[j]->BoundsRect();
+                EXPECT_TRUE(a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top)
+                    << zrv::platform::Utf16ToUtf8(row[i]->Caption()) << " overlaps "
+                    << zrv::platform::Utf16ToUtf8(row[j]->Caption());
+            }
+        }
     }
     // An invalid start blocks both ways out.
     auto f = Form(nullptr);
