@@ -312,13 +312,31 @@ void FitFileListColumns(QFileDialog& d)
     header->setSectionResizeMode(0, QHeaderView::Stretch);
 }
 
+// The toolkit reads a folder that is not there as a file to preselect, and so
+// puts its name into the file-name edit; the system's dialog shows no name.
+// The nearest folder that exists opens instead.
+QString ExistingFolder(const QString& path)
+{
+    if (path.isEmpty())
+        return path;
+    QFileInfo info(path);
+    while (!info.isDir()) {
+        const QString up = info.absolutePath();
+        if (up == info.absoluteFilePath())
+            return QString();
+        info = QFileInfo(up);
+    }
+    return info.absoluteFilePath();
+}
+
 bool RunFileDialog(TFileDialogRecord& r)
 {
     if (DialogRunners.FileDialog)
         return DialogRunners.FileDialog(r);
     EnsureApplication();
     PathCheckedFileDialog d(ActiveParent(), QString::fromStdU16String(r.Title),
-                            QString::fromStdU16String(r.InitialDir), (r.Flags & OFN_PATHMUSTEXIST) != 0);
+                            ExistingFolder(QString::fromStdU16String(r.InitialDir)),
+                            (r.Flags & OFN_PATHMUSTEXIST) != 0);
     d.setOption(QFileDialog::DontUseNativeDialog, true);
     d.setAcceptMode(r.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     const bool multi = !r.Save && (r.Flags & OFN_ALLOWMULTISELECT);

@@ -412,6 +412,27 @@ TEST(Dialogs, FileListColumnsShowTheirCaptionsAndRowsWhole)
     }
 }
 
+// A remembered folder that is gone opens its nearest existing parent with an
+// empty file name, not the missing folder's name preselected as a file.
+TEST(Dialogs, AMissingInitialFolderOpensItsNearestParentWithNoName)
+{
+    const std::u16string folder = zrv::platform::Utf8ToUtf16(zrv::test::ScratchDir());
+    TFileDialogRecord r;
+    r.InitialDir = folder + u"/Pictures/gone";
+    std::u16string name = u"?", opened;
+    r.Hook = [&](TDialogSite& site, int message) {
+        if (message != CDN_INITDONE)
+            return;
+        auto& s = static_cast<TFileDialogSite&>(site);
+        name = s.FileNameText();
+        opened = s.CurrentFolder();
+        site.EndDialog(false, {});
+    };
+    EXPECT_FALSE(zrv::platform::GetOpenFileNameW(r));
+    EXPECT_EQ(name, u"");
+    EXPECT_EQ(opened, folder);
+}
+
 // Alt with a letter typed in the toolkit's file-name edit reaches the labels
 // and check boxes of the program's panel; a key they do not use still types.
 // Escape from the panel's control closes the dialog.
