@@ -8,8 +8,6 @@
 #include "layout/PaintLine.h"
 #include "layout/LineDeps.h"
 #include "layout/ParLines.h"
-#include "layout/PostActions.h"
-#include "layout/ViewState.h"
 #include "tests/editing/OpsFixture.h"
 #include "tests/editing/PagedDocFixture.h"
 #include "tests/editing/RtfOpsFixture.h"
@@ -224,19 +222,13 @@ TEST_F(HyphenateTest, ThePassLeavesTheDocumentLaidOut)
 
 // On pages, as in a window: each offered word's paragraph stands laid out
 // on its page while the dialog shows, so the selected word is seen there.
-class HyphenatePagedTest : public PagedDocFixture {
+class HyphenatePagedTest : public PagedEditingFixture {
 protected:
     void SetUp() override
     {
-        PagedDocFixture::SetUp();
-        savedUndo = UndoServices;
-        savedCaret = CaretServices;
-        savedWindow = ViewWindowHooks;
-        savedPass = InstalledPostActionPass();
+        PagedEditingFixture::SetUp();
         savedDialog = EditingServices.ShowManualHyphenation;
-        RegisterEditingOperations();
         RegisterInsertOperations();
-        InstallLayoutPostActionPass();
         InstallManualHyphenation();
         // A break after every third letter; LayoutFixture puts the line slots back.
         LineServices.HyphenationPoints = [](int32_t, const std::u16string& word, std::vector<int32_t>& points) {
@@ -252,23 +244,13 @@ protected:
         TDialogScript::Answer = -1;
         TDialogScript::Cancel = false;
         TDialogScript::Doc = doc;
-        doc->RecordsUndo = 1;
-        ViewOf(*doc).ClientSize = TIntPoint{900, 600};
     }
     void TearDown() override
     {
         TDialogScript::Doc = nullptr;
         EditingServices.ShowManualHyphenation = savedDialog;
-        InstallPostActionPass(savedPass);
-        UndoServices = savedUndo;
-        CaretServices = savedCaret;
-        ViewWindowHooks = savedWindow;
-        PagedDocFixture::TearDown();
+        PagedEditingFixture::TearDown();
     }
-    TUndoServices savedUndo;
-    TCaretServices savedCaret;
-    TViewWindowHooks savedWindow;
-    TPostActionPass* savedPass = nullptr;
     decltype(TEditingServices::ShowManualHyphenation) savedDialog = nullptr;
 };
 

@@ -181,21 +181,20 @@ TEST_F(PageFieldsTest, InstalledForThePagination)
 
 namespace {
 
+// A PAGE field over the character at offset of paragraph par.
+void PageField(TDoc& doc, int32_t par, int32_t offset)
+{
+    TField* page = NewFieldOfKind(mkField);
+    page->FieldType = ftPage;
+    page->Text = u"PAGE";
+    doc.Markers->Add(page);
+    InsertMarkerCode(doc, par, offset, 0, icMarkStart, page->Handle);
+    InsertMarkerCode(doc, par, offset + 1, AfterAllMarkers, icMarkEnd, page->Handle);
+    doc.SetFlag(dfFieldIndexStale, true);
+}
+
 // Pagination brings a header's page number up to date for every page.
-class HeaderPageNumberTest : public PagedDocFixture {
-protected:
-    // A PAGE field over the character at offset of paragraph par.
-    void PageField(int32_t par, int32_t offset)
-    {
-        TField* page = NewFieldOfKind(mkField);
-        page->FieldType = ftPage;
-        page->Text = u"PAGE";
-        doc->Markers->Add(page);
-        InsertMarkerCode(*doc, par, offset, 0, icMarkStart, page->Handle);
-        InsertMarkerCode(*doc, par, offset + 1, AfterAllMarkers, icMarkEnd, page->Handle);
-        doc->SetFlag(dfFieldIndexStale, true);
-    }
-};
+class HeaderPageNumberTest : public PagedDocFixture {};
 
 TEST_F(HeaderPageNumberTest, EveryPageLaysItsHeaderOutWithItsOwnNumber)
 {
@@ -203,7 +202,7 @@ TEST_F(HeaderPageNumberTest, EveryPageLaysItsHeaderOutWithItsOwnNumber)
     const int32_t hp = doc->Paragraphs->Count();
     TField* marker = HeaderStory(u"Page 0");
     TPar* h = doc->Par(hp);
-    PageField(hp, 5);
+    PageField(*doc, hp, 5);
     Run();
     ASSERT_EQ(Pages(), 3);
     auto headerText = [&] {
@@ -233,26 +232,8 @@ TEST_F(HeaderPageNumberTest, EveryPageLaysItsHeaderOutWithItsOwnNumber)
 
 namespace {
 
-class HeaderEditingTest : public HeaderPageNumberTest {
+class HeaderEditingTest : public PagedEditingFixture {
 protected:
-    void SetUp() override
-    {
-        HeaderPageNumberTest::SetUp();
-        savedUndo = UndoServices;
-        savedCaret = CaretServices;
-        savedWindow = ViewWindowHooks;
-        RegisterEditingOperations();
-        InstallLayoutPostActionPass();
-        doc->RecordsUndo = 1;
-        ViewOf(*doc).ClientSize = TIntPoint{900, 600};
-    }
-    void TearDown() override
-    {
-        UndoServices = savedUndo;
-        CaretServices = savedCaret;
-        ViewWindowHooks = savedWindow;
-        HeaderPageNumberTest::TearDown();
-    }
     // A header or footer story of one paragraph at the end of story 3, in a slot of a section.
     TField* Story(const char16_t* text, int slot, int section = 0)
     {
@@ -288,9 +269,6 @@ protected:
         uint32_t flags = 0;
         PerformOperation(doc, TOpTypeText{.Text = &text, .Flags = flags});
     }
-    TUndoServices savedUndo;
-    TCaretServices savedCaret;
-    TViewWindowHooks savedWindow;
 };
 
 TEST_F(HeaderEditingTest, EnteringMakesTheMissingStoriesAsOneStepThatUndoTakesBack)
@@ -477,7 +455,7 @@ TEST_F(HeaderEditingTest, PageNumbersRestartPerSectionAsSet)
     const int32_t hp = doc->ParCount();
     TField* marker = Story(u"Page 0", hfHeader);
     second->HeadersFooters[hfHeader] = marker->Handle;
-    PageField(hp, 5);
+    PageField(*doc, hp, 5);
     Run();
     ASSERT_EQ(Pages(), 4);
     const char16_t* want[] = {u"Page 1", u"Page 2", u"Page 1", u"Page 2"};
@@ -570,7 +548,7 @@ TEST_F(PageNumbersTest, AFooterHoldingOnlyANumberIsReplacedOneWithTextIsLeftAlon
     Pars(2 * layouttest::LinesPerPage + 1);
     TField* footer = Story(u"1", hfFooter);
     const int32_t fp = doc->ParCount() - 1;
-    PageField(fp, 0);
+    PageField(*doc, fp, 0);
     Run();
     PageNumberOptions = TPageNumberOptions{1, 1, 1};
     InsertPageNumbers(*doc);

@@ -17,9 +17,12 @@
 #include "editing/Index.h"
 #include "editing/Toc.h"
 #include "editing/PageFields.h"
+#include "layout/Caret.h"
 #include "layout/Flow.h"
 #include "layout/LineDeps.h"
+#include "layout/PostActions.h"
 #include "layout/ShapeLayout.h"
+#include "layout/ViewState.h"
 #include "tests/layout/PaginateSupport.h"
 #include "tests/support/PaginationScope.h"
 
@@ -41,6 +44,37 @@ protected:
     }
     std::optional<zrv::test::TPaginationServicesScope> pagination;
     decltype(LineServices.UpdatePageFields) savedHook = nullptr;
+};
+
+// A laid-out document that records undo, with the editing operations and
+// the layout's post-action pass in force, as in a window; the slots they
+// fill are put back afterwards.
+class PagedEditingFixture : public PagedDocFixture {
+protected:
+    void SetUp() override
+    {
+        PagedDocFixture::SetUp();
+        savedUndo = UndoServices;
+        savedCaret = CaretServices;
+        savedWindow = ViewWindowHooks;
+        savedPass = InstalledPostActionPass();
+        RegisterEditingOperations();
+        InstallLayoutPostActionPass();
+        doc->RecordsUndo = 1;
+        ViewOf(*doc).ClientSize = TIntPoint{900, 600};
+    }
+    void TearDown() override
+    {
+        InstallPostActionPass(savedPass);
+        UndoServices = savedUndo;
+        CaretServices = savedCaret;
+        ViewWindowHooks = savedWindow;
+        PagedDocFixture::TearDown();
+    }
+    TUndoServices savedUndo;
+    TCaretServices savedCaret;
+    TViewWindowHooks savedWindow;
+    TPostActionPass* savedPass = nullptr;
 };
 
 // A laid-out document with the program's default styles and the field,
