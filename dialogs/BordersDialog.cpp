@@ -69,33 +69,29 @@ TColorPalComboBox* NewColorList(TComponent* owner, TWinControl* parent, const st
 
 }
 
-TColorPalComboBox* NewBorderColorList(TComponent* owner, TWinControl* parent)
-{
-    return NewColorList(owner, parent, u"Auto", clWindowText);
-}
-
 TColorPalComboBox* NewShadingColorList(TComponent* owner, TWinControl* parent)
 {
     return NewColorList(owner, parent, u"(None)", clWindow);
 }
 
-TPaintBox* NewBorderPreview(TComponent* owner, TWinControl* parent, std::function<void()> paint,
-                            std::function<void(TMouseButton, int, int)> down, std::function<void(int, int)> move,
-                            std::function<void(TMouseButton, int, int)> up)
+void MakeBorderControls(TBorderControls& c, TComponent* owner, TWinControl* parent, char16_t inside,
+                        TBorderControlEvents events)
 {
-    auto* box = new TPaintBox(owner);
-    box->SetParent(parent);
-    box->ShowHint = true;
-    box->OnPaint = [paint = std::move(paint)](TObject*) { paint(); };
-    box->OnMouseDown = [down = std::move(down)](TObject*, TMouseButton b, TShiftState, int x, int y) { down(b, x, y); };
-    box->OnMouseMove = [move = std::move(move)](TObject*, TShiftState, int x, int y) { move(x, y); };
-    box->OnMouseUp = [up = std::move(up)](TObject*, TMouseButton b, TShiftState, int x, int y) { up(b, x, y); };
-    return box;
-}
+    c.WidthList = NewBorderWidthList(owner, parent);
+    c.ColorList = NewColorList(owner, parent, u"Auto", clWindowText);
 
-void NewBorderPresets(TComponent* owner, TWinControl* parent, char16_t inside, TSpeedButton* (&presets)[4],
-                      const std::function<void(int)>& click)
-{
+    c.Preview = new TPaintBox(owner);
+    c.Preview->SetParent(parent);
+    c.Preview->ShowHint = true;
+    c.Preview->OnPaint = [paint = std::move(events.Paint)](TObject*) { paint(); };
+    c.Preview->OnMouseDown = [down = std::move(events.MouseDown)](TObject*, TMouseButton b, TShiftState, int x, int y) {
+        down(b, x, y);
+    };
+    c.Preview->OnMouseMove = [move = std::move(events.MouseMove)](TObject*, TShiftState, int x, int y) { move(x, y); };
+    c.Preview->OnMouseUp = [up = std::move(events.MouseUp)](TObject*, TMouseButton b, TShiftState, int x, int y) {
+        up(b, x, y);
+    };
+
     const char16_t* hints[4] = {u"Remove all borders", u"Set inside borders", u"Set outside borders",
                                 u"Set all borders"};
     const char16_t glyphs[4] = {u'\u25A1', inside, u'\u25A3', u'\u25A6'};
@@ -105,32 +101,29 @@ void NewBorderPresets(TComponent* owner, TWinControl* parent, char16_t inside, T
         b->Hint = hints[i];
         b->ShowHint = true;
         b->SetCaption(std::u16string(1, glyphs[i]));
-        b->OnClick = [click, i](TObject*) { click(i); };
-        presets[i] = b;
+        b->OnClick = [click = events.PresetClick, i](TObject*) { click(i); };
+        c.Presets[i] = b;
+    }
+
+    c.Menu = new TPopupMenu(owner);
+    const char16_t* captions[5] = {u"Copy Border", u"Copy All Borders", u"-", u"Paste Border", u"Paste All Borders"};
+    for (int i = 0; i < 5; ++i) {
+        c.MenuItems[i] = new TMenuItem(c.Menu);
+        c.MenuItems[i]->Caption = captions[i];
+        c.MenuItems[i]->OnClick = [click = events.MenuClick, i](TObject*) { click(i); };
+        c.Menu->Items()->Add(c.MenuItems[i]);
     }
 }
 
 int BorderPresetSide() { return (ScaleByUIFont(25) / 2) * 2 + 1; }
 
-void PlaceBorderPresets(TSpeedButton* const (&presets)[4], const TControl& preview, int gap)
+void PlaceBorderPresets(const TBorderControls& c, int gap)
 {
     const int side = BorderPresetSide();
+    const TPaintBox& preview = *c.Preview;
     const int x0 = preview.Left() + (preview.Width() - 7 * side) / 2;
     for (int i = 0; i < 4; ++i)
-        presets[i]->SetBounds(x0 + 2 * i * side, preview.Top() + preview.Height() + gap, side, side);
-}
-
-TPopupMenu* NewBorderMenu(TComponent* owner, TMenuItem* (&items)[5], const std::function<void(int)>& click)
-{
-    auto* menu = new TPopupMenu(owner);
-    const char16_t* captions[5] = {u"Copy Border", u"Copy All Borders", u"-", u"Paste Border", u"Paste All Borders"};
-    for (int i = 0; i < 5; ++i) {
-        items[i] = new TMenuItem(menu);
-        items[i]->Caption = captions[i];
-        items[i]->OnClick = [click, i](TObject*) { click(i); };
-        menu->Items()->Add(items[i]);
-    }
-    return menu;
+        c.Presets[i]->SetBounds(x0 + 2 * i * side, preview.Top() + preview.Height() + gap, side, side);
 }
 
 int BorderStripAt(const RECT* strips, int count, int current, int x, int y)
@@ -214,56 +207,53 @@ bool ShowBorderSpacingDialog(int32_t distances[4])
 TBorderForm::TBorderForm(int32_t borderSet, int32_t shading, bool undefinedAllowed)
     : TFormatDlgForm(nullptr, u"Paragraph Borders & Shading", 226100), Edit(borderSet, undefinedAllowed)
 {
-    BorderWidthCmbBx = NewBorderWidthList(this, this);
-    BorderColorCmbBx = NewBorderColorList(this, this);
-    PaintBox = NewBorderPreview(
-        this, this, [this] { PaintBoxPaint(); }, [this](TMouseButton b, int x, int y) { PaintBoxMouseDown(b, x, y); },
-        [this](int x, int y) { PaintBoxMouseMove(x, y); },
-        [this](TMouseButton b, int x, int y) { PaintBoxMouseUp(b, x, y); });
+    MakeBorderControls(BorderControls, this, this, u'\u2261',
+                       {[this] { PaintBoxPaint(); }, [this](TMouseButton b, int x, int y) { PaintBoxMouseDown(b, x, y); },
+                        [this](int x, int y) { PaintBoxMouseMove(x, y); },
+                        [this](TMouseButton b, int x, int y) { PaintBoxMouseUp(b, x, y); },
+                        [this](int i) { PresetClick(i); }, [this](int i) { MenuClick(i); }});
     SpaceBtn = NewButton(this, u"Border &Spacing...");
     SpaceBtn->SetWidth(ScaleByUIFont(110));
     SpaceBtn->OnClick = [this](TObject*) { SpaceBtnClick(); };
     ShadingCmbBox = NewShadingColorList(this, this);
     ShadingCmbBox->SetColor32(shading == PropUndefined ? ColorNone : shading);
-    ShadingCmbBox->OnChange = [this](TObject*) { PaintBox->Invalidate(); };
-    NewBorderPresets(this, this, u'\u2261', Presets, [this](int i) { PresetClick(i); });
-    Menu = NewBorderMenu(this, MenuItems, [this](int i) { MenuClick(i); });
+    ShadingCmbBox->OnChange = [this](TObject*) { BorderControls.Preview->Invalidate(); };
 
     // The current width and colour come from the left border.
     if (!Edit.IsDefined(0) || Edit.Style(0) == 255) {
-        BorderWidthCmbBx->SetItemIndex(1);
-        BorderColorCmbBx->SetColor32(ColorAutomatic);
+        BorderControls.WidthList->SetItemIndex(1);
+        BorderControls.ColorList->SetColor32(ColorAutomatic);
     } else {
         const int i = BorderWidthIndex(Edit.Width(0));
-        BorderWidthCmbBx->SetItemIndex(i >= 0 ? i : 1);
-        BorderColorCmbBx->SetColor32(Edit.Color(0));
+        BorderControls.WidthList->SetItemIndex(i >= 0 ? i : 1);
+        BorderControls.ColorList->SetColor32(Edit.Color(0));
     }
 
     TLayoutGrid grid(ScaleByUIFont(6));
-    AddLabelledAbove(grid, u"Border &width to apply:", BorderWidthCmbBx, 0, 0, 1, 1, ScaleByUIFont(150),
+    AddLabelledAbove(grid, u"Border &width to apply:", BorderControls.WidthList, 0, 0, 1, 1, ScaleByUIFont(150),
                      ScaleByUIFont(24));
-    AddLabelledAbove(grid, u"Border &color to apply:", BorderColorCmbBx, 2, 0, 1, 1, ScaleByUIFont(150));
+    AddLabelledAbove(grid, u"Border &color to apply:", BorderControls.ColorList, 2, 0, 1, 1, ScaleByUIFont(150));
     grid.Add(SpaceBtn, 4, 0, 1, 1, 0, 0, false);
     AddLabelledAbove(grid, u"Sha&ding:", ShadingCmbBox, 5, 0, 1, 1, ScaleByUIFont(150));
     grid.SetRowStretch(7, 1);
     grid.Add(NewLabel(this, u"Click below to apply borders:"), 0, 1);
-    grid.Add(PaintBox, 1, 1, 7, 1, ScaleByUIFont(200), ScaleByUIFont(170));
+    grid.Add(BorderControls.Preview, 1, 1, 7, 1, ScaleByUIFont(200), ScaleByUIFont(170));
     grid.AddSpace(8, 1, 0, BorderPresetSide());
     PlaceContent(grid);
-    PlaceBorderPresets(Presets, *PaintBox, ScaleByUIFont(4));
-    BorderWidthCmbBx->OnChange = [this](TObject*) {};
+    PlaceBorderPresets(BorderControls, ScaleByUIFont(4));
+    BorderControls.WidthList->OnChange = [this](TObject*) {};
     Redraw();
 }
 
 int32_t TBorderForm::CurrentWidth() const
 {
-    const int i = BorderWidthCmbBx->ItemIndex();
+    const int i = BorderControls.WidthList->ItemIndex();
     return BorderWidths[i >= 0 ? i : 1];
 }
 
 int32_t TBorderForm::CurrentColor() const
 {
-    const int32_t c = BorderColorCmbBx->Color32();
+    const int32_t c = BorderControls.ColorList->Color32();
     return c == ColorNone ? ColorAutomatic : c;
 }
 
@@ -289,10 +279,10 @@ void TBorderForm::ClickSide(int side, DWORD heldMs)
     if (Edit.ClickSide(side, heldMs, CurrentWidth(), CurrentColor(), width, color)) {
         const int i = BorderWidthIndex(width);
         if (i >= 0)
-            BorderWidthCmbBx->SetItemIndex(i);
-        BorderColorCmbBx->SetColor32(color);
+            BorderControls.WidthList->SetItemIndex(i);
+        BorderControls.ColorList->SetColor32(color);
     }
-    PaintBox->Hint = Edit.Hint(HotSide);
+    BorderControls.Preview->Hint = Edit.Hint(HotSide);
     Redraw();
 }
 
@@ -305,15 +295,15 @@ void TBorderForm::MenuClick(int item)
     case 4: Edit.PasteAllBorders(); break;
     default: break;
     }
-    PaintBox->Hint = Edit.Hint(HotSide);
+    BorderControls.Preview->Hint = Edit.Hint(HotSide);
     Redraw();
 }
 
 void TBorderForm::UpdateMenu()
 {
-    MenuItems[0]->Enabled = Edit.CanCopyBorder(HotSide);
-    MenuItems[3]->Enabled = Edit.CanPasteBorder(HotSide);
-    MenuItems[4]->Enabled = Edit.CanPasteAllBorders();
+    BorderControls.MenuItems[0]->Enabled = Edit.CanCopyBorder(HotSide);
+    BorderControls.MenuItems[3]->Enabled = Edit.CanPasteBorder(HotSide);
+    BorderControls.MenuItems[4]->Enabled = Edit.CanPasteAllBorders();
 }
 
 int TBorderForm::SideAt(int x, int y) const { return BorderStripAt(HotRects, 5, HotSide, x, y); }
@@ -330,7 +320,7 @@ void TBorderForm::PaintBoxMouseMove(int x, int y)
     const int side = SideAt(x, y);
     if (side != HotSide) {
         HotSide = uint8_t(side);
-        PaintBox->Hint = Edit.Hint(side);
+        BorderControls.Preview->Hint = Edit.Hint(side);
         Redraw();
     }
 }
@@ -342,8 +332,8 @@ void TBorderForm::PaintBoxMouseUp(TMouseButton button, int x, int y)
         ClickSide(HotSide, GetTickCount() - PressTime);
     } else if (button == mbRight) {
         UpdateMenu();
-        const POINT p = PaintBox->ClientToScreen(POINT{x, y});
-        Menu->Popup(p.x, p.y);
+        const POINT p = BorderControls.Preview->ClientToScreen(POINT{x, y});
+        BorderControls.Menu->Popup(p.x, p.y);
     }
 }
 
@@ -362,13 +352,13 @@ void TBorderForm::SpaceBtnClick()
 void TBorderForm::Redraw()
 {
     SpaceBtn->SetEnabled(Edit.SpacingEnabled());
-    PaintBox->Invalidate();
+    BorderControls.Preview->Invalidate();
 }
 
 void TBorderForm::PaintBoxPaint()
 {
-    const int w = PaintBox->Width(), h = PaintBox->Height();
-    HDC dc = PaintBox->Canvas()->Handle();
+    const int w = BorderControls.Preview->Width(), h = BorderControls.Preview->Height();
+    HDC dc = BorderControls.Preview->Canvas()->Handle();
     const int32_t shading = ShadingCmbBox->Color32();
     Edit.DrawPreview(dc, w, h, shading == ColorNone ? ColorAutomatic : shading, HotRects);
     // The side under the mouse is tinted with the highlight colour.

@@ -28,28 +28,38 @@ TComboBox* NewBorderWidthList(TComponent* owner, TWinControl* parent);
 // Tints a preview's hovered strip with the highlight colour (within width x height).
 void TintHighlight(HDC dc, const RECT& r, int width, int height);
 
-// The controls around a border preview, shared with the table dialogs.
-// The border colour list with its "Auto" entry, and the shading colour list
-// with its "(None)" entry, on parent.
-TColorPalComboBox* NewBorderColorList(TComponent* owner, TWinControl* parent);
+// The controls that edit borders around a preview, shared with the table
+// dialogs.
+struct TBorderControls {
+    TComboBox* WidthList = nullptr;
+    TColorPalComboBox* ColorList = nullptr;
+    TPaintBox* Preview = nullptr;
+    // "Remove all borders", "Set inside borders", "Set outside borders", "Set all borders".
+    TSpeedButton* Presets[4] = {};
+    TPopupMenu* Menu = nullptr;
+    // "Copy Border", "Copy All Borders", the line, "Paste Border", "Paste All Borders".
+    TMenuItem* MenuItems[5] = {};
+};
+// What they call: the preview's painting and mouse handlers (the button,
+// not for a move, and the point), and a preset's or menu item's index.
+struct TBorderControlEvents {
+    std::function<void()> Paint;
+    std::function<void(TMouseButton, int, int)> MouseDown;
+    std::function<void(int, int)> MouseMove;
+    std::function<void(TMouseButton, int, int)> MouseUp;
+    std::function<void(int)> PresetClick;
+    std::function<void(int)> MenuClick;
+};
+// Makes them on parent (the preview showing hints, the colour list with its
+// "Auto" entry); inside is the glyph of "Set inside borders".
+void MakeBorderControls(TBorderControls& c, TComponent* owner, TWinControl* parent, char16_t inside,
+                        TBorderControlEvents events);
+// The shading colour list with its "(None)" entry, on parent.
 TColorPalComboBox* NewShadingColorList(TComponent* owner, TWinControl* parent);
-// The preview on parent, showing hints, painted by paint; the mouse handlers
-// get the button (not the move) and the point.
-TPaintBox* NewBorderPreview(TComponent* owner, TWinControl* parent, std::function<void()> paint,
-                            std::function<void(TMouseButton, int, int)> down, std::function<void(int, int)> move,
-                            std::function<void(TMouseButton, int, int)> up);
-// "Remove all borders", "Set inside borders", "Set outside borders" and "Set
-// all borders" on parent; inside is the glyph of the second; click gets the
-// button's index.
-void NewBorderPresets(TComponent* owner, TWinControl* parent, char16_t inside, TSpeedButton* (&presets)[4],
-                      const std::function<void(int)>& click);
 // A preset button's side: odd, as the 15-pixel images are.
 int BorderPresetSide();
 // The presets one button apart, centred gap pixels below the preview.
-void PlaceBorderPresets(TSpeedButton* const (&presets)[4], const TControl& preview, int gap);
-// "Copy Border", "Copy All Borders", a line, "Paste Border" and "Paste All
-// Borders"; click gets the item's index.
-TPopupMenu* NewBorderMenu(TComponent* owner, TMenuItem* (&items)[5], const std::function<void(int)>& click);
+void PlaceBorderPresets(const TBorderControls& c, int gap);
 // The strip under (x, y) among count: the current one while the mouse stays
 // within a pixel of it, else the first that holds the point; NoSide when
 // none does. An empty strip is never hit.
@@ -64,16 +74,9 @@ public:
     DWORD PressTime = 0;
     RECT HotRects[5] = {};
 
-    TComboBox* BorderWidthCmbBx = nullptr;
-    TColorPalComboBox* BorderColorCmbBx = nullptr;
-    TPaintBox* PaintBox = nullptr;
+    TBorderControls BorderControls;
     TButton* SpaceBtn = nullptr;
     TColorPalComboBox* ShadingCmbBox = nullptr;
-    // "Remove all borders", "Set inside borders", "Set outside borders", "Set all borders".
-    TSpeedButton* Presets[4] = {};
-    TPopupMenu* Menu = nullptr;
-    // "Copy Border", "Copy All Borders", the line, "Paste Border", "Paste All Borders".
-    TMenuItem* MenuItems[5] = {};
 
     int32_t CurrentWidth() const;
     int32_t CurrentColor() const;

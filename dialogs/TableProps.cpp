@@ -404,15 +404,15 @@ void TTablePropsForm::UpdateControls(TObject* sender)
     const int32_t shading = Borders->CommonShading(ShadingWholeTable(), mixed);
     if (sender != ShadingColorCmbBx)
         ShadingColorCmbBx->SetColor32(mixed ? ColorNone : shading);
-    if (BorderWidthCmbBx->ItemIndex() < 0) {
+    if (BorderControls.WidthList->ItemIndex() < 0) {
         // The first real line gives the width and colour to apply.
         int found = -1;
         for (int i = 0; i < BorderPositionCount && found < 0; ++i)
             if (Borders->States[i].Style >= 0 && Borders->States[i].Style != BorderStyleNoLine)
                 found = i;
         const int index = found >= 0 ? BorderWidthIndex(Borders->States[found].Width) : -1;
-        BorderWidthCmbBx->SetItemIndex(index >= 0 ? index : 1);
-        BorderColorCmbBx->SetColor32(found >= 0 ? Borders->States[found].Color : ColorAutomatic);
+        BorderControls.WidthList->SetItemIndex(index >= 0 ? index : 1);
+        BorderControls.ColorList->SetColor32(found >= 0 ? Borders->States[found].Color : ColorAutomatic);
     }
     PressTick = 0;
 
@@ -627,26 +627,23 @@ void TTablePropsForm::BuildBorderPages(TTabSheet* b, TTabSheet* s, std::vector<T
 {
     Borders = std::make_unique<TTableBorders>(Model);
     BorderCmbBx = NewList(b, 0, {u"", u"whole table"});
-    BorderWidthCmbBx = NewBorderWidthList(this, b);
-    BorderColorCmbBx = NewBorderColorList(this, b);
-    BorderPaintBox = NewBorderPreview(
-        this, b, [this] { BorderPaintBoxPaint(); },
-        [this](TMouseButton m, int x, int y) { BorderPaintBoxMouseDown(m, x, y); },
-        [this](int x, int y) { BorderPaintBoxMouseMove(x, y); },
-        [this](TMouseButton m, int x, int y) { BorderPaintBoxMouseUp(m, x, y); });
-    NewBorderPresets(this, b, u'\u253C', Presets, [this](int i) { PresetBorderClick(i); });
-    BorderMenu = NewBorderMenu(this, BorderMenuItems, [this](int i) { BorderMenuClick(i); });
+    MakeBorderControls(BorderControls, this, b, u'\u253C',
+                       {[this] { BorderPaintBoxPaint(); },
+                        [this](TMouseButton m, int x, int y) { BorderPaintBoxMouseDown(m, x, y); },
+                        [this](int x, int y) { BorderPaintBoxMouseMove(x, y); },
+                        [this](TMouseButton m, int x, int y) { BorderPaintBoxMouseUp(m, x, y); },
+                        [this](int i) { PresetBorderClick(i); }, [this](int i) { BorderMenuClick(i); }});
     ShadingCmbBx = NewList(s, 0, {u"", u"whole table"});
     ShadingColorCmbBx = NewShadingColorList(this, s);
 
     auto* gb = new TLayoutGrid(ScaleByUIFont(6), ScaleByUIFont(8));
     AddLabelledAbove(*gb, u"&Modify borders of:", BorderCmbBx, 0, 0, 1, 1, ScaleByUIFont(150));
-    AddLabelledAbove(*gb, u"Border &width to apply:", BorderWidthCmbBx, 2, 0, 1, 1, ScaleByUIFont(150),
+    AddLabelledAbove(*gb, u"Border &width to apply:", BorderControls.WidthList, 2, 0, 1, 1, ScaleByUIFont(150),
                      ScaleByUIFont(24));
-    AddLabelledAbove(*gb, u"Border &color to apply:", BorderColorCmbBx, 4, 0, 1, 1, ScaleByUIFont(150));
+    AddLabelledAbove(*gb, u"Border &color to apply:", BorderControls.ColorList, 4, 0, 1, 1, ScaleByUIFont(150));
     gb->SetRowStretch(6, 1);
     gb->Add(NewLabel(b, u"Click below to apply borders:"), 0, 1);
-    gb->Add(BorderPaintBox, 1, 1, 6, 1, ScaleByUIFont(200), ScaleByUIFont(145));
+    gb->Add(BorderControls.Preview, 1, 1, 6, 1, ScaleByUIFont(200), ScaleByUIFont(145));
     gb->AddSpace(7, 1, 0, BorderPresetSide() + ScaleByUIFont(6));
     grids.push_back(gb);
     auto* gs = new TLayoutGrid(ScaleByUIFont(6), ScaleByUIFont(8));
@@ -662,7 +659,7 @@ void TTablePropsForm::BuildBorderPages(TTabSheet* b, TTabSheet* s, std::vector<T
     BorderCmbBx->OnChange = change;
     ShadingCmbBx->OnChange = change;
     ShadingColorCmbBx->OnChange = change;
-    BorderWidthCmbBx->SetItemIndex(-1);
+    BorderControls.WidthList->SetItemIndex(-1);
 }
 
 void TTablePropsForm::RefreshTargetList(TComboBox* list)
@@ -691,13 +688,13 @@ bool TTablePropsForm::ShadingWholeTable() const { return ShadingCmbBx->ItemIndex
 
 int32_t TTablePropsForm::ChosenWidth() const
 {
-    const int i = BorderWidthCmbBx->ItemIndex();
+    const int i = BorderControls.WidthList->ItemIndex();
     return BorderWidths[i >= 0 && i < BorderWidthCount ? i : 1];
 }
 
 int32_t TTablePropsForm::ChosenColor() const
 {
-    const int32_t c = BorderColorCmbBx->Color32();
+    const int32_t c = BorderControls.ColorList->Color32();
     return c == ColorNone ? ColorAutomatic : c;
 }
 
@@ -706,7 +703,7 @@ void TTablePropsForm::PresetBorderClick(int preset)
     Borders->ApplyBorders(kPresetRemove[preset], kPresetSet[preset], false, BordersWholeTable(), ChosenWidth(),
                           ChosenColor());
     ApplyPendingWidth();
-    UpdateControls(BorderPaintBox);
+    UpdateControls(BorderControls.Preview);
 }
 
 void TTablePropsForm::BorderMenuClick(int item)
@@ -730,7 +727,7 @@ void TTablePropsForm::BorderMenuClick(int item)
     default: return;
     }
     ApplyPendingWidth();
-    UpdateControls(BorderPaintBox);
+    UpdateControls(BorderControls.Preview);
 }
 
 void TTablePropsForm::ClickPosition(uint32_t heldMs)
@@ -742,16 +739,16 @@ void TTablePropsForm::ClickPosition(uint32_t heldMs)
     if (heldMs > kLongPressMs && state.Style >= 1 && state.Style <= 254) {
         const int i = BorderWidthIndex(state.Width);
         if (i >= 0)
-            BorderWidthCmbBx->SetItemIndex(i);
-        BorderColorCmbBx->SetColor32(state.Color);
+            BorderControls.WidthList->SetItemIndex(i);
+        BorderControls.ColorList->SetColor32(state.Color);
         return;
     }
     ApplyPendingWidth();
     const bool same = state.Style == BorderStyleSingle && state.Width == ChosenWidth() && state.Color == ChosenColor();
     const uint8_t bit = uint8_t(1u << Hovered);
     Borders->ApplyBorders(same ? bit : 0, same ? 0 : bit, false, BordersWholeTable(), ChosenWidth(), ChosenColor());
-    Touched.insert(BorderPaintBox);
-    UpdateControls(BorderPaintBox);
+    Touched.insert(BorderControls.Preview);
+    UpdateControls(BorderControls.Preview);
 }
 
 int TTablePropsForm::HitTestBorderPosition(int x, int y) const
@@ -781,8 +778,8 @@ void TTablePropsForm::BorderPaintBoxMouseMove(int x, int y)
         return;
     Hovered = uint8_t(hit);
     ApplyPendingWidth();
-    BorderPaintBox->Hint = BorderHint();
-    BorderPaintBox->Invalidate();
+    BorderControls.Preview->Hint = BorderHint();
+    BorderControls.Preview->Invalidate();
 }
 
 void TTablePropsForm::BorderPaintBoxMouseUp(TMouseButton button, int x, int y)
@@ -795,21 +792,21 @@ void TTablePropsForm::BorderPaintBoxMouseUp(TMouseButton button, int x, int y)
     } else if (button == mbRight) {
         const TTableBorderClipboard& clip = TableBorderClipboard();
         const bool hovered = Hovered < BorderPositionCount;
-        BorderMenuItems[0]->Enabled = hovered && Borders->States[Hovered].Style != BorderMixed;
-        BorderMenuItems[3]->Enabled = !clip.All && hovered && clip.Lines[0].Style >= 0;
-        BorderMenuItems[4]->Enabled =
+        BorderControls.MenuItems[0]->Enabled = hovered && Borders->States[Hovered].Style != BorderMixed;
+        BorderControls.MenuItems[3]->Enabled = !clip.All && hovered && clip.Lines[0].Style >= 0;
+        BorderControls.MenuItems[4]->Enabled =
             clip.All && std::any_of(std::begin(clip.Lines), std::end(clip.Lines),
                                     [](const TBorderLine& l) { return l.Style >= 0; });
-        const POINT p = BorderPaintBox->ClientToScreen(POINT{x, y});
-        BorderMenu->Popup(p.x, p.y);
+        const POINT p = BorderControls.Preview->ClientToScreen(POINT{x, y});
+        BorderControls.Menu->Popup(p.x, p.y);
     }
-    BorderPaintBox->Hint = BorderHint();
+    BorderControls.Preview->Hint = BorderHint();
 }
 
 void TTablePropsForm::UpdateBorderPreview()
 {
     Borders->UpdateStates(BordersWholeTable());
-    const int w = std::max(BorderPaintBox->Width(), 60), h = std::max(BorderPaintBox->Height(), 60);
+    const int w = std::max(BorderControls.Preview->Width(), 60), h = std::max(BorderControls.Preview->Height(), 60);
     const int m = ScaleByUIFont(kPreviewMargin);
     const bool twoCols = Borders->Shape == 2 || Borders->Shape == 3;
     const bool twoRows = Borders->Shape == 1 || Borders->Shape == 3;
@@ -824,16 +821,16 @@ void TTablePropsForm::UpdateBorderPreview()
     HotRects[bpInsideV] = twoCols ? RECT{midX, T, midX + 9, B} : RECT{0, 0, 0, 0};
     for (int i = 0; i < 4; ++i) {
         PresetImages[i] = kPresetImages[Borders->Shape][i];
-        Presets[i]->SetVisible(PresetImages[i] != 0);
+        BorderControls.Presets[i]->SetVisible(PresetImages[i] != 0);
     }
-    PlaceBorderPresets(Presets, *BorderPaintBox, ScaleByUIFont(6));
-    BorderPaintBox->Invalidate();
+    PlaceBorderPresets(BorderControls, ScaleByUIFont(6));
+    BorderControls.Preview->Invalidate();
 }
 
 void TTablePropsForm::BorderPaintBoxPaint()
 {
-    const int w = BorderPaintBox->Width(), h = BorderPaintBox->Height();
-    HDC dc = BorderPaintBox->Canvas()->Handle();
+    const int w = BorderControls.Preview->Width(), h = BorderControls.Preview->Height();
+    HDC dc = BorderControls.Preview->Canvas()->Handle();
     RECT all{0, 0, w, h};
     FillRectColor(dc, all, ColorToRGB(clWindow));
     // Each position's line: its width and colour, a faint line where there is none.

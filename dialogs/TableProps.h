@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/BordersDialog.h"
 #include "dialogs/DlgBase.h"
 
-class TColorPalComboBox;
 class TDoc;
 class TList;
 class TTableBorders;
@@ -62,14 +62,7 @@ public:
     TValEdit* CellMarginEdt[4] = {}; // CellLMarginEdt ... CellBMarginEdt
     // Borders page.
     TComboBox* BorderCmbBx = nullptr;
-    TComboBox* BorderWidthCmbBx = nullptr;
-    TColorPalComboBox* BorderColorCmbBx = nullptr;
-    TPaintBox* BorderPaintBox = nullptr;
-    // "Remove all borders", "Set inside borders", "Set outside borders", "Set all borders".
-    TSpeedButton* Presets[4] = {};
-    TPopupMenu* BorderMenu = nullptr;
-    // "Copy Border", "Copy All Borders", the line, "Paste Border", "Paste All Borders".
-    TMenuItem* BorderMenuItems[5] = {};
+    TBorderControls BorderControls;
     // Shading page.
     TComboBox* ShadingCmbBx = nullptr;
     TColorPalComboBox* ShadingColorCmbBx = nullptr;

@@ -268,7 +268,7 @@ TEST_F(TableDialogCommandsTest, OutsideBordersAndAShadedCellReachTheOfficeSuite)
             f->BorderCmbBx->SetItemIndex(f->BorderCmbBx->Count() - 1); // whole table
             f->ControlChange(f->BorderCmbBx);
             f->PresetBorderClick(0);
-            f->BorderWidthCmbBx->SetItemIndex(3); // 1 pt
+            f->BorderControls.WidthList->SetItemIndex(3); // 1 pt
             f->PresetBorderClick(2);              // outside borders
             f->ShadingCmbBx->SetItemIndex(0);     // the current cell
             f->ControlChange(f->ShadingCmbBx);

@@ -312,7 +312,7 @@ TEST_F(TablePropsTest, AnEdgeShowsTheStrongerSideAndAClickRemovesBoth)
     EXPECT_EQ(b.Shape, 2) << "one row, two columns";
     EXPECT_EQ(b.States[bpInsideV].Width, 30);
     EXPECT_EQ(b.States[bpInsideV].Style, BorderStyleSingle);
-    form->BorderWidthCmbBx->SetItemIndex(BorderWidthIndex(30));
+    form->BorderControls.WidthList->SetItemIndex(BorderWidthIndex(30));
     form->Hovered = bpInsideV;
     form->ClickPosition(0);
     EXPECT_EQ(b.States[bpInsideV].Style, BorderStyleNoLine);
@@ -419,14 +419,14 @@ TEST_F(TablePropsTest, PresetsFollowTheTargetShape)
     Open(TableRtf({"", ""}));
     EXPECT_EQ(form->Borders->Shape, 0);
     EXPECT_EQ(form->PresetImages[0], 1000000001);
-    EXPECT_FALSE(form->Presets[1]->Visible());
-    EXPECT_FALSE(form->Presets[2]->Visible());
+    EXPECT_FALSE(form->BorderControls.Presets[1]->Visible());
+    EXPECT_FALSE(form->BorderControls.Presets[2]->Visible());
     EXPECT_EQ(form->HotRects[bpInsideV].right, form->HotRects[bpInsideV].left) << "no inside positions";
     form->BorderCmbBx->SetItemIndex(form->BorderCmbBx->Count() - 1);
     form->BorderCmbBx->OnChange(form->BorderCmbBx);
     EXPECT_EQ(form->Borders->Shape, 3);
     EXPECT_EQ(form->PresetImages[3], 1000000012);
-    EXPECT_TRUE(form->Presets[1]->Visible());
+    EXPECT_TRUE(form->BorderControls.Presets[1]->Visible());
     form->PresetBorderClick(0);
     for (int pos = 0; pos < BorderPositionCount; ++pos)
         EXPECT_EQ(form->Borders->States[pos].Style, BorderStyleNoLine) << pos;
