@@ -378,8 +378,10 @@ TFormatSettings GetLanguageDateNames(uint32_t languageId)
 {
     TFormatSettings fs;
     std::string locale = LanguageLocaleName(languageId);
-    if (locale.empty())
-        locale = "en_US";
+    // The neutral and default ids (0, 0x400, 0x800) name the user's own
+    // locale; ICU's root locale has only placeholders ("M12") for names.
+    if (locale.empty() || locale == "root")
+        locale = SessionTimeLocale();
     UErrorCode status = U_ZERO_ERROR;
     UDateFormat* f = udat_open(UDAT_DEFAULT, UDAT_DEFAULT, locale.c_str(), nullptr, 0, nullptr, 0, &status);
     if (U_FAILURE(status) || !f)

@@ -124,3 +124,39 @@ TEST(IcuText, FailureOrEndlessGrowthGivesTheTextBack)
     EXPECT_EQ(greedy, u"abc");
     EXPECT_EQ(calls, 2);
 }
+
+// The neutral and default language ids stand for the user's own locale, as
+// on the system documents come from: their month and day names are the
+// session's, never the placeholders of the root locale ("M12"). A named
+// language keeps its own names.
+TEST(LocaleInfo, DateNamesOfNeutralLanguagesAreTheSessions)
+{
+    const char* const vars[] = {"LC_ALL", "LC_TIME", "LANG"};
+    std::string saved[3];
+    bool had[3];
+    for (int i = 0; i < 3; ++i) {
+        const char* v = std::getenv(vars[i]);
+        had[i] = v != nullptr;
+        saved[i] = v ? v : "";
+        unsetenv(vars[i]);
+    }
+    const struct {
+        const char* Lang;
+        uint32_t Language;
+        const char16_t *December, *Dec, *Friday;
+    } cases[] = {
+        {"C.UTF-8", 0, u"December", u"Dec", u"Friday"},     {"C.UTF-8", 0x400, u"December", u"Dec", u"Friday"},
+        {"de_DE.UTF-8", 0x400, u"Dezember", u"Dez.", u"Freitag"}, {"de_DE.UTF-8", 0x800, u"Dezember", u"Dez.", u"Freitag"},
+        {"de_DE.UTF-8", 1036, u"d\u00e9cembre", u"d\u00e9c.", u"vendredi"}, {"C.UTF-8", 1031, u"Dezember", u"Dez.", u"Freitag"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Lang) + " " + std::to_string(c.Language));
+        setenv("LANG", c.Lang, 1);
+        const TFormatSettings names = GetLanguageDateNames(c.Language);
+        EXPECT_EQ(names.LongMonthNames[11], c.December);
+        EXPECT_EQ(names.ShortMonthNames[11], c.Dec);
+        EXPECT_EQ(names.LongDayNames[5], c.Friday);
+    }
+    for (int i = 0; i < 3; ++i)
+        had[i] ? setenv(vars[i], saved[i].c_str(), 1) : unsetenv(vars[i]);
+}
