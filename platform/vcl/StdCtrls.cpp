@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -337,9 +338,38 @@ void TCustomEdit::SetSelText(const std::u16string& s)
 
 TEdit::TEdit(TComponent* AOwner) : TCustomEdit(AOwner) {}
 
+namespace {
+
+// As the original toolkit's edits: taking the focus from the keyboard, from
+// the program or as a window's first control selects the whole text, so that
+// what is typed replaces it; a click places the cursor, and a window that
+// becomes active again keeps the selection it had. The cursor stays at the
+// start, so a long text still shows its beginning.
+class AutoSelectLineEdit final : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void focusInEvent(QFocusEvent* e) override
+    {
+        QLineEdit::focusInEvent(e);
+        const Qt::FocusReason why = e->reason();
+        const bool first = !focusedBefore_;
+        focusedBefore_ = true;
+        if (why == Qt::TabFocusReason || why == Qt::BacktabFocusReason || why == Qt::ShortcutFocusReason ||
+            why == Qt::OtherFocusReason || (why == Qt::ActiveWindowFocusReason && first))
+            setSelection(int(text().size()), -int(text().size()));
+    }
+
+private:
+    bool focusedBefore_ = false;
+};
+
+} // namespace
+
 void TEdit::CreateHosted()
 {
-    auto* e = new QLineEdit(QString::fromStdU16String(FText), ControlWidget(this));
+    auto* e = new AutoSelectLineEdit(QString::fromStdU16String(FText), ControlWidget(this));
     e->setMaxLength(FMaxLength ? FMaxLength : 32767);
     e->setCursorPosition(0); // text set before the window existed shows from its start too
     e->setReadOnly(FReadOnly);

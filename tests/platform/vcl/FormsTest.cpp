@@ -387,11 +387,34 @@ TEST(Controls, EditTextSetBeforeShowingShowsFromItsStart)
     f.Show();
     Pump();
     EXPECT_EQ(e->SelStart(), 0);
-    EXPECT_EQ(e->SelLength(), 0);
     // Limiting the length afterwards leaves the cursor where it was.
     e->SetSelStart(5);
     e->SetMaxLength(100);
     EXPECT_EQ(e->SelStart(), 5);
+}
+
+// An edit that the program (or the keyboard) gives the focus selects its whole
+// text, so that typing replaces it: "Start at" focuses its number "1", and
+// typing 5 makes it 5, not 15. Its start stays in view.
+TEST(Controls, AnEditGivenTheFocusSelectsItsTextForTyping)
+{
+    TForm f(nullptr);
+    auto* first = new TEdit(&f);
+    first->SetParent(&f);
+    auto* number = new TEdit(&f);
+    number->SetParent(&f);
+    number->SetTop(30);
+    f.Show();
+    Pump();
+    number->SetText(u"1");
+    number->SetFocus();
+    Pump();
+    EXPECT_EQ(number->SelStart(), 0);
+    EXPECT_EQ(number->SelLength(), 1);
+    SendKeyToControl(number->Handle(), '5', true, u"5");
+    SendKeyToControl(number->Handle(), '5', false);
+    Pump();
+    EXPECT_EQ(number->Text(), u"5");
 }
 
 TEST(Controls, TimerFiresUntilDisabled)
