@@ -354,8 +354,11 @@ void SetZoomAt(TDoc& doc, int32_t percent, const TZoomAnchor* anchor)
     if (doc.Flag(dfCaretMayShow))
         ViewWindowHooks.RecreateCaret(doc);
     RequestSpotlightUpdate(doc);
-    if (!doc.Flag(dfNoZoomRepaint))
+    if (!doc.Flag(dfNoZoomRepaint)) {
         ViewWindowHooks.Repaint(doc);
+        // The rulers' scale and origin follow the view.
+        ViewPaintServices.RefreshRulers(doc);
+    }
     if (doc.Zoom != old)
         DocEvents.ViewChanged.Raise(doc, vcZoom);
 }

@@ -149,6 +149,23 @@ TEST_F(ScrollTest, SmallScrollsMoveTheContentsLargeOnesRepaint)
     EXPECT_TRUE(ViewOf(*doc).Scrolled);
 }
 
+// A new zoom repaints the view and the rulers with it, whichever way the
+// origin moved (a page-sized jump repaints the view without touching them).
+TEST_F(ScrollTest, AZoomChangeRefreshesTheRulers)
+{
+    doc->SetFlag(dfHasWindow, true);
+    doc->SetFlag(dfNoWindow, false);
+    for (int32_t zoom : {36, 100}) {
+        SCOPED_TRACE(zoom);
+        Rulers = Repaints = 0;
+        SetZoom(*doc, zoom);
+        EXPECT_EQ(doc->Zoom, zoom);
+        EXPECT_GE(Repaints, 1);
+        EXPECT_GE(Rulers, 1);
+    }
+    doc->SetFlag(dfHasWindow, false);
+}
+
 TEST_F(ScrollTest, OriginOnlyFlagStoresWithoutPainting)
 {
     doc->PushFlagOn(dfScrollOriginOnly);
