@@ -58,7 +58,7 @@ const char* const kAccessAdvice =
 
 int Px(int units) { return ScaleByUIFont(units); }
 
-// The formatted text, capped as the original's buffer was.
+// The formatted text, capped at the message buffer's size.
 std::string Fmt(const std::string& format, std::initializer_list<FormatArg> args)
 {
     std::string s;

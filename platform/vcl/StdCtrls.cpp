@@ -151,7 +151,7 @@ void TCheckBox::SetState(TCheckBoxState s)
         b->setCheckState(s == cbChecked ? Qt::Checked : s == cbGrayed ? Qt::PartiallyChecked : Qt::Unchecked);
         FUpdating = false;
     }
-    // As in the original controls, a change from code raises OnClick too.
+    // A change from code raises OnClick too: handlers rely on it.
     Click();
 }
 
@@ -242,7 +242,7 @@ void TCustomEdit::TextChanged()
     } else if (auto* m = dynamic_cast<QPlainTextEdit*>(Hosted() ? Hosted()->widget : nullptr))
         m->setPlainText(QString::fromStdU16String(FText));
     FUpdating = false;
-    // Setting the text from code raises OnChange, as the original does.
+    // Setting the text from code raises OnChange too: handlers rely on it.
     Changed();
     Modified = false;
 }
@@ -340,7 +340,7 @@ TEdit::TEdit(TComponent* AOwner) : TCustomEdit(AOwner) {}
 
 namespace {
 
-// As the original toolkit's edits: taking the focus from the keyboard, from
+// As the system's edits: taking the focus from the keyboard, from
 // the program or as a window's first control selects the whole text, so that
 // what is typed replaces it; a click places the cursor, and a window that
 // becomes active again keeps the selection it had. The cursor stays at the
