@@ -16,7 +16,17 @@ constexpr int DocumentDonePlace = 9;
 
 void InstallPresetFontHook()
 {
-    FontHooks.ManagerStarted = SetPresetFonts;
+    FontHooks.ManagerStarted = [](int32_t timesNewRoman, int32_t arial) {
+        const int32_t before = DefaultCharFormat[cpFont];
+        SetPresetFonts(timesNewRoman, arial);
+        // The default styles are made before any font is known; their Normal names
+        // the default font, or text set in it would show in one face and save in another.
+        if (StyleManager && StyleManager->DefaultStyles->Count() > 0) {
+            int32_t& font = StyleManager->DefaultStyles->Style(0)->CharFormat[cpFont];
+            if (font == before)
+                font = DefaultCharFormat[cpFont];
+        }
+    };
 }
 
 void RegisterDocumentRoutines()

@@ -6,7 +6,8 @@
 void RegisterDocumentRoutines();
 
 // The default character format takes the registered "Times New Roman" and
-// the painting variants "Arial" whenever a font manager starts.
+// the painting variants "Arial" whenever a font manager starts; so does the
+// default Normal style while it still names the former default font.
 void InstallPresetFontHook();
 
 // The shared bitmap holding the background under the typing animation; the

@@ -10,7 +10,12 @@
 #include "document/UndoStyleRecords.h"
 #include "document/UndoText.h"
 #include "editing/Format.h"
+#include "formats/native/DocIO.h"
 #include "formats/native/NativeFormats.h"
+#include "document/DocModule.h"
+#include "foundation/FontHooks.h"
+#include "formats/native/FontRefs.h"
+#include "tests/editing/FontManagerScope.h"
 #include "foundation/PNG.h"
 #include "platform/Streams.h"
 #include "tests/editing/OpsFixture.h"
@@ -159,6 +164,65 @@ TEST_F(StylesListsTest, ApplyingAStyleKeepsMixedFormattingAndReplacesUniformOne)
     PerformOperation(doc, TOpApplyStyle{.Style = index, .Flag = flag});
     EXPECT_EQ(ParAttr(1, ppStyle), big);
     EXPECT_NE(CharAttr(1, 1, cpSize), 32);
+}
+
+// The program makes its default styles before the font manager starts. A new style
+// based on Normal, applied to text in another font, must show in the font that the
+// saved file names: the default font, registered and named.
+TEST_F(StylesListsTest, ANewStyleOnNormalShowsAndSavesTheDefaultFont)
+{
+    StartNativeFormats();
+    const int32_t oldFont = DefaultCharFormat[cpFont];
+    TCharFormat oldArial;
+    SetCharFormatArial(oldArial);
+    const auto savedHook = FontHooks.ManagerStarted;
+    DefaultCharFormat[cpFont] = 0; // no font is known yet
+    FreeStyleManager();
+    CreateStyleManager();
+    InstallPresetFontHook();
+    WithFontManager([&](int32_t times, int32_t) {
+        ASSERT_NE(times, 0);
+        EXPECT_NE(StyleManager->DefaultStyles->Style(0)->Describe(true, "").find("font: Times New Roman"),
+                  std::string::npos)
+            << "Normal's description names its font";
+        styles->FreeStyles();
+        styles->ImportDefaultStyle();
+        Build({u"Item one", u"next"});
+        const int32_t other = FindRegFontHandle(u"Liberation Serif", 0);
+        SetChars(0, 0, doc->GetParLength(0), cpFont, other);
+        const int32_t quote = AddStyle(u"Quote");
+        styles->Style(quote)->CharFormat[cpItalic] = 1;
+        SetCaret(0, 2);
+        PerformOperation(doc, TOpApplyStyle{.Style = quote, .Flag = 1});
+
+        const int32_t shown = CharAttr(0, 1, cpFont);
+        std::u16string face, read;
+        bool symbol = false;
+        ASSERT_TRUE(GetRegFontInfo(shown, face, symbol)) << "the run's font has a name to show and to save";
+        EXPECT_EQ(shown, times);
+        EXPECT_EQ(CharAttr(0, 1, cpItalic), 1);
+
+        TMemory mem;
+        TDocSavingOptions o;
+        o.Destination = 1;
+        o.Memory = &mem;
+        o.Format = dfmtRtf;
+        SetDocRange(0, 0, doc->ParCount() - 1, doc->GetParLength(doc->ParCount() - 1), o.Range);
+        ASSERT_EQ(doc->SaveToFile(o), 0);
+        TDoc back(false);
+        TDocOpeningOptions in;
+        InitOpeningOptions(in, mem.Data(), int32_t(mem.Length()));
+        in.Format = dfmtRtf;
+        ASSERT_TRUE(back.Open(in));
+        TCharFormat f;
+        GetCharFormatAt(back, 0, 1, f);
+        ASSERT_TRUE(GetRegFontInfo(f[cpFont], read, symbol));
+        EXPECT_EQ(read, face) << "the file keeps the font the screen shows";
+    });
+    FontHooks.ManagerStarted = savedHook;
+    SetPresetFonts(oldFont, oldArial[cpFont]);
+    FreeStyleManager();
+    CreateStyleManager();
 }
 
 TEST_F(StylesListsTest, ApplyingAStyleKeepsHyperlinkColourAndUnderline)
