@@ -119,7 +119,7 @@ struct TSpellWalk {
     const std::u16string& ParText(int32_t par)
     {
         if (par != TextPar) {
-            Text = GetPieceText(&Doc, {par, 0, Doc.GetParLength(par)}, 0);
+            Text = ProofingParText(Doc, par);
             TextPar = par;
         }
         return Text;
@@ -220,7 +220,7 @@ void TSpellWalk::CheckNextWord(TDocPos& pos)
         return;
     }
     // 5, 6. Words that are not checked.
-    const std::string word = sc->WideToAnsi(std::u16string_view(text).substr(size_t(start), size_t(stop - start)));
+    const std::string word = sc->WideToAnsi(CheckedWordText(std::u16string_view(text).substr(size_t(start), size_t(stop - start))));
     if (word.empty() || IsTypedListLabel(text, start, stop) || ProofingData().IsOrdinalNumber(language, word))
         return;
     if (St.TypedWordPending && St.PendingWord.Par == w.Span.Par && St.PendingWord.Offset == start &&
@@ -297,7 +297,7 @@ bool TSpellWalk::DoubledBefore(TSpellchecker& sc, const std::u16string& text, co
     M.FindWordAt(Doc, before, prev, prevLanguage, &text);
     if (prev.Span.Length <= 0 || prev.Address || prev.Span.Offset + prev.Span.Length != at)
         return false;
-    prevText = sc.WideToAnsi(std::u16string_view(text).substr(size_t(prev.Span.Offset), size_t(prev.Span.Length)));
+    prevText = sc.WideToAnsi(CheckedWordText(std::u16string_view(text).substr(size_t(prev.Span.Offset), size_t(prev.Span.Length))));
     return IsDoubledWord(prev.Span, span, prevText, word, Doc, doubled);
 }
 

@@ -421,7 +421,7 @@ std::vector<std::u16string> MisspelledWords(TDoc& doc)
     TSpellcheckManager& m = GetSpellcheckManager();
     for (int32_t par = 0; par < doc.ParCount(); ++par) {
         const int32_t len = doc.GetParLength(par) - 1;
-        const std::u16string text = GetPieceText(&doc, {par, 0, len + 1}, 0);
+        const std::u16string text = ProofingParText(doc, par);
         for (int32_t off = 0; off < len;) {
             if (IsWordSeparator(text[size_t(off)])) {
                 ++off;
@@ -434,7 +434,7 @@ std::vector<std::u16string> MisspelledWords(TDoc& doc)
             m.FindWordAt(doc, pos, w, language, &text);
             if (w.Span.Length > 0 && !w.Address) {
                 if (TSpellchecker* s = m.GetSpellchecker(language, true)) {
-                    const std::u16string word = text.substr(size_t(w.Span.Offset), size_t(w.Span.Length));
+                    const std::u16string word = CheckedWordText(std::u16string_view(text).substr(size_t(w.Span.Offset), size_t(w.Span.Length)));
                     const std::string ansi = TLangChars::Of(language).FromWide(word);
                     SetDocPos(par, w.Span.Offset, pos);
                     if (s->CheckWord(ansi, &pos, true, nullptr, language) == crMisspelled &&

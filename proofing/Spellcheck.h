@@ -362,6 +362,13 @@ struct TProofingServices {
 };
 extern TProofingServices ProofingServices;
 
+// A paragraph's text as the word finder reads it: one character for each offset,
+// so that words and marks found in it are paragraph offsets. The optional hyphen
+// keeps its code, a word character.
+std::u16string ProofingParText(TDoc& doc, int32_t par);
+// A word's text as the spell checker looks it up: without optional hyphens.
+std::u16string CheckedWordText(std::u16string_view text);
+
 // The word around a position by the spell checker's rules of a language.
 // parText: the paragraph's text view when the caller has it; webWords:
 // whether a web address is one word (the edit option unless given).

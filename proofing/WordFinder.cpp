@@ -357,12 +357,38 @@ bool TSpellcheckManager::IsKnownWord(TDoc& doc, std::string_view text, int32_t l
     return sc && sc->CheckWord(std::string(text), nullptr, true, nullptr, language) == crCorrect;
 }
 
+std::u16string ProofingParText(TDoc& doc, int32_t par)
+{
+    TPar* p = doc.Par(par);
+    if (!p)
+        return {};
+    const int32_t length = doc.GetParLength(par);
+    const char16_t* raw = p->GetText();
+    std::u16string out;
+    out.reserve(size_t(std::max(length, 0)));
+    for (int32_t at = 0; at < length; ++at) {
+        // The plain text drops the optional hyphen and writes a break as two
+        // characters; either would move every later offset.
+        const std::u16string one = ConvertPieceText(std::u16string_view(raw + at, 1), 0, nullptr, nullptr);
+        out += one.empty() ? raw[at] : one[0];
+    }
+    p->ReleaseText();
+    return out;
+}
+
+std::u16string CheckedWordText(std::u16string_view text)
+{
+    std::u16string out(text);
+    std::erase(out, char16_t(scOptHyphen));
+    return out;
+}
+
 bool FindProofingWord(TSpellcheckManager& m, TDoc& doc, const TDocPos& pos, int32_t language, TWordSpan& span,
                       int32_t& baseStart, int32_t& baseEnd, const std::u16string* parText, bool webWords)
 {
     std::u16string own;
     if (!parText) {
-        own = GetPieceText(&doc, {pos.Par, 0, doc.GetParLength(pos.Par)}, 0);
+        own = ProofingParText(doc, pos.Par);
         parText = &own;
     }
     TFinder f{m, doc, language, *parText, webWords};
@@ -404,7 +430,7 @@ bool TSpellcheckManager::FindWordAt(TDoc& doc, const TDocPos& pos, TProofWord& w
         return false;
     std::u16string own;
     if (!text) {
-        own = GetPieceText(&doc, {pos.Par, 0, doc.GetParLength(pos.Par)}, 0);
+        own = ProofingParText(doc, pos.Par);
         text = &own;
     }
     const std::u16string& parText = *text;

@@ -139,6 +139,43 @@ TEST_F(SpellBackgroundTest, WalkMarksProblemsAndEndsInItsState)
     EXPECT_EQ(Marks(0, SpellMarkKindMain), "der|Welt");
 }
 
+// Optional hyphens and line breaks are characters of the paragraph: the marks
+// after them stay on their words, and a known word with an optional hyphen is known.
+TEST_F(SpellBackgroundTest, MarksStayOnTheirWordsPastOptionalHyphensAndBreaks)
+{
+    struct Case {
+        std::vector<std::u16string> Pieces; // joined by the code
+        int32_t Code;
+        const char* Red;
+    };
+    const Case cases[] = {
+        {{u"the wo", u"rld is wrold here"}, scOptHyphen, "wrold"},
+        {{u"the wr", u"old is here"}, scOptHyphen, "wrold"},
+        {{u"wor", u"ld is good"}, scOptHyphen, ""},
+        {{u"the wo", u"rld and th", u"is teh book"}, scOptHyphen, "teh"},
+        {{u"the wrold", u"teh book"}, scLineBreak, "wrold|teh"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utf16ToUtf8(c.Pieces[0] + u"|" + c.Pieces[1]));
+        b.Clear();
+        SpellStateOf(b.doc) = TSpellDocState();
+        TPar* p = NewParagraph(&b.doc);
+        p->Format = DefaultParFormat;
+        p->AppendCode(cpLanguage, 1033);
+        for (size_t i = 0; i < c.Pieces.size(); ++i) {
+            if (i > 0)
+                p->AppendCode(icSpecial, c.Code);
+            p->AppendText(c.Pieces[i]);
+        }
+        p->AppendCode(icSpecial, scParMark);
+        const int32_t par = InsertInStory(b.doc, p, stMain);
+        Caret(par, 0);
+        RestartBackgroundSpellcheck(b.doc);
+        RunToEnd();
+        EXPECT_EQ(Marks(par), c.Red);
+    }
+}
+
 TEST_F(SpellBackgroundTest, NothingIsCheckedBeforeTheFirstRestart)
 {
     const int32_t par = Para(u"teh wrold");
