@@ -323,7 +323,7 @@ TIndexForm::TIndexForm(TComponent* AOwner, TDoc& doc, const std::u16string& code
     };
     LangCmbBx = NewLanguageList(this, false, o.Language, FLanguages);
     const auto found = std::find(FLanguages.begin(), FLanguages.end(), o.Language);
-    const int chosen = found == FLanguages.end() ? -1 : int(found - FLanguages.begin());
+    LangCmbBx->SetItemIndex(found == FLanguages.end() ? -1 : int(found - FLanguages.begin()));
     HChkBx = NewCheck(this, u"Index &headings", 0, false);
     IDCmbBx = NewEditableList(this, this, IndexIdentifiers(doc));
     BookmarkCmbBx = NewEditableList(this, this, BookmarkNameList(doc));
@@ -334,7 +334,9 @@ TIndexForm::TIndexForm(TComponent* AOwner, TDoc& doc, const std::u16string& code
     grid.Add(AlignNumChkBx, 1, 0, 1, 2);
     AddLabelled(grid, u"&Tab leader:", TabLeaderCmbBx, 2, 0, 1, 1, ScaleByUIFont(120));
     AddLabelled(grid, u"&Columns:", ColUpDnEdt, 3, 0, 1, 1, ScaleByUIFont(80));
-    AddLabelled(grid, u"&Language:", LangCmbBx, 4, 0, 1, 1, ScaleByUIFont(160));
+    // Wide enough for its language's name ("English (United States)").
+    AddLabelled(grid, u"&Language:", LangCmbBx, 4, 0, 1, 1,
+                std::max(ScaleByUIFont(160), LangCmbBx->WidthFor(LangCmbBx->Text())));
     grid.Add(HChkBx, 5, 0, 1, 2);
     AddLabelled(grid, u"I&dentifier:", IDCmbBx, 6, 0);
     AddLabelled(grid, u"&Bookmark:", BookmarkCmbBx, 7, 0);
@@ -353,7 +355,6 @@ TIndexForm::TIndexForm(TComponent* AOwner, TDoc& doc, const std::u16string& code
     TabLeaderCmbBx->SetItemIndex(std::clamp<int>(o.Level, 0, 3));
     ColUpDnEdt->SetValue(columnsAllowed ? o.Columns : 0);
     ColUpDnEdt->SetEnabled(columnsAllowed);
-    LangCmbBx->SetItemIndex(chosen);
     HChkBx->SetChecked(o.Headings);
     IDCmbBx->SetText(o.EntryType);
     BookmarkCmbBx->SetText(o.Bookmark);

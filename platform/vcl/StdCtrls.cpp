@@ -1084,6 +1084,20 @@ void TComboBox::SelectAllText()
         c->lineEdit()->selectAll();
 }
 
+int TComboBox::WidthFor(const std::u16string& text)
+{
+    HandleNeeded();
+    auto* c = Q<QComboBox>(this);
+    if (!c)
+        return Width();
+    QStyleOptionComboBox opt;
+    opt.initFrom(c);
+    opt.editable = c->isEditable();
+    const QFontMetrics metrics(c->font());
+    const QSize content(metrics.horizontalAdvance(QString::fromStdU16String(text)), metrics.height());
+    return c->style()->sizeFromContents(QStyle::CT_ComboBox, &opt, content, c).width();
+}
+
 int TComboBox::SelStart() const
 {
     auto* c = Q<QComboBox>(this);

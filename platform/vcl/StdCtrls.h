@@ -244,6 +244,8 @@ public:
     void SelectAllText();
     // The caret's place in the edit part (0 without one).
     int SelStart() const;
+    // The width that shows text whole in the box, with its frame and arrow.
+    int WidthFor(const std::u16string& text);
     TNotifyEvent OnChange;
     TNotifyEvent OnSelect;
     TNotifyEvent OnDropDown;

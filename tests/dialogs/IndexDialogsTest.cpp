@@ -9,6 +9,7 @@
 #include "platform/vcl/Forms.h"
 #include "tests/dialogs/FieldDialogFixture.h"
 #include "tests/foundation/Later.h"
+#include "tests/foundation/ShowsWhole.h"
 #include "tests/foundation/WhenShown.h"
 
 namespace {
@@ -155,6 +156,10 @@ TEST_F(IndexDialogsTest, IndexDialogControlsAndPreview)
     EXPECT_EQ(f.TabLeaderCmbBx->ItemIndex(), 2);
     EXPECT_TRUE(f.TabLeaderCmbBx->Enabled());
     EXPECT_EQ(f.ColUpDnEdt->Text(), u"Auto");
+    // The language box shows its language's name whole.
+    EXPECT_EQ(f.LangCmbBx->Text(), u"English (United States)");
+    EXPECT_GE(f.LangCmbBx->Width(), f.LangCmbBx->WidthFor(f.LangCmbBx->Text()));
+    zrv::test::ExpectShowsWhole(&f);
     // The sample index lists the sample entries' groups.
     EXPECT_NE(f.PreviewText.find(u"Mammals"), std::u16string::npos);
     EXPECT_NE(f.PreviewText.find(u"Dog"), std::u16string::npos);
