@@ -367,10 +367,16 @@ std::u16string ProofingParText(TDoc& doc, int32_t par)
     std::u16string out;
     out.reserve(size_t(std::max(length, 0)));
     for (int32_t at = 0; at < length; ++at) {
-        // The plain text drops the optional hyphen and writes a break as two
-        // characters; either would move every later offset.
+        const char16_t c = raw[at];
+        // Only the control codes change in the plain text. It drops the
+        // optional hyphen and writes a break as two characters; either would
+        // move every later offset.
+        if (c >= 32) {
+            out += c;
+            continue;
+        }
         const std::u16string one = ConvertPieceText(std::u16string_view(raw + at, 1), 0, nullptr, nullptr);
-        out += one.empty() ? raw[at] : one[0];
+        out += one.empty() ? c : one[0];
     }
     p->ReleaseText();
     return out;
